@@ -1,0 +1,1 @@
+// Chart model and drawing.

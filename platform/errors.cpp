@@ -1,0 +1,51 @@
+#include "platform/errors.hpp"
+
+#include <climits>
+#include <utility>
+
+namespace borx {
+
+Error::Error(std::string message) : message_(std::move(message)) {}
+
+void Error::SetLocation(const std::string& file, int line) {
+  if (file_.empty()) {
+    file_ = file;
+    line_ = line;
+  }
+}
+
+static const char* FloatMessage(FloatErrorKind kind) {
+  switch (kind) {
+    case FloatErrorKind::Overflow: return kMsgFloatOverflow;
+    case FloatErrorKind::ZeroDivide: return kMsgFloatZeroDivide;
+    case FloatErrorKind::Invalid: return kMsgFloatInvalid;
+    case FloatErrorKind::Underflow: return kMsgFloatUnderflow;
+  }
+  return kMsgFloatInvalid;
+}
+
+FloatError::FloatError(FloatErrorKind kind) : Error(FloatMessage(kind)), kind_(kind) {}
+FloatError::FloatError(FloatErrorKind kind, std::string message)
+    : Error(std::move(message)), kind_(kind) {}
+
+RangeError::RangeError() : Error(kMsgRange) {}
+IntOverflowError::IntOverflowError() : Error(kMsgIntOverflow) {}
+
+int CheckedAdd(int a, int b) {
+  int r;
+  if (__builtin_add_overflow(a, b, &r)) throw IntOverflowError();
+  return r;
+}
+
+int CheckedMul(int a, int b) {
+  int r;
+  if (__builtin_mul_overflow(a, b, &r)) throw IntOverflowError();
+  return r;
+}
+
+int CheckedNarrow(long long v) {
+  if (v < INT_MIN || v > INT_MAX) throw RangeError();
+  return static_cast<int>(v);
+}
+
+}  // namespace borx

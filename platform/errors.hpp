@@ -1,0 +1,88 @@
+// The error kinds of the system. Every failure is an exception carrying its
+// exact message (Windows-1252 bytes); errors raised while a model file is
+// read also carry the file name and the 1-based line number. The message text
+// itself never includes the location: whoever shows the error adds it.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace borx {
+
+// The general error; base of every kind below.
+class Error : public std::exception {
+ public:
+  explicit Error(std::string message);
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const noexcept { return message_; }
+
+  // Where the error happened: a model text file and its line (1-based), a
+  // cache file (line 0: the message names the byte offset), or none.
+  bool HasFile() const noexcept { return !file_.empty(); }
+  const std::string& FileName() const noexcept { return file_; }
+  int Line() const noexcept { return line_; }
+  // Records the location unless one is already recorded: the innermost
+  // reader knows best where it was.
+  void SetLocation(const std::string& file, int line);
+
+ private:
+  std::string message_;
+  std::string file_;
+  int line_ = 0;
+};
+
+// A bad integer or expression.
+class ConversionError : public Error {
+ public:
+  using Error::Error;
+};
+
+// A failure of a file operation (open, read, write, flush, rename).
+class InOutError : public Error {
+ public:
+  using Error::Error;
+};
+
+enum class FloatErrorKind { Overflow, ZeroDivide, Invalid, Underflow };
+
+// Floating-point overflow, division by zero, invalid operation.
+class FloatError : public Error {
+ public:
+  explicit FloatError(FloatErrorKind kind);
+  FloatError(FloatErrorKind kind, std::string message);
+  FloatErrorKind Kind() const noexcept { return kind_; }
+
+ private:
+  FloatErrorKind kind_;
+};
+
+// An index outside its array, or a value that does not fit its integer.
+class RangeError : public Error {
+ public:
+  RangeError();
+  using Error::Error;
+};
+
+// Overflow of integer arithmetic.
+class IntOverflowError : public Error {
+ public:
+  IntOverflowError();
+  using Error::Error;
+};
+
+// The platform's own messages for the kinds without a message of the system.
+inline constexpr const char* kMsgRange = "Range check error";
+inline constexpr const char* kMsgIntOverflow = "Integer overflow";
+inline constexpr const char* kMsgFloatOverflow = "Floating point overflow";
+inline constexpr const char* kMsgFloatZeroDivide = "Floating point division by zero";
+inline constexpr const char* kMsgFloatInvalid = "Invalid floating point operation";
+inline constexpr const char* kMsgFloatUnderflow = "Floating point underflow";
+
+// Checked 32-bit integer arithmetic: the integer-overflow error on overflow.
+int CheckedAdd(int a, int b);
+int CheckedMul(int a, int b);
+// A wider value that must fit a 32-bit signed integer: the range error if not.
+int CheckedNarrow(long long v);
+
+}  // namespace borx

@@ -1,0 +1,155 @@
+#include "platform/textfile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/errors.hpp"
+
+namespace borx {
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 20;
+
+[[noreturn]] void ThrowIo(const char* what, const std::string& path, int err) {
+  std::string msg = what;
+  msg += " \"";
+  msg += path;
+  msg += "\": ";
+  msg += std::strerror(err);
+  throw InOutError(std::move(msg));
+}
+
+}  // namespace
+
+TextFile::TextFile(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowIo("Cannot open file", path, errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    ThrowIo("Cannot open file", path, EISDIR);
+  }
+  fileSize_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  capacity_ = kBlock;
+  buf_ = std::make_unique<char[]>(capacity_);
+}
+
+TextFile::~TextFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextFile::Fill() {
+  if (atEnd_) return false;
+  if (pos_ > 0) {
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == capacity_) {
+    // A line longer than the buffer: grow it.
+    auto bigger = std::make_unique<char[]>(capacity_ * 2);
+    std::memcpy(bigger.get(), buf_.get(), end_);
+    buf_ = std::move(bigger);
+    capacity_ *= 2;
+  }
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      return false;
+    }
+    if (errno != EINTR) ThrowIo("Read error on file", path_, errno);
+  }
+}
+
+bool TextFile::ReadLine(std::string_view& line) {
+  // Offsets are relative to pos_, so they survive Fill() moving the data.
+  std::size_t scanned = 0;
+  for (;;) {
+    const char* base = buf_.get() + pos_;
+    const std::size_t avail = end_ - pos_;
+    bool refilled = false;
+    for (std::size_t i = scanned; i < avail; ++i) {
+      const char c = base[i];
+      if (c != '\n' && c != '\r') continue;
+      if (c == '\r' && i + 1 == avail && !atEnd_) {
+        // A CR at the end of the block may be the first half of CR LF.
+        Fill();
+        scanned = i;
+        refilled = true;
+        break;
+      }
+      std::size_t next = i + 1;
+      if (c == '\r' && next < avail && base[next] == '\n') ++next;
+      line = std::string_view(base, i);
+      consumed_ += next;
+      pos_ += next;
+      ++lineNumber_;
+      return true;
+    }
+    if (refilled) continue;
+    scanned = avail;
+    if (!Fill()) {
+      if (avail == 0) {
+        line = std::string_view();
+        return false;
+      }
+      line = std::string_view(buf_.get() + pos_, avail);
+      consumed_ += avail;
+      pos_ = end_;
+      ++lineNumber_;
+      return true;
+    }
+  }
+}
+
+std::string TextFile::ReadLine() {
+  std::string_view v;
+  ReadLine(v);
+  return std::string(v);
+}
+
+bool TextFile::Eof() {
+  if (pos_ < end_) return false;
+  return !Fill();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+static long long LocalSeconds(std::time_t t) {
+  std::tm tm {};
+  localtime_r(&t, &tm);
+  return static_cast<long long>(timegm(&tm));
+}
+
+bool FileModifiedTime(const std::string& path, LocalDateTime& time) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  time.Seconds = LocalSeconds(st.st_mtim.tv_sec);
+  time.Nanoseconds = static_cast<int>(st.st_mtim.tv_nsec);
+  return true;
+}
+
+LocalDateTime LocalDate(int year, int month, int day) {
+  std::tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  return LocalDateTime{static_cast<long long>(timegm(&tm)), 0};
+}
+
+}  // namespace borx

@@ -1,0 +1,2 @@
+// Correctly rounded decimal text to extended real (filled in by the evaluator work).
+#include "platform/numtext.hpp"

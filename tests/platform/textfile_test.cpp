@@ -1,0 +1,112 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/errors.hpp"
+#include "platform/textfile.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+std::vector<std::string> AllLines(const std::string& path) {
+  TextFile f(path);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (f.ReadLine(line)) lines.emplace_back(line);
+  EXPECT_TRUE(f.Eof());
+  return lines;
+}
+
+TEST(TextFile, LineEndsOfEveryKind) {
+  test::TempDir dir;
+  using V = std::vector<std::string>;
+  const struct {
+    const char* bytes;
+    V lines;
+  } cases[] = {
+      {"a\nb\n", V{"a", "b"}},
+      {"a\r\nb\r\n", V{"a", "b"}},
+      {"a\rb\r", V{"a", "b"}},
+      {"a\nb", V{"a", "b"}},
+      {"a\n\n\nb", V{"a", "", "", "b"}},
+      {"a\r\n\r\nb\r", V{"a", "", "b"}},
+      {"", V{}},
+      {"\n", V{""}},
+  };
+  for (const auto& c : cases) {
+    const std::string p = dir.File("f.txt");
+    test::WriteFile(p, c.bytes);
+    EXPECT_EQ(AllLines(p), c.lines) << c.bytes;
+  }
+}
+
+TEST(TextFile, LinesAcrossBlockBoundaries) {
+  test::TempDir dir;
+  // A CR LF split by the 1 MiB block boundary, and a line longer than a block.
+  std::string bytes(1 << 20, 'x');
+  bytes[(1 << 20) - 1] = '\r';
+  bytes += "\nshort\n";
+  bytes += std::string(3 << 20, 'y');
+  bytes += "\r\nend";
+  const std::string p = dir.File("big.txt");
+  test::WriteFile(p, bytes);
+  const auto lines = AllLines(p);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].size(), (1u << 20) - 1);
+  EXPECT_EQ(lines[1], "short");
+  EXPECT_EQ(lines[2].size(), 3u << 20);
+  EXPECT_EQ(lines[3], "end");
+}
+
+TEST(TextFile, LineNumbersAndEof) {
+  test::TempDir dir;
+  const std::string p = dir.File("f.txt");
+  test::WriteFile(p, "one\ntwo\n");
+  TextFile f(p);
+  EXPECT_FALSE(f.Eof());
+  EXPECT_EQ(f.ReadLine(), "one");
+  EXPECT_EQ(f.LineNumber(), 1);
+  EXPECT_EQ(f.ReadLine(), "two");
+  EXPECT_TRUE(f.Eof());
+  EXPECT_EQ(f.ReadLine(), "");  // reading past the end yields empty lines
+  EXPECT_EQ(f.LineNumber(), 2);
+}
+
+TEST(TextFile, OpenAndReadFailuresAreInputOutputErrors) {
+  test::TempDir dir;
+  EXPECT_THROW(TextFile(dir.File("missing.txt")), InOutError);
+  EXPECT_THROW(TextFile(dir.Path().string()), InOutError);
+}
+
+TEST(FileFacts, ExistenceAndModificationTime) {
+  test::TempDir dir;
+  const std::string p = dir.File("f.txt");
+  EXPECT_FALSE(FileExists(p));
+  LocalDateTime t;
+  EXPECT_FALSE(FileModifiedTime(p, t));
+  test::WriteFile(p, "x");
+  EXPECT_TRUE(FileExists(p));
+  EXPECT_FALSE(FileExists(dir.Path().string()));
+
+  // Set the time explicitly: 2013-10-14 00:00 local, then 1 ns later.
+  const LocalDateTime day = LocalDate(2013, 10, 14);
+  std::tm tm{};
+  tm.tm_year = 113;
+  tm.tm_mon = 9;
+  tm.tm_mday = 14;
+  tm.tm_isdst = -1;
+  const std::time_t utc = mktime(&tm);
+  for (long ns : {0L, 1L, 999999999L}) {
+    struct timespec times[2] = {{utc, ns}, {utc, ns}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    ASSERT_TRUE(FileModifiedTime(p, t));
+    EXPECT_EQ(t.Seconds, day.Seconds);
+    EXPECT_EQ(t.Nanoseconds, ns);
+    EXPECT_EQ(t > day, ns > 0);
+  }
+}
+
+}  // namespace
+}  // namespace borx

@@ -1,0 +1,68 @@
+// Helpers shared by the test suites.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/formatsettings.hpp"
+
+namespace borx::test {
+
+// Asserts that stmt throws exactly the error kind with exactly the message.
+#define EXPECT_THROW_MSG(stmt, kind, msg)                                      \
+  do {                                                                         \
+    try {                                                                      \
+      stmt;                                                                    \
+      ADD_FAILURE() << "no " #kind " thrown by " #stmt;                        \
+    } catch (const kind& e_) {                                                 \
+      EXPECT_EQ(std::string(e_.what()), std::string(msg)) << "from " #stmt;    \
+    } catch (const std::exception& e_) {                                       \
+      ADD_FAILURE() << "wrong error kind from " #stmt ": " << e_.what();       \
+    }                                                                          \
+  } while (0)
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "borx-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+  std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Installs the given process-wide format settings for the lifetime of the
+// object and puts the previous ones back afterwards.
+class ScopedFormat {
+ public:
+  explicit ScopedFormat(const FormatSettings& s) : saved_(CurrentFormat()) { CurrentFormat() = s; }
+  ~ScopedFormat() { CurrentFormat() = saved_; }
+
+ private:
+  FormatSettings saved_;
+};
+
+}  // namespace borx::test
