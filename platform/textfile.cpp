@@ -102,7 +102,10 @@ bool TextFile::ReadLine(std::string_view& line) {
     scanned = avail;
     if (!Fill()) {
       if (avail == 0) {
+        // Reading past the end yields empty lines; they are counted so that
+        // an error there names the line the reader was after.
         line = std::string_view();
+        ++lineNumber_;
         return false;
       }
       line = std::string_view(buf_.get() + pos_, avail);

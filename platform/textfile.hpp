@@ -28,7 +28,8 @@ class TextFile {
   std::string ReadLine();
   // True when no character is left to read.
   bool Eof();
-  // Physical lines read so far (the number of the line last read).
+  // The number of the line last read, counting the empty lines read past
+  // the end of the file.
   int LineNumber() const noexcept { return lineNumber_; }
   const std::string& Path() const noexcept { return path_; }
   // Bytes of the file consumed so far and the file's size at opening.

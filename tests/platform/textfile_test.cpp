@@ -71,7 +71,7 @@ TEST(TextFile, LineNumbersAndEof) {
   EXPECT_EQ(f.ReadLine(), "two");
   EXPECT_TRUE(f.Eof());
   EXPECT_EQ(f.ReadLine(), "");  // reading past the end yields empty lines
-  EXPECT_EQ(f.LineNumber(), 2);
+  EXPECT_EQ(f.LineNumber(), 3);
 }
 
 TEST(TextFile, OpenAndReadFailuresAreInputOutputErrors) {
