@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 
 namespace borx {
@@ -19,9 +20,9 @@ constexpr std::size_t kBlock = 1 << 20;
 [[noreturn]] void ThrowIo(const char* what, const std::string& path, int err) {
   std::string msg = what;
   msg += " \"";
-  msg += path;
+  msg += Utf8ToCp1252(path);
   msg += "\": ";
-  msg += std::strerror(err);
+  msg += Utf8ToCp1252(std::strerror(err));
   throw InOutError(std::move(msg));
 }
 
