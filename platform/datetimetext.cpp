@@ -18,9 +18,9 @@ constexpr long long kLastDay = 2958465;
 
 constexpr const char* kShortMonth[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kLongMonth[] = {"January", "February", "March",     "April",
-                                      "May",     "June",     "July",      "August",
-                                      "September", "October", "November", "December"};
+constexpr const char* kLongMonth[] = {"January",   "February", "March",    "April",
+                                      "May",       "June",     "July",     "August",
+                                      "September", "October",  "November", "December"};
 constexpr const char* kShortDay[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kLongDay[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                     "Thursday", "Friday", "Saturday"};
@@ -102,7 +102,8 @@ bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word)
 
 void AppendNumber(std::string& out, int n, int width) {
   std::string t = std::to_string(n);
-  if (static_cast<int>(t.size()) < width) t.insert(0, static_cast<std::size_t>(width) - t.size(), '0');
+  if (static_cast<int>(t.size()) < width)
+    t.insert(0, static_cast<std::size_t>(width) - t.size(), '0');
   out += t;
 }
 
@@ -195,7 +196,9 @@ class Formatter {
         else
           out += (count == 3 ? kShortMonth : kLongMonth)[f_.Month - 1];
         break;
-      case 'N': AppendNumber(out, f_.Minute, count > 2 ? 2 : count); break;
+      case 'N':
+        AppendNumber(out, f_.Minute, count > 2 ? 2 : count);
+        break;
       case 'D':
         if (count <= 2)
           AppendNumber(out, f_.Day, count);
@@ -213,9 +216,15 @@ class Formatter {
         AppendNumber(out, h, count > 2 ? 2 : count);
         break;
       }
-      case 'S': AppendNumber(out, f_.Second, count > 2 ? 2 : count); break;
-      case 'Z': AppendNumber(out, f_.Millisecond, count > 3 ? 3 : count); break;
-      case 'T': Append(out, count == 1 ? s_.ShortTimeFormat : s_.LongTimeFormat, level + 1); break;
+      case 'S':
+        AppendNumber(out, f_.Second, count > 2 ? 2 : count);
+        break;
+      case 'Z':
+        AppendNumber(out, f_.Millisecond, count > 3 ? 3 : count);
+        break;
+      case 'T':
+        Append(out, count == 1 ? s_.ShortTimeFormat : s_.LongTimeFormat, level + 1);
+        break;
       case 'C':
         Append(out, s_.ShortDateFormat, level + 1);
         if (!f_.Midnight) {
@@ -223,7 +232,9 @@ class Formatter {
           Append(out, s_.LongTimeFormat, level + 1);
         }
         break;
-      default: out.append(fmt.substr(at, static_cast<std::size_t>(count))); break;
+      default:
+        out.append(fmt.substr(at, static_cast<std::size_t>(count)));
+        break;
     }
   }
 

@@ -147,8 +147,8 @@ std::string GeneralText(const Decimal& exact, int precision, int minExpDigits, c
 
 std::string PlaceCurrency(const std::string& number, bool negative, const FormatSettings& s) {
   static constexpr const char* kPositive[] = {"$1", "1$", "$ 1", "1 $"};
-  static constexpr const char* kNegative[] = {"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$",
-                                              "1-$",  "1$-", "-1 $", "-$ 1", "1 $-", "$ 1-",
+  static constexpr const char* kNegative[] = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
+                                              "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
                                               "$ -1", "1- $", "($ 1)", "(1 $)"};
   const char* pattern;
   if (negative)
@@ -220,7 +220,8 @@ std::string FloatToText(long double value, FloatFormat format, int precision, in
       isZero = d.IsZero();
       const char sep = format == FloatFormat::Fixed ? '\0' : settings.ThousandSeparator;
       text = FixedText(d, digits, sep, dec);
-      if (format == FloatFormat::Currency) return PlaceCurrency(text, negative && !isZero, settings);
+      if (format == FloatFormat::Currency)
+        return PlaceCurrency(text, negative && !isZero, settings);
       break;
     }
   }

@@ -13,9 +13,9 @@ TEST(EncodeDate, CountsDaysFrom30December1899) {
   const struct {
     int y, m, d;
     double days;
-  } cases[] = {{1899, 12, 30, 0},      {1899, 12, 29, -1},       {1900, 1, 1, 2},
-               {1900, 3, 1, 61},       {2000, 1, 1, 36526},      {2000, 2, 29, 36585},
-               {2013, 10, 14, 41561},  {1, 1, 1, -693593},       {9999, 12, 31, 2958465}};
+  } cases[] = {{1899, 12, 30, 0},     {1899, 12, 29, -1},  {1900, 1, 1, 2},
+               {1900, 3, 1, 61},      {2000, 1, 1, 36526}, {2000, 2, 29, 36585},
+               {2013, 10, 14, 41561}, {1, 1, 1, -693593},  {9999, 12, 31, 2958465}};
   for (const auto& c : cases)
     EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.days) << c.y << "-" << c.m << "-" << c.d;
 }
@@ -34,7 +34,8 @@ TEST(EncodeTime, IsTheFractionOfADay) {
   EXPECT_EQ(EncodeTime(12, 0, 0, 0), 0.5);
   EXPECT_EQ(EncodeTime(6, 0, 0, 0), 0.25);
   EXPECT_EQ(EncodeTime(23, 59, 59, 999), 86399999.0 / 86400000.0);
-  const int bad[][4] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000}, {-1, 0, 0, 0}};
+  const int bad[][4] = {
+      {24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000}, {-1, 0, 0, 0}};
   for (const auto& b : bad)
     EXPECT_THROW_MSG(EncodeTime(b[0], b[1], b[2], b[3]), ConversionError,
                      "Invalid argument to time encode");
@@ -71,11 +72,11 @@ TEST_F(FormatDateTimeTest, Codes) {
       {"d dd ddd dddd", "5 05 Mon Monday"},
       {"h hh n nn s ss z zzz", "14 14 7 07 9 09 45 045"},
       {"YYYY/MM/DD HH:MM:SS", "2007-03-05 14.07.09"},  // case-insensitive
-      {"h mm", "14 07"},             // m after an hour code: minutes
-      {"hh'h'mm", "14h07"},          // quoted text between
-      {"hh:nn mm", "14.07 03"},      // the next m-code only
+      {"h mm", "14 07"},                               // m after an hour code: minutes
+      {"hh'h'mm", "14h07"},                            // quoted text between
+      {"hh:nn mm", "14.07 03"},                        // the next m-code only
       {"mm hh", "03 14"},
-      {"hh d mm", "14 5 03"},        // another code between: month
+      {"hh d mm", "14 5 03"},  // another code between: month
       {"ddddd", "5-3-07"},
       {"dddddd", "Monday 5 March 2007"},
       {"t|tt", "14.07|14.07.09"},
@@ -83,7 +84,7 @@ TEST_F(FormatDateTimeTest, Codes) {
       {"", "5-3-07 14.07.09"},
       {"'yyyy' \"mm\" 'it''s'", "yyyy mm its"},
       {"'open", "open"},
-      {"x.q,-#", "x.q,-#"},          // anything else is copied
+      {"x.q,-#", "x.q,-#"},  // anything else is copied
   };
   for (const auto& c : cases) EXPECT_EQ(Format(c.format, afternoon_), c.text) << c.format;
 }
@@ -94,11 +95,16 @@ TEST_F(FormatDateTimeTest, TwelveHourClock) {
     TDateTime value;
     const char* text;
   } cases[] = {
-      {"h:nn am/pm", afternoon_, "2.07 pm"},  {"h:nn AM/PM", afternoon_, "2.07 PM"},
-      {"h:nn Am/Pm", afternoon_, "2.07 Pm"},  {"hh a/p", afternoon_, "02 p"},
-      {"hh A/P", night_, "12 A"},              {"h ampm", afternoon_, "2 PM"},
-      {"h:nn am/pm", night_, "12.30 am"},     {"hh am/pm hh", afternoon_, "02 pm 14"},
-      {"hh 'am/pm'", afternoon_, "14 am/pm"},  {"h am", afternoon_, "14 a3"},  // a lone a is text, the m a month
+      {"h:nn am/pm", afternoon_, "2.07 pm"},
+      {"h:nn AM/PM", afternoon_, "2.07 PM"},
+      {"h:nn Am/Pm", afternoon_, "2.07 Pm"},
+      {"hh a/p", afternoon_, "02 p"},
+      {"hh A/P", night_, "12 A"},
+      {"h ampm", afternoon_, "2 PM"},
+      {"h:nn am/pm", night_, "12.30 am"},
+      {"hh am/pm hh", afternoon_, "02 pm 14"},
+      {"hh 'am/pm'", afternoon_, "14 am/pm"},
+      {"h am", afternoon_, "14 a3"},  // a lone a is text, the m a month
   };
   for (const auto& c : cases) EXPECT_EQ(Format(c.format, c.value), c.text) << c.format;
 }
@@ -154,7 +160,8 @@ TEST(FormatDateTime, UsesTheProcessSettings) {
   s.DateSeparator = '.';
   s.TimeSeparator = 'h';
   const test::ScopedFormat scoped(s);
-  EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:mm", EncodeDate(2013, 10, 14) + 0.75), "2013.10.14 18h00");
+  EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:mm", EncodeDate(2013, 10, 14) + 0.75),
+            "2013.10.14 18h00");
 }
 
 }  // namespace

@@ -50,14 +50,14 @@ TEST(FloatToText, AxisLabelsOfTheReport) {
 
 TEST(FloatToText, RoundsTheExactValueHalvesAwayFromZero) {
   const Case cases[] = {
-      {0.125L, FF::Fixed, 18, 2, "0.13"},   // exact halves go away from zero
+      {0.125L, FF::Fixed, 18, 2, "0.13"},  // exact halves go away from zero
       {0.625L, FF::Fixed, 18, 2, "0.63"},
       {2.5L, FF::Fixed, 18, 0, "3"},
       {-2.5L, FF::Fixed, 18, 0, "-3"},
       {0.5L, FF::Fixed, 18, 0, "1"},
-      {0.15, FF::Fixed, 18, 1, "0.1"},      // the double is 0.1499999999999999944...
-      {0.15L, FF::Fixed, 18, 1, "0.2"},     // the extended one 0.1500000000000000000054...
-      {1.005, FF::Fixed, 18, 2, "1.00"},    // 1.00499999999999989...
+      {0.15, FF::Fixed, 18, 1, "0.1"},    // the double is 0.1499999999999999944...
+      {0.15L, FF::Fixed, 18, 1, "0.2"},   // the extended one 0.1500000000000000000054...
+      {1.005, FF::Fixed, 18, 2, "1.00"},  // 1.00499999999999989...
       {2.675, FF::Fixed, 18, 2, "2.67"},
       {9.996L, FF::Fixed, 18, 2, "10.00"},  // carry into a new integer digit
       {0.999L, FF::Fixed, 18, 0, "1"},
@@ -75,8 +75,8 @@ TEST(FloatToText, RoundsTheExactValueHalvesAwayFromZero) {
 
 TEST(FloatToText, ZeroAndWhatRoundsToZeroHaveNoMinus) {
   const Case cases[] = {
-      {-0.0L, FF::Fixed, 12, 2, "0.00"},      {-0.001L, FF::Fixed, 12, 2, "0.00"},
-      {-1e-30L, FF::Number, 12, 0, "0"},      {-0.0L, FF::General, 12, 0, "0"},
+      {-0.0L, FF::Fixed, 12, 2, "0.00"},        {-0.001L, FF::Fixed, 12, 2, "0.00"},
+      {-1e-30L, FF::Number, 12, 0, "0"},        {-0.0L, FF::General, 12, 0, "0"},
       {-0.0L, FF::Exponent, 4, 2, "0.000E+00"}, {-0.001L, FF::Currency, 12, 2, "$0.00"},
       {-0.004L, FF::General, 12, 0, "-0.004"},  // not zero: the sign stays
       {-0.006L, FF::Fixed, 12, 2, "-0.01"},
@@ -88,23 +88,22 @@ TEST(FloatToText, GeneralChoosesFixedOrScientific) {
   const Case cases[] = {
       {1, FF::General, 15, 0, "1"},
       {-1234.5678L, FF::General, 6, 0, "-1234.57"},
-      {12345, FF::General, 5, 0, "12345"},           // integer digits == precision: fixed
-      {123456, FF::General, 5, 0, "1.2346E+5"},      // one more: scientific
-      {99999.5L, FF::General, 5, 0, "1E+5"},         // rounding adds the digit
+      {12345, FF::General, 5, 0, "12345"},       // integer digits == precision: fixed
+      {123456, FF::General, 5, 0, "1.2346E+5"},  // one more: scientific
+      {99999.5L, FF::General, 5, 0, "1E+5"},     // rounding adds the digit
       {99999.4L, FF::General, 5, 0, "99999"},
       {1e20L, FF::General, 15, 0, "1E+20"},
       {1e20L, FF::General, 15, 2, "1E+20"},
       {1e20L, FF::General, 15, 4, "1E+0020"},
-      {1e20L, FF::General, 15, 9, "1E+0020"},        // exponent digits clamped to 4
-      {0.00001L, FF::General, 15, 0, "0.00001"},     // the smallest fixed value
+      {1e20L, FF::General, 15, 9, "1E+0020"},     // exponent digits clamped to 4
+      {0.00001L, FF::General, 15, 0, "0.00001"},  // the smallest fixed value
       {0.000001L, FF::General, 15, 0, "1E-6"},
       {0.0000099999L, FF::General, 3, 0, "0.00001"},  // rounded first, then chosen
       {0.0000099999L, FF::General, 6, 0, "9.9999E-6"},
       {1.5e-7L, FF::General, 15, 2, "1.5E-07"},
-      {123, FF::General, 0, 0, "1E+2"},              // precision clamped to 1
+      {123, FF::General, 0, 0, "1E+2"},                        // precision clamped to 1
       {1.0L / 3, FF::General, 40, 0, "0.333333333333333333"},  // and to 18
-      {std::numeric_limits<long double>::max(), FF::General, 18, 0,
-       "1.18973149535723177E+4932"},
+      {std::numeric_limits<long double>::max(), FF::General, 18, 0, "1.18973149535723177E+4932"},
       {std::numeric_limits<long double>::denorm_min(), FF::General, 18, 0,
        "3.6451995318824746E-4951"},
   };
@@ -113,9 +112,12 @@ TEST(FloatToText, GeneralChoosesFixedOrScientific) {
 
 TEST(FloatToText, ExponentKeepsAllDigits) {
   const Case cases[] = {
-      {0.000123L, FF::Exponent, 3, 0, "1.23E-4"}, {-9.99L, FF::Exponent, 2, 1, "-1.0E+1"},
-      {1e300, FF::Exponent, 3, 2, "1.00E+300"},   {1e300, FF::Exponent, 3, 7, "1.00E+0300"},
-      {5, FF::Exponent, 1, 0, "5E+0"},            {0, FF::Exponent, 3, 2, "0.00E+00"},
+      {0.000123L, FF::Exponent, 3, 0, "1.23E-4"},
+      {-9.99L, FF::Exponent, 2, 1, "-1.0E+1"},
+      {1e300, FF::Exponent, 3, 2, "1.00E+300"},
+      {1e300, FF::Exponent, 3, 7, "1.00E+0300"},
+      {5, FF::Exponent, 1, 0, "5E+0"},
+      {0, FF::Exponent, 3, 2, "0.00E+00"},
   };
   ExpectAll(cases);
 }
@@ -152,11 +154,10 @@ TEST(FloatToText, CurrencyPatterns) {
     s.CurrencyFormat = f;
     EXPECT_EQ(FloatToText(1234.5L, FF::Currency, 18, 2, s), positive[f]) << f;
   }
-  const char* negative[] = {
-      "(EUR1,234.50)", "-EUR1,234.50", "EUR-1,234.50", "EUR1,234.50-",  "(1,234.50EUR)",
-      "-1,234.50EUR",  "1,234.50-EUR", "1,234.50EUR-", "-1,234.50 EUR", "-EUR 1,234.50",
-      "1,234.50 EUR-", "EUR 1,234.50-", "EUR -1,234.50", "1,234.50- EUR", "(EUR 1,234.50)",
-      "(1,234.50 EUR)"};
+  const char* negative[] = {"(EUR1,234.50)", "-EUR1,234.50",  "EUR-1,234.50",   "EUR1,234.50-",
+                            "(1,234.50EUR)", "-1,234.50EUR",  "1,234.50-EUR",   "1,234.50EUR-",
+                            "-1,234.50 EUR", "-EUR 1,234.50", "1,234.50 EUR-",  "EUR 1,234.50-",
+                            "EUR -1,234.50", "1,234.50- EUR", "(EUR 1,234.50)", "(1,234.50 EUR)"};
   for (int f = 0; f < 16; ++f) {
     s.NegCurrFormat = f;
     EXPECT_EQ(FloatToText(-1234.5L, FF::Currency, 18, 2, s), negative[f]) << f;
@@ -210,9 +211,7 @@ class FloatToTextRegional : public ::testing::Test {
   std::string savedLocale_;
 };
 
-TEST_F(FloatToTextRegional, SeparatorsComeFromTheSettings) {
-  ExpectAll(kCases, German());
-}
+TEST_F(FloatToTextRegional, SeparatorsComeFromTheSettings) { ExpectAll(kCases, German()); }
 
 TEST_F(FloatToTextRegional, TheCLocaleChangesNothing) {
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
