@@ -1,5 +1,7 @@
 #include "platform/formatsettings.hpp"
 
+#include "platform/cp1252.hpp"
+
 #include <langinfo.h>
 #include <locale.h>
 
@@ -104,7 +106,11 @@ FormatSettings FormatFromLocale(const char* name) {
   if (cur != nullptr && *cur != '\0') {
     // The first character tells the position: '-' before, '+' after, '.'
     // in place of the radix.
-    s.CurrencyString = cur + 1;
+    // The system's texts are Windows-1252 ("€" is one byte there).
+    const char* codeset = nl_langinfo_l(CODESET, loc);
+    const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
+                                             std::strcmp(codeset, "utf8") == 0);
+    s.CurrencyString = utf8 ? Utf8ToCp1252(cur + 1) : std::string(cur + 1);
     s.CurrencyFormat = (cur[0] == '+') ? 3 : 0;
     s.NegCurrFormat = (cur[0] == '+') ? 8 : 1;
   }

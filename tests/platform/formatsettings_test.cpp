@@ -23,7 +23,7 @@ TEST(FormatSettings, ReadFromANamedLocaleWithoutSetlocale) {
   EXPECT_EQ(de.ShortDateFormat, "dd.MM.yyyy");
   EXPECT_EQ(de.DateSeparator, '.');
   EXPECT_EQ(de.TimeSeparator, ':');
-  EXPECT_EQ(de.CurrencyString, "€");
+  EXPECT_EQ(de.CurrencyString, "\x80");  // the euro sign in Windows-1252
   // Reading it left the C library's own locale alone.
   EXPECT_EQ(*localeconv()->decimal_point, '.');
 }
