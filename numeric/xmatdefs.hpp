@@ -2,6 +2,7 @@
 // the numeric code.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,16 +62,23 @@ using TDAofI = TDynArray<int>;
 using TDAofString = TDynArray<std::string>;
 
 // 2^-52 for IEEE doubles, computed once at start-up by halving until
-// 1 + e rounds to 1.
+// 1 + e rounds to 1. It is a dynamically initialised constant: do not read it
+// from the static initialiser of another translation unit.
 extern const double MachineEpsilon;
 
+// The smallest (largest) element: the result starts at element 0 and is
+// replaced only by a strictly smaller (larger) element, so a NaN never
+// replaces it (and a NaN at element 0 stays the result). The comparisons are
+// quiet: a NaN raises no floating-point flag. An empty array is the range
+// error.
 double MinValue(const TDAofNReal& a);
 double MaxValue(const TDAofNReal& a);
 void SwapArrays(TDAofNReal& a, TDAofNReal& b) noexcept;
 void ZeroArray(TDAofNReal& a) noexcept;
 
-// x formatted by the platform's real formatting with the format kind,
-// precision and digits given, under the format settings in force.
+// x formatted by the platform's real formatting with the format kind (the
+// values of FloatFormat), precision and digits given, under the format
+// settings in force.
 std::string FormatReal(int formatKind, int precision, int digits, double x);
 
 // The text evaluated as an expression, rounded to a double.

@@ -1,0 +1,289 @@
+#include "numeric/matreal.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/errors.hpp"
+
+namespace borx {
+
+namespace {
+
+// Throws the range error unless lo..hi (1 <= count) lies inside 0..last.
+void CheckRange(long long lo, long long hi, long long last) {
+  if (lo < 0 || hi > last || lo > hi) throw RangeError();
+}
+
+// x in fixed notation with 4 decimals and '.', right-aligned in width
+// characters; the text of the platform's formatting does not apply here.
+void AppendFixed4(std::string& out, double x, int width) {
+  char buf[400];
+  const char* text = buf;
+  std::size_t len = 0;
+  if (std::isnan(x)) {
+    text = "Nan";
+    len = 3;
+  } else if (std::isinf(x)) {
+    text = x > 0 ? "+Inf" : "-Inf";
+    len = 4;
+  } else {
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
+    len = static_cast<std::size_t>(r.ptr - buf);
+  }
+  if (len < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - len, ' ');
+  out.append(text, len);
+}
+
+void AppendInt(std::string& out, int k, int width) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, k);
+  const auto len = static_cast<std::size_t>(r.ptr - buf);
+  if (len < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - len, ' ');
+  out.append(buf, len);
+}
+
+// Middle index (lo + hi) div 2, without intermediate overflow.
+int Middle(int lo, int hi) noexcept {
+  return static_cast<int>((static_cast<long long>(lo) + hi) / 2);
+}
+
+// The partition loop of the documented sort, with the smaller part sorted
+// recursively and the larger one in the loop: the same partitions in the
+// same ranges (the two parts are disjoint), with depth at most log2(n).
+// Before(x, y) is the strict order: "x < y" ascending, "x > y" descending.
+template <class Before>
+void QuickSortRange(double* a, int lo, int hi, Before before) {
+  while (lo < hi) {
+    const double pivot = a[Middle(lo, hi)];
+    int i = lo;
+    int j = hi;
+    do {
+      // Each scan stops at an element that stopped a scan of the other side
+      // before (or at the pivot itself), so i and j stay inside lo..hi.
+      while (before(a[i], pivot)) ++i;
+      while (before(pivot, a[j])) --j;
+      if (i <= j) {
+        std::swap(a[i], a[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    // Parts lo..j and i..hi.
+    if (static_cast<long long>(j) - lo < static_cast<long long>(hi) - i) {
+      if (lo < j) QuickSortRange(a, lo, j, before);
+      lo = i;
+    } else {
+      if (i < hi) QuickSortRange(a, i, hi, before);
+      hi = j;
+    }
+  }
+}
+
+struct Ascending {
+  bool operator()(double x, double y) const noexcept { return std::isless(x, y); }
+};
+struct Descending {
+  bool operator()(double x, double y) const noexcept { return std::isgreater(x, y); }
+};
+
+template <class Before>
+void QuickSortChecked(std::span<double> a, int lo, int hi, Before before) {
+  if (lo >= hi) return;
+  CheckRange(lo, hi, static_cast<long long>(a.size()) - 1);
+  QuickSortRange(a.data(), lo, hi, before);
+}
+
+}  // namespace
+
+// --- TVectR -------------------------------------------------------------
+
+TVectR::TVectR(int n) : N(n) {
+  const int length = CheckedAdd(n, 1);
+  if (n < 0) throw RangeError();
+  values_ = std::make_unique<double[]>(static_cast<std::size_t>(length));
+}
+
+TVectR::TVectR(const TVectR& other) : N(other.N) {
+  const auto length = static_cast<std::size_t>(N) + 1;
+  values_ = std::make_unique_for_overwrite<double[]>(length);
+  std::copy_n(other.values_.get(), length, values_.get());
+}
+
+double TVectR::Element(int k) const {
+  if (static_cast<unsigned>(k) > static_cast<unsigned>(N)) throw RangeError();
+  return values_[static_cast<std::size_t>(k)];
+}
+
+void TVectR::SetElement(int k, double x) {
+  if (static_cast<unsigned>(k) > static_cast<unsigned>(N)) throw RangeError();
+  values_[static_cast<std::size_t>(k)] = x;
+}
+
+void TVectR::SetZero() noexcept { std::fill_n(values_.get() + 1, N, 0.0); }
+
+std::span<const double> TVectR::Values() const noexcept {
+  return {values_.get(), static_cast<std::size_t>(N) + 1};
+}
+
+void TVectR::Print(int first) const {
+  std::string out = " TVectR.print.inicio\n";
+  for (int k = first; k <= N; ++k) {  // N + 1 fits: the constructor checked it
+    out += " N: ";
+    AppendInt(out, k, 6);
+    out += " : ";
+    AppendFixed4(out, Element(k), 12);
+    out += '\n';
+  }
+  out += " TVectR.print.fin\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+TDAofNReal TVectR::ToRealArray() const {
+  TDAofNReal a(N);
+  std::copy_n(values_.get() + 1, N, a.Data());
+  return a;
+}
+
+void TVectR::Sort(bool ascending) {
+  if (ascending) {
+    QuickSortRange(values_.get(), 1, N, Ascending{});
+  } else {
+    QuickSortRange(values_.get(), 1, N, Descending{});
+  }
+}
+
+double TVectR::ExceedanceValue(double p) const {
+  // In extended precision, so that the half-up rounding sees the exact
+  // (1 - p)·N: p = 0.55 (just above 0.55) on N = 10 gives index 4, where a
+  // double product would round up to 4.5 and give 5.
+  const long double r = (1.0L - p) * N + 0.5L;
+  // Truncation must give a 32-bit integer; this also rejects NaN.
+  if (!(r > -2147483649.0L && r < 2147483648.0L)) throw RangeError();
+  int k = static_cast<int>(r);
+  if (k < 1) {
+    k = 1;
+  } else if (k > N) {
+    k = N;
+  }
+  return Element(k);
+}
+
+void TVectR::AddVector(const TVectR& other) {
+  if (other.N < N) throw RangeError();
+  const double* o = other.values_.get();
+  double* v = values_.get();
+  for (int i = 1; i <= N; ++i) v[i] = v[i] + o[i];
+}
+
+void TVectR::ScaleFrom(int first, double factor) {
+  if (first > N) return;
+  if (first < 0) throw RangeError();
+  double* v = values_.get();
+  for (int k = first; k <= N; ++k) v[k] = factor * v[k];
+}
+
+double TVectR::SquaredNorm() const noexcept {
+  const double* v = values_.get();
+  double s = 0.0;
+  for (int i = 1; i <= N; ++i) s += v[i] * v[i];
+  return s;
+}
+
+double TVectR::Mean() const {
+  if (N == 0) throw FloatError(FloatErrorKind::Invalid);
+  const double* v = values_.get();
+  double s = 0.0;
+  for (int i = 1; i <= N; ++i) s += v[i];
+  return s / N;
+}
+
+double TVectR::MeanOfRange(int first, int count) const {
+  if (count == 0) throw FloatError(FloatErrorKind::Invalid);
+  // The loop runs i = 0..count-1: count - 1 itself must not overflow.
+  CheckedAdd(count, -1);
+  if (count < 0) return 0.0 / count;
+  CheckRange(first, static_cast<long long>(first) + count - 1, N);
+  const double* v = values_.get() + first;
+  double s = 0.0;
+  for (int i = 0; i < count; ++i) s += v[i];
+  return s / count;
+}
+
+double TVectR::MaxOfRange(int first, int count) const {
+  double result = Element(first);
+  if (count <= 1) {
+    CheckedAdd(count, -1);
+    return result;
+  }
+  CheckRange(first, static_cast<long long>(first) + count - 1, N);
+  const double* v = values_.get() + first;
+  for (int i = 1; i < count; ++i) {
+    if (std::isgreater(v[i], result)) result = v[i];
+  }
+  return result;
+}
+
+// --- array ranges ---------------------------------------------------------
+
+void QuickSortAscending(std::span<double> a, int lo, int hi) {
+  QuickSortChecked(a, lo, hi, Ascending{});
+}
+
+void QuickSortDescending(std::span<double> a, int lo, int hi) {
+  QuickSortChecked(a, lo, hi, Descending{});
+}
+
+int UpperBoundIndex(int lo, int hi, double x, std::span<const double> a) {
+  do {
+    const int mid = Middle(lo, hi);
+    if (mid < 0 || static_cast<std::size_t>(mid) >= a.size()) throw RangeError();
+    if (std::islessequal(a[static_cast<std::size_t>(mid)], x)) {
+      lo = CheckedAdd(mid, 1);
+    } else {
+      hi = CheckedAdd(mid, -1);
+    }
+  } while (hi >= lo);
+  return lo;
+}
+
+// --- TMatR ----------------------------------------------------------------
+
+TMatR::TMatR(int rows, int cols) : NRows(rows), NCols(cols) {
+  const int length = CheckedAdd(rows, 1);
+  if (rows < 0 || cols < 0) throw RangeError();
+  Rows.SetLength(length);
+  for (int i = 1; i <= rows; ++i) Rows[i] = std::make_unique<TVectR>(cols);
+}
+
+TVectR& TMatR::RowRef(int i) const {
+  if (i < 1 || i > NRows) throw RangeError();
+  return *Rows[i];
+}
+
+double TMatR::Element(int i, int j) const { return RowRef(i).Element(j); }
+
+void TMatR::SetElement(int i, int j, double x) { RowRef(i).SetElement(j, x); }
+
+void TMatR::AddToElement(int i, int j, double x) {
+  TVectR& row = RowRef(i);
+  row.SetElement(j, x + row.Element(j));
+}
+
+void TMatR::SetZero() noexcept {
+  for (int i = 1; i < Rows.Length(); ++i) Rows.Data()[i]->SetZero();
+}
+
+TVectR* TMatR::Row(int i) {
+  if (i < 0 || i > NRows) throw RangeError();
+  return Rows[i].get();
+}
+
+const TVectR* TMatR::Row(int i) const {
+  if (i < 0 || i > NRows) throw RangeError();
+  return Rows[i].get();
+}
+
+}  // namespace borx
