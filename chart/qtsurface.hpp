@@ -1,0 +1,79 @@
+// The raster surface: QPainter over a QImage the caller owns.
+//
+// Text is drawn in one face, DejaVu Sans, loaded from its file once per
+// process so that the face never depends on the font configuration; point
+// sizes become pixel sizes at 96 dots per inch (pixels = round(points * 96 /
+// 72)), whatever resolution the image claims. Shapes are drawn without
+// antialiasing so that pixel columns and rows fall where the chart computes
+// them; text is antialiased.
+//
+// A QtSurface may be used on any thread (the toolkit's application object
+// must exist); one surface, one thread.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <optional>
+
+#include "chart/surface.hpp"
+
+namespace borx {
+
+inline constexpr const char* kChartFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr int kChartFontDpi = 96;
+
+// The family name of the chart font, registering the font file with the
+// toolkit on first use (thread-safe). Falls back to the family name itself
+// when the file cannot be loaded.
+QString ChartFontFamily();
+// Pixel size of a font of the given point size.
+int ChartFontPixels(int points) noexcept;
+
+class QtSurface final : public Surface {
+ public:
+  // The image must outlive the surface; painting ends with the surface.
+  explicit QtSurface(QImage& image);
+  ~QtSurface() override;
+
+  void FillRect(int x1, int y1, int x2, int y2) override;
+  void Rectangle(int x1, int y1, int x2, int y2) override;
+  void Ellipse(int x1, int y1, int x2, int y2) override;
+  void Polygon(std::span<const TPoint> points) override;
+  void Line(int x1, int y1, int x2, int y2) override;
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void TextOut(int x, int y, const std::string& text) override;
+  int TextWidth(const std::string& text) override;
+  int TextHeight(const std::string& text) override;
+
+ private:
+  // Brings the painter's pen, brush and clipping in line with the state.
+  void ApplyShapeState(bool withBrush);
+  void ApplyClip();
+  const QFontMetrics& Metrics();
+
+  QImage& image_;
+  QPainter painter_;
+  QString family_;
+  TPoint pos_;
+  // What the painter was last given, so that unchanged state is not applied
+  // again for every segment of a polyline.
+  struct Applied {
+    bool Valid = false;
+    bool Clipping = false;
+    TRect Clip;
+    TColor Pen = clNone;
+    int PenWidth = 0;
+    TPenStyle PenStyle = TPenStyle::Solid;
+    TColor Brush = clNone;
+  } applied_;
+  bool clipValid_ = false;
+  // The font and metrics of the last font size used.
+  int fontSize_ = -1;
+  QFont font_;
+  std::optional<QFontMetrics> metrics_;
+};
+
+}  // namespace borx
