@@ -1,2 +1,425 @@
-// Correctly rounded decimal text to extended real (filled in by the evaluator work).
+// Correctly rounded decimal text to extended real (64-bit mantissa, nearest,
+// ties to even), with no dependence on the C library's locale.
+//
+// Short numerals (at most 19 significant digits, decimal exponent within
+// +-27) take one x87 multiplication or division of two exact operands, which
+// rounds once to the 64-bit mantissa (Linux runs the x87 with extended
+// precision control). Everything else goes through exact big-integer
+// arithmetic: the decimal value is turned into an integer quotient of at
+// least 66 bits plus a sticky bit, and that is rounded to the extended
+// format by hand, subnormals included. The result is assembled from its bits,
+// so the conversion never raises a floating-point flag: an infinite numeral
+// is no floating-point error (the evaluator relies on this).
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include "platform/numtext.hpp"
+
+namespace borx {
+
+static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended long double expected");
+
+namespace {
+
+using u64 = std::uint64_t;
+__extension__ typedef unsigned __int128 u128;
+
+// Significant digits kept: every halfway point between two neighbouring
+// extended values has fewer (the deepest subnormal ones about 11515), so
+// cutting the rest off and putting one nonzero digit in its place keeps the
+// value on the same side of every halfway point.
+constexpr int kMaxDigits = 11600;
+// Decimal exponents (of the leading digit, plus one) beyond which the value
+// is surely infinite, or surely below half the smallest subnormal.
+constexpr long long kInfDecExp = 4933;
+constexpr long long kZeroDecExp = -4951;
+// Limbs for 5^16600 << 68 and for 11601 decimal digits, with room to spare.
+constexpr int kLimbs = 640;
+
+class Big {
+ public:
+  int Size() const noexcept { return n_; }
+
+  void SetSmall(u64 v) noexcept {
+    n_ = 0;
+    if (v != 0) limb_[n_++] = v;
+  }
+
+  // this = this * m + a
+  void MulAdd(u64 m, u64 a) noexcept {
+    u64 carry = a;
+    for (int i = 0; i < n_; ++i) {
+      const u128 p = static_cast<u128>(limb_[i]) * m + carry;
+      limb_[i] = static_cast<u64>(p);
+      carry = static_cast<u64>(p >> 64);
+    }
+    if (carry != 0) limb_[n_++] = carry;
+  }
+
+  void MulPow5(long long e) noexcept {
+    constexpr u64 k5pow27 = 7450580596923828125ULL;
+    for (; e >= 27; e -= 27) MulAdd(k5pow27, 0);
+    u64 r = 1;
+    for (; e > 0; --e) r *= 5;
+    if (r != 1) MulAdd(r, 0);
+  }
+
+  long long BitLength() const noexcept {
+    if (n_ == 0) return 0;
+    return 64LL * (n_ - 1) + (64 - __builtin_clzll(limb_[n_ - 1]));
+  }
+
+  void ShiftLeft(long long bits) noexcept {
+    if (n_ == 0 || bits == 0) return;
+    const int words = static_cast<int>(bits / 64);
+    const int b = static_cast<int>(bits % 64);
+    if (b != 0) {
+      u64 carry = 0;
+      for (int i = 0; i < n_; ++i) {
+        const u64 x = limb_[i];
+        limb_[i] = (x << b) | carry;
+        carry = x >> (64 - b);
+      }
+      if (carry != 0) limb_[n_++] = carry;
+    }
+    if (words != 0) {
+      for (int i = n_ - 1; i >= 0; --i) limb_[i + words] = limb_[i];
+      for (int i = 0; i < words; ++i) limb_[i] = 0;
+      n_ += words;
+    }
+  }
+
+  // Bits [from, from + count) as an integer, count <= 128.
+  u128 Bits(long long from, int count) const noexcept {
+    u128 r = 0;
+    const long long w = from / 64;
+    const int b = static_cast<int>(from % 64);
+    // Three limbs cover 128 bits at any offset.
+    for (int k = 2; k >= 0; --k) {
+      const long long idx = w + k;
+      const u64 limb = idx < n_ ? limb_[idx] : 0;
+      if (k == 2) {
+        r = b == 0 ? 0 : static_cast<u128>(limb) << (128 - b);
+      } else if (k == 1) {
+        r |= static_cast<u128>(limb) << (64 - b);
+      } else {
+        r |= static_cast<u128>(limb) >> b;
+      }
+    }
+    if (count < 128) r &= (static_cast<u128>(1) << count) - 1;
+    return r;
+  }
+
+  // Any bit below position i set?
+  bool AnyBelow(long long i) const noexcept {
+    const long long w = i / 64;
+    for (long long k = 0; k < w && k < n_; ++k)
+      if (limb_[k] != 0) return true;
+    if (w < n_ && (limb_[w] & ((u64{1} << (i % 64)) - 1)) != 0) return true;
+    return false;
+  }
+
+  // this / d for a quotient below 2^128, by Knuth's algorithm D on 64-bit
+  // limbs; rest tells whether the remainder is nonzero. Destroys this.
+  u128 DivideSmallQuotient(const Big& d, bool& rest) noexcept {
+    const int n = d.n_;
+    if (n_ < n) {
+      rest = n_ != 0;
+      return 0;
+    }
+    const int s = __builtin_clzll(d.limb_[n - 1]);
+    Big v = d;
+    v.ShiftLeft(s);
+    ShiftLeft(s);
+    limb_[n_] = 0;         // the algorithm wants one more, zero, top limb
+    const int m = n_ - n;  // quotient limbs 0..m; those above 1 are zero here
+    u64* u = limb_;
+    const u64* vv = v.limb_;
+    u128 q = 0;
+    if (n == 1) {
+      u128 r = 0;
+      for (int j = n_ - 1; j >= 0; --j) {
+        const u128 cur = (r << 64) | u[j];
+        const u64 qd = static_cast<u64>(cur / vv[0]);
+        r = cur % vv[0];
+        if (j <= 1) q |= static_cast<u128>(qd) << (64 * j);
+      }
+      rest = r != 0;
+      return q;
+    }
+    for (int j = m; j >= 0; --j) {
+      const u128 top = (static_cast<u128>(u[j + n]) << 64) | u[j + n - 1];
+      u128 qhat = top / vv[n - 1];
+      u128 rhat = top % vv[n - 1];
+      while ((qhat >> 64) != 0 ||
+             qhat * vv[n - 2] > ((rhat << 64) | u[j + n - 2])) {
+        --qhat;
+        rhat += vv[n - 1];
+        if ((rhat >> 64) != 0) break;
+      }
+      // u[j..j+n] -= qhat * v
+      u64 borrow = 0;
+      u64 carry = 0;
+      for (int i = 0; i < n; ++i) {
+        const u128 p = qhat * vv[i] + carry;
+        carry = static_cast<u64>(p >> 64);
+        const u64 lo = static_cast<u64>(p);
+        const u64 t = u[i + j] - lo - borrow;
+        borrow = (u[i + j] < lo || (u[i + j] == lo && borrow != 0)) ? 1 : 0;
+        u[i + j] = t;
+      }
+      const u64 t = u[j + n] - carry - borrow;
+      const bool negative = u[j + n] < carry || (u[j + n] == carry && borrow != 0);
+      u[j + n] = t;
+      if (negative) {
+        --qhat;
+        u64 c = 0;
+        for (int i = 0; i < n; ++i) {
+          const u128 sum = static_cast<u128>(u[i + j]) + vv[i] + c;
+          u[i + j] = static_cast<u64>(sum);
+          c = static_cast<u64>(sum >> 64);
+        }
+        u[j + n] += c;
+      }
+      if (j <= 1) q |= static_cast<u128>(static_cast<u64>(qhat)) << (64 * j);
+    }
+    rest = false;
+    for (int i = 0; i < n; ++i)
+      if (u[i] != 0) rest = true;
+    return q;
+  }
+
+ private:
+  u64 limb_[kLimbs];
+  int n_ = 0;
+};
+
+// The parts of a numeral that matter for its value.
+struct Decimal {
+  std::string_view text;
+  char separator = '.';
+  std::size_t mantissaEnd = 0;  // end of digits and separator
+  int digits = 0;               // significant digits (at most kMaxDigits + 1)
+  std::size_t firstSig = 0;     // index of the first significant digit
+  long long exp10 = 0;          // value = D * 10^exp10, D the significant digits
+  u64 small = 0;                // D when digits <= 19
+};
+
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Splits the text into digits and exponent; false for anything that is no
+// numeral of the documented form.
+bool Scan(std::string_view s, char sep, Decimal& d) noexcept {
+  d.text = s;
+  d.separator = sep;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  bool anyDigit = false;
+  bool seenSep = false;
+  bool firstFound = false;
+  long long afterSep = 0;       // digits after the separator
+  long long trailingZeros = 0;  // zeros after the last nonzero digit
+  long long sig = 0;            // digits from the first to the last nonzero one
+  u64 small = 0;
+  for (; i < n; ++i) {
+    const char c = s[i];
+    if (IsDigit(c)) {
+      anyDigit = true;
+      if (seenSep) ++afterSep;
+      if (c == '0') {
+        if (firstFound) ++trailingZeros;
+        continue;
+      }
+      if (!firstFound) {
+        firstFound = true;
+        d.firstSig = i;
+      }
+      // Zeros between nonzero digits are significant.
+      sig += trailingZeros + 1;
+      if (sig <= 19) {
+        for (long long z = 0; z < trailingZeros; ++z) small *= 10;
+        small = small * 10 + static_cast<u64>(c - '0');
+      }
+      trailingZeros = 0;
+    } else if (c == sep && !seenSep) {
+      seenSep = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return false;
+  d.mantissaEnd = i;
+  long long e = 0;
+  if (i < n) {
+    if (s[i] != 'E' && s[i] != 'e') return false;
+    ++i;
+    if (i == n) return false;  // the exponent mark itself ends the text
+    bool neg = false;
+    if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+    for (; i < n; ++i) {
+      if (!IsDigit(s[i])) return false;
+      // Saturate: such an exponent gives infinity or zero anyway.
+      if (e < 1000000000) e = e * 10 + (s[i] - '0');
+    }
+    if (neg) e = -e;
+  }
+  d.digits = sig > kMaxDigits + 1 ? kMaxDigits + 1 : static_cast<int>(sig);
+  // Digits beyond kMaxDigits + 1 only move the exponent (DigitsToBig keeps
+  // the first kMaxDigits and one nonzero digit).
+  d.exp10 = e - afterSep + trailingZeros + (sig - d.digits);
+  d.small = small;
+  return true;
+}
+
+void Assemble(u64 mantissa, int field, long double& value) noexcept {
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &mantissa, 8);
+  const auto f = static_cast<std::uint16_t>(field);
+  std::memcpy(bytes + 8, &f, 2);
+  std::memcpy(&value, bytes, sizeof(long double));
+}
+
+void Infinity(long double& value) noexcept { Assemble(u64{1} << 63, 0x7fff, value); }
+
+// Rounds (q + f) * 2^b to the extended format, where 0 <= f < 1 and f > 0
+// exactly when sticky; q has at least 66 bits whenever sticky is set.
+void RoundToExtended(u128 q, bool sticky, long long b, long double& value) noexcept {
+  if (q == 0) {
+    value = 0.0L;
+    return;
+  }
+  const long long len = 128 - (static_cast<u64>(q >> 64) != 0
+                                   ? __builtin_clzll(static_cast<u64>(q >> 64))
+                                   : 64 + __builtin_clzll(static_cast<u64>(q)));
+  const long long top = len - 1 + b;  // exponent of the leading bit
+  long long unit = top - 63;          // exponent of the last mantissa bit
+  if (unit < -16445) unit = -16445;
+  const long long shift = unit - b;
+  u64 mant;
+  if (shift <= 0) {
+    mant = static_cast<u64>(q << -shift);
+  } else {
+    bool half, rest;
+    if (shift > len + 1) {
+      mant = 0;
+      half = false;
+      rest = true;
+    } else {
+      mant = shift >= 128 ? 0 : static_cast<u64>(q >> shift);
+      half = ((q >> (shift - 1)) & 1U) != 0;
+      const u128 below = shift - 1 >= 128 ? q : (q & ((static_cast<u128>(1) << (shift - 1)) - 1));
+      rest = below != 0 || sticky;
+    }
+    if (half && (rest || (mant & 1U) != 0)) {
+      ++mant;
+      if (mant == 0) {  // carried out of 64 bits
+        mant = u64{1} << 63;
+        ++unit;
+      }
+    }
+  }
+  if (mant == 0) {
+    value = 0.0L;
+    return;
+  }
+  const long long field = (mant >> 63) != 0 ? unit + 16446 : 0;
+  if (field >= 0x7fff) {
+    Infinity(value);
+    return;
+  }
+  Assemble(mant, static_cast<int>(field), value);
+}
+
+// D, the significant digits (at most kMaxDigits, then a nonzero digit in
+// place of the rest), as a big integer of d.digits decimal digits.
+void DigitsToBig(const Decimal& d, Big& big) noexcept {
+  big.SetSmall(0);
+  const int take = d.digits > kMaxDigits ? kMaxDigits : d.digits;
+  int used = 0;
+  u64 chunk = 0;
+  u64 scale = 1;
+  for (std::size_t i = d.firstSig; used < take && i < d.mantissaEnd; ++i) {
+    const char c = d.text[i];
+    if (c == d.separator) continue;
+    chunk = chunk * 10 + static_cast<u64>(c - '0');
+    scale *= 10;
+    ++used;
+    if (scale == 10000000000000000000ULL) {
+      big.MulAdd(scale, chunk);
+      chunk = 0;
+      scale = 1;
+    }
+  }
+  if (d.digits > kMaxDigits) {  // a nonzero digit stands for the rest
+    chunk = chunk * 10 + 1;
+    scale *= 10;
+  }
+  if (scale != 1) big.MulAdd(scale, chunk);
+}
+
+void ConvertBig(const Decimal& d, long double& value) noexcept {
+  Big num;
+  DigitsToBig(d, num);
+  // value = num * 10^e10
+  const long long e10 = d.exp10;
+  if (e10 >= 0) {
+    num.MulPow5(e10);
+    const long long len = num.BitLength();
+    if (len <= 68) {
+      RoundToExtended(num.Bits(0, 68), false, e10, value);
+    } else {
+      const long long drop = len - 68;
+      RoundToExtended(num.Bits(drop, 68), num.AnyBelow(drop), e10 + drop, value);
+    }
+    return;
+  }
+  // value = num / (5^m * 2^m): an integer quotient of 67 or 68 bits.
+  const long long m = -e10;
+  Big den;
+  den.SetSmall(1);
+  den.MulPow5(m);
+  const long long s = 67 + den.BitLength() - num.BitLength();
+  if (s >= 0)
+    num.ShiftLeft(s);
+  else
+    den.ShiftLeft(-s);
+  bool rest = false;
+  const u128 q = num.DivideSmallQuotient(den, rest);
+  RoundToExtended(q, rest, -m - s, value);
+}
+
+constexpr long double kPow10[] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+}  // namespace
+
+bool TextToExtended(std::string_view text, char decimalSeparator, long double& value) noexcept {
+  Decimal d;
+  if (!Scan(text, decimalSeparator, d)) return false;
+  if (d.digits == 0) {
+    value = 0.0L;
+    return true;
+  }
+  if (d.digits <= 19 && d.exp10 >= -27 && d.exp10 <= 27) {
+    // Both operands exact, so one rounding.
+    const auto w = static_cast<long double>(d.small);
+    value = d.exp10 >= 0 ? w * kPow10[d.exp10] : w / kPow10[-d.exp10];
+    return true;
+  }
+  const long long lead = d.exp10 + d.digits;  // value in [10^(lead-1), 10^lead)
+  if (lead > kInfDecExp) {
+    Infinity(value);
+    return true;
+  }
+  if (lead <= kZeroDecExp) {
+    value = 0.0L;
+    return true;
+  }
+  ConvertBig(d, value);
+  return true;
+}
+
+}  // namespace borx
