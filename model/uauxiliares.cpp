@@ -1,5 +1,6 @@
 #include "model/uauxiliares.hpp"
 
+#include "numeric/xmatdefs.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/numtext.hpp"
@@ -143,6 +144,24 @@ int NextLabelledInt(std::string_view& line, std::string_view label) {
 
 int NextLabelledInt(std::string& line, std::string_view label) {
   return StrToInt(NextLabelledParam(line, label));
+}
+
+double NextReal(std::string_view& line) { return TextToReal(NextParam(line)); }
+
+double NextReal(std::string& line) {
+  std::string_view v = line;
+  const std::string_view field = NextParam(v);
+  const std::size_t cut = line.size() - v.size();
+  // The field lives in line: evaluate it before the line changes, and cut
+  // the line whether or not the evaluation fails, as NextParam would have.
+  try {
+    const double x = TextToReal(field);
+    line.erase(0, cut);
+    return x;
+  } catch (...) {
+    line.erase(0, cut);
+    throw;
+  }
 }
 
 }  // namespace borx

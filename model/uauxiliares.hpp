@@ -60,4 +60,9 @@ std::string NextLabelledParam(std::string& line, std::string_view label);
 int NextLabelledInt(std::string_view& line, std::string_view label);
 int NextLabelledInt(std::string& line, std::string_view label);
 
+// The next field of the line evaluated as an expression and rounded to a
+// double (TextToReal); the field is cut off as by NextParam.
+double NextReal(std::string_view& line);
+double NextReal(std::string& line);
+
 }  // namespace borx
