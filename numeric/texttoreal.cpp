@@ -14,40 +14,22 @@ namespace {
 
 constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// A plain numeral: an optional leading '-', digits with at most one decimal
-// separator (at least one digit), an optional exponent mark with an optional
-// sign and at most 4 digits. For exactly these texts the evaluator reads one
-// Number token (negated by the unary minus) and nothing else, so converting
-// directly gives its value bit for bit. Anything else goes the full way.
-bool IsPlainNumeral(std::string_view s, char sep) noexcept {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  if (i < n && s[i] == '-') ++i;
-  bool digit = false;
-  bool seenSep = false;
-  for (; i < n; ++i) {
-    if (IsDigit(s[i])) {
-      digit = true;
-    } else if (s[i] == sep && !seenSep) {
-      seenSep = true;
-    } else {
-      break;
-    }
-  }
-  if (!digit) return false;
-  if (i == n) return true;
-  if (s[i] != 'E' && s[i] != 'e') return false;
-  ++i;
-  if (i == n) return false;  // "1E" is the evaluator's conversion error
-  if (s[i] == '+' || s[i] == '-') ++i;
-  const std::size_t expDigits = n - i;
-  if (expDigits > 4) return false;
-  for (; i < n; ++i)
-    if (!IsDigit(s[i])) return false;
-  return true;
+// A plain numeral is an optional leading '-' and a numeral the evaluator's
+// scanner would collect whole: what the text-to-extended conversion accepts,
+// with an exponent of at most 4 digits. For exactly these texts the
+// evaluator reads one Number token (negated by the unary minus) and nothing
+// else, so converting directly gives its value bit for bit.
+// True when the text ends in more than 4 exponent digits.
+bool LongExponent(std::string_view s) noexcept {
+  std::size_t i = s.size();
+  for (int k = 0; k < 5; ++k, --i)
+    if (i == 0 || !IsDigit(s[i - 1])) return false;
+  while (i > 0 && IsDigit(s[i - 1])) --i;
+  if (i > 0 && (s[i - 1] == '+' || s[i - 1] == '-')) --i;
+  return i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e');
 }
 
-double ToDouble(long double x) {
+inline double ToDouble(long double x) {
   const auto d = static_cast<double>(x);
   // A finite extended value beyond the double range; an infinite numeral
   // passes through.
@@ -62,10 +44,11 @@ double TextToReal(std::string_view text) {
   // Separators that could be taken for a digit, a sign or an exponent mark
   // would make the plain form ambiguous: leave those to the evaluator.
   const bool plainSep = sep == '.' || sep == ',';
-  if (plainSep && text.size() <= 65534 && IsPlainNumeral(text, sep)) {
+  if (plainSep && !text.empty() && text.size() <= 65534) {
     const bool negative = text[0] == '-';
     long double x;
-    if (TextToExtended(negative ? text.substr(1) : text, sep, x)) return ToDouble(negative ? -x : x);
+    if (TextToExtended(negative ? text.substr(1) : text, sep, x) && !LongExponent(text))
+      return ToDouble(negative ? -x : x);
   }
   return ToDouble(EvaluateToReal(text));
 }

@@ -394,9 +394,61 @@ constexpr long double kPow10[] = {
     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
     1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
+// w * 10^e for w < 10^19 and |e| <= 27: both operands exact, so one rounding.
+long double ScaleExact(u64 w, long long e) noexcept {
+  // Below 2^63 the signed conversion needs no fix-up for the top bit.
+  const long double x = w < (u64{1} << 63) ? static_cast<long double>(static_cast<std::int64_t>(w))
+                                           : static_cast<long double>(w);
+  return e >= 0 ? x * kPow10[e] : x / kPow10[-e];
+}
+
+// The common numeral in one lean pass: at most 19 digits from the first
+// nonzero one on, an exponent of at most 4 digits, a decimal exponent within
+// +-27. False when the text is anything else (the general path decides).
+bool ConvertShort(std::string_view s, char sep, long double& value) noexcept {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  u64 w = 0;
+  int nd = 0;
+  long long frac = 0;
+  const char* const start = p;
+  while (p < end && IsDigit(*p)) {
+    w = w * 10 + static_cast<u64>(*p++ - '0');
+    nd += w != 0;
+  }
+  if (p < end && *p == sep) {
+    const char* const f = ++p;
+    while (p < end && IsDigit(*p)) {
+      w = w * 10 + static_cast<u64>(*p++ - '0');
+      nd += w != 0;
+    }
+    frac = p - f;
+    if (p - start == 1) return false;  // the separator alone
+  } else if (p == start) {
+    return false;
+  }
+  if (nd > 19) return false;
+  long long e = 0;
+  if (p < end) {
+    if ((*p | 0x20) != 'e') return false;
+    if (++p == end) return false;
+    const bool neg = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    const char* const ds = p;
+    while (p < end && IsDigit(*p) && p - ds < 4) e = e * 10 + (*p++ - '0');
+    if (p != end) return false;
+    if (neg) e = -e;
+  }
+  e -= frac;
+  if (e < -27 || e > 27) return false;
+  value = ScaleExact(w, e);
+  return true;
+}
+
 }  // namespace
 
 bool TextToExtended(std::string_view text, char decimalSeparator, long double& value) noexcept {
+  if (ConvertShort(text, decimalSeparator, value)) return true;
   Decimal d;
   if (!Scan(text, decimalSeparator, d)) return false;
   if (d.digits == 0) {
@@ -404,9 +456,7 @@ bool TextToExtended(std::string_view text, char decimalSeparator, long double& v
     return true;
   }
   if (d.digits <= 19 && d.exp10 >= -27 && d.exp10 <= 27) {
-    // Both operands exact, so one rounding.
-    const auto w = static_cast<long double>(d.small);
-    value = d.exp10 >= 0 ? w * kPow10[d.exp10] : w / kPow10[-d.exp10];
+    value = ScaleExact(d.small, d.exp10);
     return true;
   }
   const long long lead = d.exp10 + d.digits;  // value in [10^(lead-1), 10^lead)

@@ -1,0 +1,145 @@
+// Reading the real-valued fields of model lines: NextReal (cut the field,
+// evaluate it, round to double) side by side with NextParam followed by
+// std::from_chars<double> on the same lines. At the end the ratio of the
+// two times is printed for each line mix.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/uauxiliares.hpp"
+
+namespace {
+
+constexpr int kFieldsPerLine = 30;
+constexpr int kLines = 100000;  // 3 million fields
+
+// A measured-looking value: 1 to 8 significant digits, a decimal point
+// somewhere, now and then a sign or an exponent.
+std::string Numeral(std::mt19937_64& rng) {
+  const int digits = 1 + static_cast<int>(rng() % 8);
+  std::string s;
+  if (rng() % 5 == 0) s += '-';
+  std::string d;
+  for (int i = 0; i < digits; ++i) d += static_cast<char>('0' + rng() % 10);
+  const int point = static_cast<int>(rng() % (digits + 2));
+  if (point <= digits) d.insert(static_cast<std::size_t>(point), ".");
+  if (d.front() == '.' && rng() % 2) d.insert(0, "0");
+  s += d;
+  if (rng() % 10 == 0) s += "E" + std::to_string(static_cast<int>(rng() % 21) - 10);
+  return s;
+}
+
+std::vector<std::string> Lines(bool withExpressions) {
+  static const char* const kExpressions[] = {"1/3", "2.5E-3*4", "SQRT(2)", "2/3", "1/7"};
+  std::mt19937_64 rng(42);
+  std::vector<std::string> lines;
+  lines.reserve(kLines);
+  for (int l = 0; l < kLines; ++l) {
+    std::string line;
+    for (int f = 0; f < kFieldsPerLine; ++f) {
+      if (f > 0) line += rng() % 8 == 0 ? "\t" : " ";
+      if (withExpressions && rng() % 50 == 0)
+        line += kExpressions[rng() % 5];
+      else
+        line += Numeral(rng);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+const std::vector<std::string>& PlainLines() {
+  static const std::vector<std::string> lines = Lines(false);
+  return lines;
+}
+const std::vector<std::string>& MixedLines() {
+  static const std::vector<std::string> lines = Lines(true);
+  return lines;
+}
+
+void ReadWithNextReal(benchmark::State& state, const std::vector<std::string>& lines) {
+  borx::FileFormatScope fileFormat;
+  std::int64_t fields = 0;
+  for (auto _ : state) {
+    double sum = 0;
+    for (const std::string& l : lines) {
+      std::string_view line = l;
+      while (!line.empty()) {
+        sum += borx::NextReal(line);
+        ++fields;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(fields);
+}
+
+void ReadWithFromChars(benchmark::State& state, const std::vector<std::string>& lines) {
+  std::int64_t fields = 0;
+  for (auto _ : state) {
+    double sum = 0;
+    for (const std::string& l : lines) {
+      std::string_view line = l;
+      while (!line.empty()) {
+        const std::string_view field = borx::NextParam(line);
+        double x = 0;
+        std::from_chars(field.data(), field.data() + field.size(), x);
+        sum += x;
+        ++fields;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(fields);
+}
+
+void BM_NextReal_Plain(benchmark::State& s) { ReadWithNextReal(s, PlainLines()); }
+void BM_FromChars_Plain(benchmark::State& s) { ReadWithFromChars(s, PlainLines()); }
+void BM_NextReal_Mixed(benchmark::State& s) { ReadWithNextReal(s, MixedLines()); }
+void BM_FromChars_Mixed(benchmark::State& s) { ReadWithFromChars(s, MixedLines()); }
+
+BENCHMARK(BM_NextReal_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromChars_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextReal_Mixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromChars_Mixed)->Unit(benchmark::kMillisecond);
+
+// The console report, plus the time ratio of each NextReal run to its
+// NextParam + from_chars partner.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        perField_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const char* mix : {"Plain", "Mixed"}) {
+      const auto a = perField_.find(std::string("BM_NextReal_") + mix);
+      const auto b = perField_.find(std::string("BM_FromChars_") + mix);
+      if (a != perField_.end() && b != perField_.end() && b->second > 0)
+        std::printf("%s lines: NextReal takes %.2f x the time of NextParam + from_chars\n", mix,
+                    a->second / b->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> perField_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
