@@ -1,0 +1,188 @@
+// One-dimensional continuous probability distributions on a bounded
+// support: the generic base with numerical fallbacks, the empirical
+// distribution of a sample vector (the model's deformers), the standard
+// normal distribution, and the uniform distribution that is also the random
+// number generator.
+#pragma once
+
+#include <array>
+#include <climits>
+#include <memory>
+
+#include "numeric/matreal.hpp"
+
+namespace borx {
+
+class TMadreUniforme;
+
+// The base distribution. A subclass that supplies only a density gets its
+// distribution function by Romberg integration and its quantile by
+// bisection; draws feed a uniform number of Source into Quantile.
+//
+// The generic operations (DirectDistribution, IncrementalDistribution and
+// the base Quantile) work through the module-level CurrentDistribution and
+// are not reentrant.
+class Tf_ddp {
+ public:
+  // Seed form (the uniform source's own): no Source.
+  Tf_ddp(int seed, double xMin, double areaAtMin, double xMax, double areaAtMax);
+  // Source form: draws from the given source, which stays the caller's; with
+  // none, from a source of its own seeded with seed. That source is created
+  // at the first draw (or reseeding) that needs it, which behaves exactly as
+  // creating it here: the model holds one distribution per series and step
+  // and never draws from them. Seed is left at 0.
+  Tf_ddp(TMadreUniforme* source, double xMin, double areaAtMin, double xMax, double areaAtMax,
+         int seed);
+  Tf_ddp(const Tf_ddp&) = delete;
+  Tf_ddp& operator=(const Tf_ddp&) = delete;
+  virtual ~Tf_ddp();
+
+  // 0.0 in the base.
+  virtual double Density(double x) const;
+  // IncrementalDistribution(x) in the base.
+  virtual double Distribution(double x);
+  // AreaAtMin + the integral of Density from XMin to x, with tolerance
+  // MachineEpsilon. Such a tight integration usually ends without
+  // converging; then its last (finest) estimate is used.
+  virtual double DirectDistribution(double x) const;
+  // Integrates Density from the cached point CachedX to x in steps of Step
+  // (tolerance 0.0001 each, last estimates used as above), so calls at
+  // nearby abscissae cost little. With Step not > 0 (the empirical class
+  // has Step 0) the steps could never reach x: the answer is then
+  // DirectDistribution(x) and the cache is left alone; so it is for a NaN
+  // or infinite x. A positive step too
+  // small to move CachedX ends the stepping; the final integral from CachedX
+  // to x covers the rest.
+  virtual double IncrementalDistribution(double x);
+  // XMin when p <= AreaAtMin, XMax when p >= AreaAtMax, else bisection of
+  // DirectDistribution - p on [XMin, XMax] (limit 1000, tolerance 0.0001);
+  // no convergence is an error " Problema de convergencia , area: " + p.
+  virtual double Quantile(double p);
+  // Quantile of the next number of Source; a distribution without a Source
+  // (seed form) cannot draw: a general error.
+  virtual double Draw();
+  // Seed := -s when s > 0, else s. A distribution that owns its source also
+  // reseeds it, so its draws restart the sequence of seed s; a source passed
+  // in by the caller is the caller's to seed and is left alone.
+  virtual void SetSeed(int s);
+
+  // The uniform source draws come from: the caller's, the owned one
+  // (created here if it does not exist yet), or nullptr (seed form).
+  TMadreUniforme* Source() const;
+  // Whether the source is owned (and freed with the distribution).
+  bool OwnsSource() const noexcept;
+
+  int Seed = 0;
+
+ private:
+  // The seed of an owned source not created yet; kNoPendingSource when there
+  // is none to create. (A pending seed of INT_MIN cannot be stored: such a
+  // source is created at once.) Kept beside Seed so the two share 8 bytes.
+  static constexpr int kNoPendingSource = INT_MIN;
+  mutable int pendingSeed_ = kNoPendingSource;
+
+ public:
+  double Step = 0.0;
+  double AreaAtMin = 0.0;
+  double XMin = 0.0;
+  double AreaAtMax = 0.0;
+  double XMax = 0.0;
+  double CachedArea = 0.0;
+  double CachedX = 0.0;
+  double TargetArea = 0.0;
+
+ private:
+  TMadreUniforme* borrowed_ = nullptr;
+  mutable std::unique_ptr<TMadreUniforme> owned_;
+};
+
+// The distribution whose density and distribution function the numerical
+// procedures are evaluating: set by DirectDistribution,
+// IncrementalDistribution and the base Quantile before they integrate or
+// search; cleared when that distribution is destroyed.
+extern const Tf_ddp* CurrentDistribution;
+
+// The standard normal distribution on [-5, 5], by the normal table: its
+// distribution, quantile and draws never leave [-3.69, 3.69].
+class Tf_ddp_GaussianaNormal final : public Tf_ddp {
+ public:
+  Tf_ddp_GaussianaNormal(TMadreUniforme* source, int seed);
+
+  // 0.3989422804·exp(-x²/2).
+  double Density(double x) const override;
+  double Distribution(double x) override;
+  double DirectDistribution(double x) const override;
+  double IncrementalDistribution(double x) override;
+  double Quantile(double p) override;
+};
+
+// The empirical distribution of a sample vector: each of the N - 1 gaps
+// between consecutive sorted samples carries probability 1/(N - 1).
+// Distribution and IncrementalDistribution are the base ones; with Step 0
+// they give DirectDistribution.
+class Tf_ddp_VectDeMuestras final : public Tf_ddp {
+ public:
+  // Takes the samples (no samples, or N = 0, is the range error), sorts them
+  // ascending in place and spans XMin..XMax = S[1]..S[N].
+  Tf_ddp_VectDeMuestras(std::unique_ptr<TVectR> samples, TMadreUniforme* source, int seed);
+
+  // The sorted samples, owned; never changed after construction.
+  const std::unique_ptr<const TVectR> Samples;
+
+  // The index of x among the samples, 0..N: 0 below S[1]; otherwise the last
+  // index whose sample is <= x, or, when samples equal x, the middle of
+  // their run (the lower middle for an even run; the run is never taken
+  // below index 2).
+  int LocateSample(double x) const;
+  // 1 / gap / (N - 1) inside the samples, 1e6 in a gap of equal samples, 0
+  // outside S[1]..S[N).
+  double Density(double x) const override;
+  // 0 below S[1], 1/N at S[1] rising linearly to (k+1)/N at S[k+1], 1 from
+  // S[N] on.
+  double DirectDistribution(double x) const override;
+  // Interpolated order statistics: t = (N - 1)·p, S[t + 1] interpolated
+  // (extrapolated below S[1] for -1 < t < 0); S[1] for t <= -1 and S[N] for
+  // t >= N - 1 (infinite p included). A NaN p is the range error.
+  double Quantile(double p) override;
+};
+
+// The uniform distribution on [0, 1) and the random number generator:
+// Knuth's subtractive method with a lag table of 55 integers, modulus
+// 1000000000 and seed constant 161803398.
+//
+// A negative Seed makes the next draw initialise the table from it; the
+// generator then stores the seed's absolute value and continues. Seed 0
+// (from Create or SetSeed) starts the sequence that the same initialisation
+// gives for the seed value 0 (its first table value is 161803398) at the
+// next draw, instead of drawing 0.0 forever from an empty table. So for
+// every seed s, SetSeed(s) restarts the sequence of Create(s) at the next
+// draw.
+class TMadreUniforme final : public Tf_ddp {
+ public:
+  explicit TMadreUniforme(int seed);
+
+  // 1.0 on [0, 1) (and for a NaN x), else 0.0.
+  double Density(double x) const override;
+  // 0 below 0, 1 from 1 on, x between.
+  double Distribution(double x) override;
+  double DirectDistribution(double x) const override;
+  double IncrementalDistribution(double x) override;
+  // 0 below 0, 1 from 1 on, p between.
+  double Quantile(double p) override;
+  // The next number: a multiple of 1e-9 in 0..0.999999999 (the integer
+  // state value divided by 1e9, correctly rounded). A Seed of INT_MIN
+  // cannot be negated: the integer-overflow error.
+  double Draw() override;
+  void SetSeed(int s) override;
+
+  int NextIndex = 0;
+  int LagIndex = 0;
+  // Indices 1..55 (0 unused).
+  std::array<int, 56> State{};
+
+ private:
+  // Set by SetSeed: a Seed of 0 starts its sequence at the next draw.
+  bool restart_ = false;
+};
+
+}  // namespace borx
