@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include "chart/jpegexport.hpp"
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
@@ -34,6 +35,24 @@ bool JpegWriterAvailable() {
 
 }  // namespace
 
+void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
+  if (!JpegWriterAvailable())
+    Fail("Cannot write file", fileName, QStringLiteral("the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed"));
+  // QSaveFile writes to a temporary file beside the target and renames it
+  // over the target on commit (after syncing it); without a commit the
+  // temporary file is removed.
+  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));
+  if (!file.open(QIODevice::WriteOnly)) Fail("Cannot create file", fileName, file.errorString());
+  QImageWriter writer(&file, "jpeg");
+  writer.setQuality(quality);
+  if (!writer.write(image)) {
+    const QString reason = writer.error() == QImageWriter::DeviceError ? file.errorString() : writer.errorString();
+    file.cancelWriting();
+    Fail("Cannot write file", fileName, reason);
+  }
+  if (!file.commit()) Fail("Cannot replace file", fileName, file.errorString());
+}
+
 void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, int quality) {
   if (width <= 0 || height <= 0) throw RangeError();
   QImage image(width, height, QImage::Format_RGB32);
@@ -46,20 +65,7 @@ void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, in
     Draw(surface, width, height);
   }
 
-  if (!JpegWriterAvailable())
-    Fail("Cannot write file", fileName, QStringLiteral("the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed"));
-  // Writes to a temporary file beside the target, renamed over it on commit;
-  // without a commit the temporary file is removed.
-  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));
-  if (!file.open(QIODevice::WriteOnly)) Fail("Cannot create file", fileName, file.errorString());
-  QImageWriter writer(&file, "jpeg");
-  writer.setQuality(quality);
-  if (!writer.write(image)) {
-    const QString reason = writer.error() == QImageWriter::DeviceError ? file.errorString() : writer.errorString();
-    file.cancelWriting();
-    Fail("Cannot write file", fileName, reason);
-  }
-  if (!file.commit()) Fail("Cannot replace file", fileName, file.errorString());
+  WriteJpeg(image, fileName, quality);
 }
 
 }  // namespace borx

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
 #include <optional>
 
 #include "chart/surface.hpp"
@@ -34,6 +35,7 @@ int ChartFontPixels(int points) noexcept;
 class QtSurface final : public Surface {
  public:
   // The image must outlive the surface; painting ends with the surface.
+  // It is converted to 32-bit RGB first when it has another format.
   explicit QtSurface(QImage& image);
   ~QtSurface() override;
 
@@ -50,14 +52,26 @@ class QtSurface final : public Surface {
 
  private:
   // Brings the painter's pen, brush and clipping in line with the state.
-  void ApplyShapeState(bool withBrush);
-  void ApplyClip();
+  void ApplyShapeState(const SurfaceState& s, bool withBrush);
+  void ApplyClip(const SurfaceState& s);
   const QFontMetrics& Metrics();
+  // One segment of a wide solid pen, written into the pixels.
+  void StampLine(const SurfaceState& s, QPoint a, QPoint b);
+  // Consecutive LineTo calls form one polyline, stroked when anything else
+  // happens (one stroke instead of one per segment).
+  void FlushPath();
+  // A wide solid pen's stroke along the points; false for thin or dotted
+  // pens, which the toolkit strokes itself.
+  bool StrokeWide(const SurfaceState& s, const QPoint* pts, int n, bool closed);
 
   QImage& image_;
+  uchar* bits_ = nullptr;
+  qsizetype bytesPerLine_ = 0;
   QPainter painter_;
   QString family_;
   TPoint pos_;
+  QPolygon path_;
+  SurfaceState pathState_;
   // What the painter was last given, so that unchanged state is not applied
   // again for every segment of a polyline.
   struct Applied {

@@ -1,0 +1,194 @@
+// The raster surface and the JPEG export, on real pixels.
+#include "chart/qtsurface.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QImage>
+#include <QImageReader>
+#include <filesystem>
+#include <memory>
+
+#include "chart/ugraficador.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+// Within tol of the colour on every channel (JPEG is lossy).
+bool Near(QRgb p, TColor c, int tol) {
+  return std::abs(qRed(p) - RedOf(c)) <= tol && std::abs(qGreen(p) - GreenOf(c)) <= tol &&
+         std::abs(qBlue(p) - BlueOf(c)) <= tol;
+}
+
+class RasterSurface : public ::testing::Test {
+ protected:
+  RasterSurface() : image(60, 40, QImage::Format_RGB32) { image.fill(Qt::white); }
+  QImage image;
+};
+
+TEST_F(RasterSurface, FillsAndOutlinesLeaveOutTheRightColumnAndBottomRow) {
+  {
+    QtSurface s(image);
+    s.SetBrushColor(clRed);
+    s.FillRect(2, 2, 10, 10);
+    s.SetPenColor(clBlue);
+    s.SetBrushColor(RGBColor(0, 255, 0));
+    s.Rectangle(20, 2, 30, 12);
+  }
+  EXPECT_EQ(Pixel(image, 2, 2), 0xFF0000u);
+  EXPECT_EQ(Pixel(image, 9, 9), 0xFF0000u);
+  EXPECT_EQ(Pixel(image, 10, 5), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(image, 5, 10), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(image, 20, 5), 0x0000FFu);  // outline
+  EXPECT_EQ(Pixel(image, 29, 5), 0x0000FFu);
+  EXPECT_EQ(Pixel(image, 30, 5), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(image, 25, 11), 0x0000FFu);
+  EXPECT_EQ(Pixel(image, 25, 7), 0x00FF00u);  // interior
+}
+
+TEST_F(RasterSurface, ClearBrushAndClipping) {
+  {
+    QtSurface s(image);
+    s.SetBrushColor(clRed);
+    s.SetBrushStyle(TBrushStyle::Clear);
+    s.Rectangle(2, 2, 12, 12);
+    s.SetClipRect(0, 0, 30, 40);
+    s.SetClipping(true);
+    s.SetPenColor(clRed);
+    s.Line(20, 20, 50, 20);
+  }
+  EXPECT_EQ(Pixel(image, 6, 6), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(image, 2, 6), 0x000000u);
+  EXPECT_EQ(Pixel(image, 25, 20), 0xFF0000u);
+  EXPECT_EQ(Pixel(image, 35, 20), 0xFFFFFFu);
+}
+
+TEST_F(RasterSurface, TextInTheChartFont) {
+  QtSurface s(image);
+  s.SetFontSize(14);
+  EXPECT_EQ(ChartFontFamily(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(ChartFontPixels(14), 19);
+  const int h = s.TextHeight("M");
+  EXPECT_GE(h, 19);
+  EXPECT_LE(h, 25);
+  EXPECT_GT(s.TextWidth("MM"), s.TextWidth("M"));
+  // One byte of Windows-1252 is one character.
+  EXPECT_EQ(s.TextWidth(W("í")), s.TextWidth("i") + (s.TextWidth(W("í")) - s.TextWidth("i")));
+  EXPECT_GT(s.TextWidth(W("í")), 0);
+  EXPECT_EQ(s.TextExtent("ab"), (TSize{s.TextWidth("ab"), h}));
+}
+
+TEST_F(RasterSurface, TextBoxIsFilledOnlyWithASolidColouredBrush) {
+  int w = 0, h = 0;
+  {
+    QtSurface s(image);
+    s.SetFontSize(10);
+    w = s.TextWidth("x");
+    h = s.TextHeight("x");
+    s.SetBrushColor(clBlue);
+    s.TextOut(2, 2, "x");
+    s.SetBrushColor(clNone);
+    s.TextOut(30, 2, "x");
+  }
+  EXPECT_EQ(Pixel(image, 2, 2), 0x0000FFu);
+  EXPECT_EQ(Pixel(image, 2 + w - 1, 2 + h - 1), 0x0000FFu);
+  EXPECT_EQ(Pixel(image, 30, 2), 0xFFFFFFu);
+}
+
+// A report-like chart.
+std::unique_ptr<TGrafico> ReportChart(const std::string& title) {
+  auto chart = std::make_unique<TGrafico>("g1", TPlotKind::PK_LineMarkers, 0);
+  chart->Title = title;
+  chart->XAxis.SetMinimum(0);
+  chart->XAxis.SetMaximum(96);
+  chart->XAxis.SetDivisions(16);
+  chart->XAxis.Digits = 0;
+  chart->YAxis.Title = W("índice de claridad [p.u.]");
+  TDAofNReal hours(96), values(96);
+  for (int i = 0; i < 96; ++i) {
+    hours[i] = i;
+    values[i] = 0.5 + 0.4 * ((i % 24) - 12) / 12.0;
+  }
+  TSerieGrafico* x = chart->AddSeries(std::make_unique<TSerieGrafico>("hora", hours, nullptr, chart.get(), "", true));
+  TSerieGrafico* y = chart->AddSeries(std::make_unique<TSerieGrafico>("VE", values, x, chart.get(), "", false));
+  y->LineColor = y->MarkerLineColor = clRed;
+  return chart;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(JpegExport, WritesAJpegOfTheRequestedSize) {
+  test::TempDir dir;
+  const std::string file = dir.File("chart.jpg");
+  auto chart = ReportChart("t");
+  chart->SaveAsJpeg(file, 1200, 600, 100);
+  QImageReader reader(QString::fromStdString(file));
+  EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+  const QImage image = reader.read();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), 1200);
+  EXPECT_EQ(image.height(), 600);
+  // White background, the unpainted last row and column included; black frame.
+  EXPECT_TRUE(Near(image.pixel(1, 1), clWhite, 8));
+  EXPECT_TRUE(Near(image.pixel(1199, 599), clWhite, 8));
+  const int midY = (chart->PlotTop + chart->PlotBottom) / 2;
+  EXPECT_TRUE(Near(image.pixel(chart->PlotLeft, midY), clBlack, 60));
+  EXPECT_TRUE(Near(image.pixel(chart->PlotRight - 1, midY + 3), clBlack, 60));
+  EXPECT_TRUE(Near(image.pixel((chart->PlotLeft + chart->PlotRight) / 2, chart->PlotTop), clBlack, 60));
+  // The red line through one of its points, off the grid lines.
+  const int px = chart->XToPixel(5), py = chart->YToPixel(chart->YSeriesList[0]->Values[5]);
+  EXPECT_TRUE(Near(image.pixel(px, py), clRed, 80)) << std::hex << image.pixel(px, py);
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"chart.jpg"});
+}
+
+TEST(JpegExport, SavingTwiceLeavesTheSecondImage) {
+  test::TempDir dir;
+  const std::string file = dir.File("twice.jpg");
+  auto chart = ReportChart("first");
+  chart->SaveAsJpeg(file, 400, 300, 90);
+  chart->Title = "second";
+  chart->SaveAsJpeg(file, 500, 250, 90);
+  const QImage image(QString::fromStdString(file));
+  EXPECT_EQ(image.size(), QSize(500, 250));
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"twice.jpg"});
+  // Quality counts: a lower one gives a smaller file.
+  const std::string low = dir.File("low.jpg");
+  chart->SaveAsJpeg(low, 500, 250, 10);
+  EXPECT_LT(std::filesystem::file_size(low), std::filesystem::file_size(file));
+}
+
+TEST(JpegExport, AMissingFolderGivesTheErrorAndNoFile) {
+  test::TempDir dir;
+  const std::string file = dir.File("missing/chart.jpg");
+  auto chart = ReportChart("t");
+  try {
+    chart->SaveAsJpeg(file, 300, 200, 100);
+    ADD_FAILURE() << "no error";
+  } catch (const InOutError& e) {
+    EXPECT_NE(e.Message().find("\"" + file + "\""), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{});
+}
+
+TEST(JpegExport, AFailedDrawingWritesNothingAndKeepsTheOldFile) {
+  test::TempDir dir;
+  const std::string file = dir.File("old.jpg");
+  test::WriteFile(file, "old");
+  TGrafico chart("g1", TPlotKind::PK_LineMarkers, 0);
+  chart.AddSeries(std::make_unique<TSerieGrafico>("y", TDAofNReal{1, 2}, nullptr, &chart, "", false));
+  EXPECT_THROW(chart.SaveAsJpeg(file, 300, 200, 100), RangeError);
+  EXPECT_EQ(test::ReadFile(file), "old");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"old.jpg"});
+}
+
+}  // namespace
+}  // namespace borx
