@@ -1,0 +1,343 @@
+// The binary model cache: little-endian, no padding; deformer samples
+// quantised to 16-bit codes, everything else exact. The reader trusts no
+// count: each is checked against the bytes that remain before anything is
+// allocated or looped over.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/umodelosintborx.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "platform/safefile.hpp"
+#include "platform/textfile.hpp"
+
+static_assert(std::endian::native == std::endian::little, "the cache layout is little-endian");
+
+namespace borx {
+
+namespace {
+
+constexpr int kCacheVersion = 2;
+
+class CacheWriter {
+ public:
+  explicit CacheWriter(const std::string& name) : out_(name) {}
+  void Int32(int v) { out_.Write(&v, 4); }
+  void Int16(std::int16_t v) { out_.Write(&v, 2); }
+  void Double(double v) { out_.Write(&v, 8); }
+  void String(const std::string& s) {
+    Int32(static_cast<int>(s.size()));
+    out_.Write(s.data(), s.size());
+  }
+  void Row(const TVectR& row) { out_.Write(row.Data() + 1, sizeof(double) * static_cast<std::size_t>(row.N)); }
+  void Doubles(const double* p, int n) { out_.Write(p, sizeof(double) * static_cast<std::size_t>(n)); }
+  void Bytes(const void* p, std::size_t n) { out_.Write(p, n); }
+  void Commit() { out_.Commit(); }
+
+ private:
+  SafeFileWriter out_;
+};
+
+[[noreturn]] void NotFinite(double x) {
+  throw FloatError(std::isnan(x) ? FloatErrorKind::Invalid : FloatErrorKind::Overflow);
+}
+
+// One step record: scale, offset and the codes of the ascending samples.
+void WriteStepRecord(CacheWriter& w, const TVectR& v, int s, std::vector<std::int16_t>& codes) {
+  const double* x = v.Data();
+  if (v.N < s) throw RangeError();
+  const double lo = x[1];
+  const double hi = x[v.N];
+  double scale = (hi - lo) / 65000;
+  if (std::fabs(scale) < 1e-12) scale = 1;
+  const double offset = (lo + hi) * 0.5;
+  if (!std::isfinite(scale)) NotFinite(scale);
+  if (!std::isfinite(offset)) NotFinite(offset);
+  const double inv = 1 / scale;
+  for (int k = 1; k <= s; ++k) {
+    const double q = std::trunc((x[k] - offset) * inv + 0.5);
+    // Samples outside lo..hi (the vector is not ascending) cannot be coded.
+    if (!(q >= -32768 && q <= 32767)) throw RangeError();
+    codes[static_cast<std::size_t>(k - 1)] = static_cast<std::int16_t>(q);
+  }
+  w.Double(scale);
+  w.Double(offset);
+  w.Bytes(codes.data(), 2 * static_cast<std::size_t>(s));
+}
+
+void WriteFilterPair(CacheWriter& w, const TMatR& a, const TMatR& b) {
+  w.Int32(b.NCols);
+  w.Int32(a.NCols);
+  for (int i = 1; i <= a.NRows; ++i) {
+    w.Row(*a.Row(i));
+    w.Row(*b.Row(i));
+  }
+}
+
+}  // namespace
+
+void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName) const {
+  try {
+    // T and S come from the data: the first series' deformers and the first
+    // deformer's samples.
+    const int t = Deformers[0].Length();
+    const int s = Deformers[0][0]->Samples->N;
+    CacheWriter w(cacheName);
+    w.Int32(-1);
+    w.Int32(kCacheVersion);
+    w.Int32(SeriesCount);
+    w.Int32(t);
+    w.Int32(s);
+    w.Int32(FourthCount);
+    std::vector<std::int16_t> codes(static_cast<std::size_t>(s));
+    for (int i = 0; i < SeriesCount; ++i) {
+      w.String(SeriesNames[i]);
+      const TDAOf_ddp_VectDeMuestras& row = Deformers[i];
+      for (int j = 0; j < t; ++j) WriteStepRecord(w, *row[j]->Samples, s, codes);
+    }
+    if (MatrixA) {
+      w.Int32(1);
+      WriteFilterPair(w, *MatrixA, *MatrixB);
+    } else {
+      w.Int32(MatricesA.Length());
+      for (int k = 0; k < MatricesA.Length(); ++k) WriteFilterPair(w, *MatricesA[k], *MatricesB[k]);
+    }
+    w.Int32(StateVarCount);
+    for (int k = 0; k < StateVarCount; ++k) w.Int32(DiscretisationCounts[k]);
+    for (int k = 1; k <= StateVarCount; ++k) {
+      w.String(StateVarNames[k - 1]);
+      w.Row(*StateReducer->Row(k));
+      const TDAofNReal& points = DiscretisationValues[k - 1];
+      w.Doubles(points.Data(), points.Length());
+    }
+    w.Int32(Raux ? Raux->NRows : 0);
+    if (Raux)
+      for (int k = 1; k <= Raux->NRows; ++k) w.Row(*Raux->Row(k));
+    w.Commit();
+  } catch (Error& e) {
+    e.SetLocation(cacheName, 0);
+    throw;
+  }
+}
+
+// Reads a cache file from memory; every read is checked against the end.
+class CacheReader {
+ public:
+  CacheReader(TModeloSintetizadorBORX& model, const std::string& name)
+      : m_(model), name_(name) {}
+
+  void Read();
+
+ private:
+  std::size_t Left() const noexcept { return bytes_.size() - pos_; }
+  [[noreturn]] void Bad(const std::string& what) const {
+    InOutError e(W("Caché de modelo dañada o incompleta, byte ") + std::to_string(pos_) + ": " +
+                 W(what));
+    e.SetLocation(name_, 0);
+    throw e;
+  }
+  // Requires count items of size bytes each, with overflow-safe arithmetic.
+  void Need(long long count, unsigned long long size, const char* what) const {
+    if (count < 0) Bad(std::string(what) + ": cantidad negativa (" + std::to_string(count) + ")");
+    unsigned long long total;
+    if (__builtin_mul_overflow(static_cast<unsigned long long>(count), size, &total) ||
+        total > Left())
+      Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
+  }
+  int Int32(const char* what) {
+    Need(1, 4, what);
+    int v;
+    std::memcpy(&v, bytes_.data() + pos_, 4);
+    pos_ += 4;
+    return v;
+  }
+  int Count(const char* what, int minimum) {
+    const std::size_t at = pos_;
+    const int v = Int32(what);
+    if (v < minimum) {
+      pos_ = at;
+      Bad(std::string(what) + " fuera de rango (" + std::to_string(v) + ")");
+    }
+    return v;
+  }
+  double Double(const char* what) {
+    Need(1, 8, what);
+    double v;
+    std::memcpy(&v, bytes_.data() + pos_, 8);
+    pos_ += 8;
+    return v;
+  }
+  void Doubles(double* out, int n, const char* what) {
+    Need(n, 8, what);
+    std::memcpy(out, bytes_.data() + pos_, 8 * static_cast<std::size_t>(n));
+    pos_ += 8 * static_cast<std::size_t>(n);
+  }
+  std::string String(const char* what) {
+    const int len = Count(what, 0);
+    Need(len, 1, what);
+    std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_), static_cast<std::size_t>(len));
+    pos_ += static_cast<std::size_t>(len);
+    return s;
+  }
+  void Load();
+  void ReadSeries(int steps, int samples);
+  void ReadFilterPair(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b);
+
+  TModeloSintetizadorBORX& m_;
+  const std::string& name_;
+  std::vector<unsigned char> bytes_;
+  std::size_t pos_ = 0;
+  int ncolsA_ = 0;
+};
+
+void CacheReader::Load() {
+  const int fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    InOutError e(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(errno)));
+    e.SetLocation(name_, 0);
+    throw e;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+    ::close(fd);
+    Bad("no se puede leer");
+  }
+  bytes_.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes_.size()) {
+    const ssize_t n = ::read(fd, bytes_.data() + got, bytes_.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes_.resize(got);  // a file that shrank reads as a short cache
+}
+
+void CacheReader::ReadSeries(int steps, int samples) {
+  // Every step record is a scale, an offset and the codes.
+  Need(steps, 16 + 2LL * samples, "registros de pasos");
+  TDAOf_ddp_VectDeMuestras row(steps);
+  auto* deformers = row.Data();
+  for (int j = 0; j < steps; ++j) {
+    const double scale = Double("escala");
+    const double offset = Double("desplazamiento");
+    if (!std::isfinite(scale) || !std::isfinite(offset)) {
+      pos_ -= 16;
+      Bad("escala o desplazamiento no finito");
+    }
+    auto v = std::make_unique<TVectR>(samples);
+    double* x = v->Data();
+    const unsigned char* codes = bytes_.data() + pos_;
+    bool finite = true;
+    for (int k = 0; k < samples; ++k) {
+      std::int16_t code;
+      std::memcpy(&code, codes + 2 * k, 2);
+      x[k + 1] = code * scale + offset;
+      finite &= std::isfinite(x[k + 1]);
+    }
+    if (!finite) Bad("muestra no finita");
+    pos_ += 2 * static_cast<std::size_t>(samples);
+    deformers[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+  }
+  m_.Deformers.Append(std::move(row));
+}
+
+void CacheReader::ReadFilterPair(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b) {
+  const int ncolsB = Count("NCOLSB", 0);
+  const int ncolsA = Count("NCOLSA", 0);
+  const int rows = m_.SeriesCount;
+  Need(rows, 8LL * (static_cast<long long>(ncolsA) + ncolsB), "filas del filtro");
+  a = std::make_unique<TMatR>(rows, ncolsA);
+  b = std::make_unique<TMatR>(rows, ncolsB);
+  ncolsA_ = ncolsA;
+  m_.FilterOrder = ncolsA / rows;
+  for (int i = 1; i <= rows; ++i) {
+    Doubles(a->Row(i)->Data() + 1, ncolsA, "fila de A");
+    Doubles(b->Row(i)->Data() + 1, ncolsB, "fila de B");
+  }
+}
+
+void CacheReader::Read() {
+  Load();
+  const int first = Int32("marca");
+  if (first == -1) {
+    m_.FormatVersion = Int32("versión");
+    m_.SeriesCount = Count("número de series", 1);
+  } else {
+    pos_ = 0;
+    m_.FormatVersion = 0;
+    m_.SeriesCount = Count("número de series", 1);
+  }
+  m_.StepCount = Count("número de pasos", 1);
+  const int samples = Count("número de muestras", 1);
+  m_.FourthCount = Int32("cuarto entero");
+
+  // Each series holds at least its name's length and its step records.
+  Need(m_.SeriesCount, 4 + static_cast<unsigned long long>(m_.StepCount) * (16 + 2ULL * samples),
+       "series");
+  for (int i = 0; i < m_.SeriesCount; ++i) {
+    m_.SeriesNames.Append(String("nombre de serie"));
+    ReadSeries(m_.StepCount, samples);
+  }
+
+  const int filters = m_.FormatVersion >= 1 ? Count("número de filtros", 1) : 1;
+  if (filters == 1) {
+    ReadFilterPair(m_.MatrixA, m_.MatrixB);
+  } else {
+    Need(filters, 8, "filtros");
+    m_.MatricesA.SetLength(filters);
+    m_.MatricesB.SetLength(filters);
+    for (int k = 0; k < filters; ++k) ReadFilterPair(m_.MatricesA[k], m_.MatricesB[k]);
+  }
+
+  const int vars = Count("número de variables de estado", 0);
+  // Each variable holds its count, its name's length and its reducer row.
+  Need(vars, 8 + 8LL * ncolsA_, "variables de estado");
+  m_.StateVarCount = vars;
+  m_.DiscretisationCounts.SetLength(vars);
+  m_.StateVarNames.SetLength(vars);
+  m_.DiscretisationValues.SetLength(vars);
+  m_.StateReducer = std::make_unique<TMatR>(vars, ncolsA_);
+  for (int k = 0; k < vars; ++k) m_.DiscretisationCounts[k] = Count("discretización", 2);
+  for (int k = 1; k <= vars; ++k) {
+    m_.StateVarNames[k - 1] = String("nombre de variable de estado");
+    Doubles(m_.StateReducer->Row(k)->Data() + 1, ncolsA_, "fila del reductor");
+    const int c = m_.DiscretisationCounts[k - 1];
+    Need(c, 8, "valores de discretización");
+    TDAofNReal& points = m_.DiscretisationValues[k - 1];
+    points.SetLength(c);
+    Doubles(points.Data(), c, "valores de discretización");
+  }
+  m_.BuildReducerInverse();
+
+  // Older caches may end right after the state variables: no auxiliary reducer.
+  if (m_.FormatVersion == 0 && Left() == 0) return;
+  const int rows = Int32("filas de Raux");
+  if (rows > 0) {
+    Need(rows, 8LL * ncolsA_, "filas de Raux");
+    m_.Raux = std::make_unique<TMatR>(rows, ncolsA_);
+    m_.RauxRowCount = rows;
+    for (int k = 1; k <= rows; ++k) Doubles(m_.Raux->Row(k)->Data() + 1, ncolsA_, "fila de Raux");
+  }
+}
+
+void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName) {
+  if (!FileExists(cacheName)) throw Error(MissingFileMessage(cacheName));
+  try {
+    CacheReader reader(*this, cacheName);
+    reader.Read();
+  } catch (Error& e) {
+    e.SetLocation(cacheName, 0);
+    throw;
+  }
+}
+
+}  // namespace borx

@@ -1,0 +1,54 @@
+#include "model/umodelosintborx.hpp"
+
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "platform/textfile.hpp"
+
+namespace borx {
+
+std::string MissingFileMessage(const std::string& fileName) {
+  return "Datos sintetizador, NO Encuentro el archivo:" + Utf8ToCp1252(fileName);
+}
+
+std::string TModeloSintetizadorBORX::CacheFileName(const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = fileName.rfind('.');
+  if (dot != std::string::npos && dot >= nameStart) return fileName.substr(0, dot + 1) + "bin";
+  return fileName + ".bin";
+}
+
+bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
+                                          const std::string& cacheName) {
+  LocalDateTime textTime, cacheTime;
+  if (!FileExists(fileName) || !FileExists(cacheName)) return false;
+  if (!FileModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime)) return false;
+  // Caches from before this date were written by an incompatible layout.
+  return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
+}
+
+TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName) {
+  const std::string cacheName = CacheFileName(fileName);
+  if (CacheServes(fileName, cacheName)) {
+    ReadBinaryCache(cacheName);
+    loadedFromCache_ = true;
+  } else {
+    ReadText(fileName, cacheName);
+  }
+}
+
+TModeloSintetizadorBORX::~TModeloSintetizadorBORX() = default;
+
+void TModeloSintetizadorBORX::BuildReducerInverse() {
+  const TMatR& r = *StateReducer;
+  ReducerInverse = std::make_unique<TMatR>(r.NCols, r.NRows);
+  for (int i = 1; i <= r.NRows; ++i) {
+    const double n = r.Row(i)->SquaredNorm();
+    if (n < MachineEpsilon)
+      throw Error("Error de modelo BORX, la fila: " + std::to_string(i) +
+                  " del redutor de estado tiene norma nula.");
+    for (int j = 1; j <= r.NCols; ++j) ReducerInverse->SetElement(j, i, r.Element(i, j) / n);
+  }
+}
+
+}  // namespace borx

@@ -1,0 +1,267 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+#include "model/umodelosintborx.hpp"
+#include "platform/errors.hpp"
+#include "platform/safefile.hpp"
+#include "tests/model/fixtures.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+using test::ModelText;
+using test::SmallModel;
+
+// Cache bytes built by hand from the layout.
+struct Bytes {
+  std::string b;
+  Bytes& I32(int v) { return Raw(&v, 4); }
+  Bytes& I16(std::int16_t v) { return Raw(&v, 2); }
+  Bytes& F64(double v) { return Raw(&v, 8); }
+  Bytes& Str(const std::string& s) {
+    I32(static_cast<int>(s.size()));
+    b += s;
+    return *this;
+  }
+  Bytes& Raw(const void* p, std::size_t n) {
+    b.append(static_cast<const char*>(p), n);
+    return *this;
+  }
+};
+
+// Sets a file's modification time to a local date-time plus nanoseconds.
+void SetTime(const std::string& path, int y, int mo, int d, int h, long ns) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_isdst = -1;
+  const std::time_t t = mktime(&tm);
+  struct timespec times[2] = {{t, ns}, {t, ns}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class Cache : public ::testing::Test {
+ protected:
+  std::string WriteModel(const ModelText& text, const char* name = "modelo.txt") {
+    const std::string p = dir_.File(name);
+    test::WriteFile(p, text.Text());
+    return p;
+  }
+  test::TempDir dir_;
+};
+
+// One series of two steps with the quantisation cases, one square filter,
+// no reducer.
+ModelText TinyModel() {
+  return ModelText{{"libre", "NSeries 1", "NPasos 2", "NMuestras 2", "NOtro 5", "n KTM_a", "ign",
+                    "p x 65 0", "p x 7 7", "ign", "ign", "NCOLSB 1", "ign", "sin etiqueta", "ign",
+                    "f 1 x 0.5 | -2", "ign"}};
+}
+
+TEST_F(Cache, BytesFollowTheLayout) {
+  const std::string text = WriteModel(TinyModel());
+  TModeloSintetizadorBORX m(text);
+  Bytes want;
+  want.I32(-1).I32(2).I32(1).I32(2).I32(2).I32(5).Str("KTM_a");
+  want.F64(65.0 / 65000).F64(32.5).I16(-32499).I16(32500);  // samples 0 and 65
+  want.F64(1).F64(7).I16(0).I16(0);                         // all samples 7
+  want.I32(1).I32(1).I32(1).F64(0.5).F64(-2);               // F, NCOLSB, NCOLSA, A row, B row
+  want.I32(0).I32(0);                                       // no state variables, no Raux
+  EXPECT_EQ(test::ReadFile(TModeloSintetizadorBORX::CacheFileName(text)), want.b);
+  EXPECT_EQ(65.0 / 65000, 0.001);
+}
+
+TEST_F(Cache, RoundTripKeepsEverythingButTheQuantisedSamples) {
+  const std::string text = WriteModel(SmallModel());
+  TModeloSintetizadorBORX fromText(text);
+  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2030, 1, 1, 12, 0);
+  TModeloSintetizadorBORX fromCache(text);
+  ASSERT_TRUE(fromCache.LoadedFromCache());
+  EXPECT_EQ(fromCache.FormatVersion, 2);
+  EXPECT_EQ(fromCache.SeriesCount, 2);
+  EXPECT_EQ(fromCache.StepCount, 3);
+  EXPECT_EQ(fromCache.FourthCount, 7);
+  EXPECT_EQ(fromCache.SeriesNames, fromText.SeriesNames);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const TVectR& a = *fromText.Deformers[i][j]->Samples;
+      const TVectR& b = *fromCache.Deformers[i][j]->Samples;
+      ASSERT_EQ(a.N, b.N);
+      const double step = (a.Element(a.N) - a.Element(1)) / 65000;
+      for (int k = 1; k <= a.N; ++k) EXPECT_LE(std::fabs(a.Element(k) - b.Element(k)), 1.5 * step);
+    }
+  auto sameMatrix = [](const TMatR& x, const TMatR& y) {
+    if (x.NRows != y.NRows || x.NCols != y.NCols) return false;
+    for (int i = 1; i <= x.NRows; ++i)
+      for (int j = 1; j <= x.NCols; ++j)
+        if (x.Element(i, j) != y.Element(i, j)) return false;
+    return true;
+  };
+  EXPECT_TRUE(sameMatrix(*fromText.MatrixA, *fromCache.MatrixA));
+  EXPECT_TRUE(sameMatrix(*fromText.MatrixB, *fromCache.MatrixB));
+  EXPECT_TRUE(sameMatrix(*fromText.StateReducer, *fromCache.StateReducer));
+  EXPECT_TRUE(sameMatrix(*fromText.ReducerInverse, *fromCache.ReducerInverse));
+  EXPECT_TRUE(sameMatrix(*fromText.Raux, *fromCache.Raux));
+  EXPECT_EQ(fromCache.RauxRowCount, 1);
+  EXPECT_EQ(fromCache.StateVarNames, fromText.StateVarNames);
+  EXPECT_EQ(fromCache.DiscretisationCounts, fromText.DiscretisationCounts);
+  EXPECT_EQ(fromCache.DiscretisationValues, fromText.DiscretisationValues);
+  EXPECT_EQ(fromCache.FilterOrder, fromText.FilterOrder);
+  // All-equal samples come back equal.
+  EXPECT_EQ(fromCache.Deformers[1][2]->Samples->Element(4), 7);
+}
+
+TEST_F(Cache, WithoutReducerTheCacheGivesEmptyMatrices) {
+  const std::string text = WriteModel(TinyModel());
+  { TModeloSintetizadorBORX m(text); EXPECT_FALSE(m.StateReducer); }
+  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2030, 1, 1, 12, 0);
+  TModeloSintetizadorBORX m(text);
+  ASSERT_TRUE(m.LoadedFromCache());
+  ASSERT_TRUE(m.StateReducer && m.ReducerInverse);
+  EXPECT_EQ(m.StateReducer->NRows, 0);
+  EXPECT_EQ(m.ReducerInverse->NCols, 0);
+  EXPECT_FALSE(m.Raux);
+  EXPECT_EQ(m.Deformers[0][0]->Samples->Element(1), -32499 * 0.001 + 32.5);
+}
+
+TEST_F(Cache, OlderLayoutWithoutMarker) {
+  const std::string text = dir_.File("viejo.txt");
+  test::WriteFile(text, "no importa");
+  Bytes old;
+  old.I32(1).I32(1).I32(1).I32(0).Str("TMP_v").F64(1).F64(3).I16(0);
+  old.I32(1).I32(1).F64(2).F64(4);           // NCOLSB, NCOLSA, A, B: no filter count
+  old.I32(1).I32(2).Str("e").F64(1).F64(-1).F64(1);  // one state variable; ends here
+  const std::string cache = dir_.File("viejo.bin");
+  test::WriteFile(cache, old.b);
+  SetTime(text, 2020, 1, 1, 12, 0);
+  SetTime(cache, 2020, 1, 1, 12, 1);
+  TModeloSintetizadorBORX m(text);
+  ASSERT_TRUE(m.LoadedFromCache());
+  EXPECT_EQ(m.FormatVersion, 0);
+  EXPECT_EQ(m.SeriesNames[0], "TMP_v");
+  EXPECT_EQ(m.Deformers[0][0]->Samples->Element(1), 3);
+  EXPECT_EQ(m.MatrixA->Element(1, 1), 2);
+  EXPECT_EQ(m.StateVarCount, 1);
+  EXPECT_FALSE(m.Raux);
+  EXPECT_EQ(m.RauxRowCount, 0);
+  // The same with an auxiliary row count of 0 at the end.
+  old.I32(0);
+  test::WriteFile(cache, old.b);
+  SetTime(cache, 2020, 1, 1, 12, 1);
+  TModeloSintetizadorBORX again(text);
+  EXPECT_TRUE(again.LoadedFromCache());
+}
+
+TEST_F(Cache, TheCacheServesOnlyWhenStrictlyNewer) {
+  const std::string text = WriteModel(TinyModel());
+  const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+  { TModeloSintetizadorBORX m(text); }
+  struct Case {
+    const char* name;
+    int textYear, cacheYear, cacheMonth, cacheDay;
+    long textNs, cacheNs;
+    bool serves;
+  };
+  const Case cases[] = {
+      {"newer cache", 2020, 2021, 1, 1, 0, 0, true},
+      {"equal times", 2021, 2021, 1, 1, 0, 0, false},
+      {"one nanosecond newer", 2021, 2021, 1, 1, 0, 1, true},
+      {"older cache", 2022, 2021, 1, 1, 0, 0, false},
+      {"cache at the cut-off date", 2000, 2013, 10, 14, 0, 0, false},
+      {"cache just after the cut-off date", 2000, 2013, 10, 14, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SetTime(text, c.textYear, 1, 1, 0, c.textNs);
+    SetTime(cache, c.cacheYear, c.cacheMonth, c.cacheDay, 0, c.cacheNs);
+    EXPECT_EQ(TModeloSintetizadorBORX::CacheServes(text, cache), c.serves) << c.name;
+    TModeloSintetizadorBORX m(text);
+    EXPECT_EQ(m.LoadedFromCache(), c.serves) << c.name;
+  }
+  // A cache alone is not used: the missing text is reported.
+  std::filesystem::remove(text);
+  EXPECT_THROW_MSG(TModeloSintetizadorBORX m(text), Error,
+                   "Datos sintetizador, NO Encuentro el archivo:" + text);
+}
+
+TEST_F(Cache, CacheNames) {
+  const struct {
+    const char* text;
+    const char* cache;
+  } cases[] = {{"/m/eolica.txt", "/m/eolica.bin"}, {"eolica", "eolica.bin"},
+               {"eolica.", "eolica.bin"},          {"a.b.txt", "a.b.bin"},
+               {"/dir.x/eolica", "/dir.x/eolica.bin"}, {"./m", "./m.bin"}};
+  for (const auto& c : cases) EXPECT_EQ(TModeloSintetizadorBORX::CacheFileName(c.text), c.cache);
+}
+
+TEST_F(Cache, ACacheCutAtAnyByteOrWithLyingCountsFailsClearly) {
+  const std::string text = WriteModel(SmallModel());
+  const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+  { TModeloSintetizadorBORX m(text); }
+  const std::string good = test::ReadFile(cache);
+  auto load = [&](const std::string& bytes) -> std::string {
+    test::WriteFile(cache, bytes);
+    SetTime(text, 2020, 1, 1, 0, 0);
+    SetTime(cache, 2021, 1, 1, 0, 0);
+    try {
+      TModeloSintetizadorBORX m(text);
+      return "";
+    } catch (const InOutError& e) {
+      EXPECT_EQ(e.FileName(), cache);
+      return e.what();
+    } catch (const Error& e) {
+      return std::string("not an input/output error: ") + e.what();
+    }
+  };
+  EXPECT_EQ(load(good), "");
+  for (std::size_t cut = 0; cut < good.size(); ++cut)
+    EXPECT_NE(load(good.substr(0, cut)).find("byte"), std::string::npos) << "cut at " << cut;
+  // Every int32 position turned into a huge or a negative count.
+  for (std::size_t at = 0; at + 4 <= 24; at += 4)
+    for (int v : {0x7fffffff, -5}) {
+      std::string bad = good;
+      std::memcpy(bad.data() + at, &v, 4);
+      const std::string msg = load(bad);
+      if (at == 4 || at == 20) continue;  // version and fourth count take any value
+      EXPECT_NE(msg.find("byte"), std::string::npos) << "at " << at << " value " << v;
+    }
+}
+
+int FailWrites(const char* step) { return std::strcmp(step, "write") == 0 ? EFBIG : 0; }
+
+TEST_F(Cache, AFailedWriteKeepsThePreviousCacheAndFailsTheLoad) {
+  const std::string text = WriteModel(SmallModel());
+  const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+  test::WriteFile(cache, "previous cache");
+  SetTime(cache, 2000, 1, 1, 0, 0);  // older than the text: it is rewritten
+  SetFileFaultHook(FailWrites);
+  try {
+    TModeloSintetizadorBORX m(text);
+    ADD_FAILURE() << "no error";
+  } catch (const InOutError& e) {
+    EXPECT_EQ(e.FileName(), cache);
+  }
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(test::ReadFile(cache), "previous cache");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.Path())) ++files;
+  EXPECT_EQ(files, 2);
+}
+
+TEST_F(Cache, SamplesBeyondTheDoubleRangeAreAFloatingPointError) {
+  ModelText t = TinyModel();
+  t.lines[7] = "p x 1.7E308 -1.7E308";  // the span overflows
+  EXPECT_THROW(TModeloSintetizadorBORX m(WriteModel(t)), FloatError);
+  t.lines[7] = "p x 1E9999 0";  // an infinite sample
+  EXPECT_THROW(TModeloSintetizadorBORX m(WriteModel(t)), FloatError);
+}
+
+}  // namespace
+}  // namespace borx

@@ -1,0 +1,258 @@
+#include <cmath>
+
+#include "model/uauxiliares.hpp"
+#include "model/umodelosintborx.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "tests/model/fixtures.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+using test::ModelText;
+using test::SmallModel;
+
+std::vector<double> SamplesOf(const TModeloSintetizadorBORX& m, int series, int step) {
+  const TVectR& v = *m.Deformers[series][step]->Samples;
+  return std::vector<double>(v.Data() + 1, v.Data() + 1 + v.N);
+}
+
+class TextReader : public ::testing::Test {
+ protected:
+  std::string Write(const ModelText& text, const char* name = "modelo.txt") {
+    const std::string p = dir_.File(name);
+    test::WriteFile(p, text.Text());
+    return p;
+  }
+  test::TempDir dir_;
+  FormatSettings startUp_ = CurrentFormat();
+};
+
+TEST_F(TextReader, ReadsEverySection) {
+  TModeloSintetizadorBORX m(Write(SmallModel()));
+  EXPECT_FALSE(m.LoadedFromCache());
+  EXPECT_EQ(m.FormatVersion, 1);
+  EXPECT_EQ(m.SeriesCount, 2);
+  EXPECT_EQ(m.StepCount, 3);
+  EXPECT_EQ(m.FourthCount, 7);
+  ASSERT_EQ(m.SeriesNames.Length(), 2);
+  EXPECT_EQ(m.SeriesNames[0], "KTM_1");
+  EXPECT_EQ(m.SeriesNames[1], "TMP_x");
+
+  // Deformers: sorted, expressions evaluated, extra values ignored.
+  using V = std::vector<double>;
+  EXPECT_EQ(SamplesOf(m, 0, 0), (V{0.1, 0.2, 0.3, 0.5}));
+  EXPECT_EQ(SamplesOf(m, 0, 1), (V{0.25, 0.5, 0.75, 1}));
+  EXPECT_EQ(SamplesOf(m, 0, 2), (V{1, 2, 3, 4}));
+  EXPECT_EQ(SamplesOf(m, 1, 0), (V{10, 20, 30, 40}));
+  EXPECT_EQ(SamplesOf(m, 1, 1), (V{-1, 0, 2, 8}));
+  EXPECT_EQ(SamplesOf(m, 1, 2), (V{7, 7, 7, 7}));
+
+  // One filter: MatrixA and MatrixB, FilterOrder = NCOLSA div series.
+  ASSERT_TRUE(m.MatrixA && m.MatrixB);
+  EXPECT_EQ(m.MatricesA.Length(), 0);
+  EXPECT_EQ(m.MatrixA->NRows, 2);
+  EXPECT_EQ(m.MatrixA->NCols, 4);
+  EXPECT_EQ(m.MatrixB->NCols, 2);
+  EXPECT_EQ(m.MatrixA->Element(2, 4), 8);
+  EXPECT_EQ(m.MatrixB->Element(1, 2), 0.25);
+  EXPECT_EQ(m.MatrixB->Element(2, 2), 1.0 / 3);
+  EXPECT_EQ(m.FilterOrder, 2);
+
+  // State reducer, discretisation and its inverse: (j, i) = R(i, j) / |row i|^2.
+  EXPECT_EQ(m.StateVarCount, 2);
+  EXPECT_EQ(m.StateVarNames[0], "nivel");
+  EXPECT_EQ(m.StateVarNames[1], "racha");
+  EXPECT_EQ(m.DiscretisationCounts[0], 3);
+  EXPECT_EQ(m.DiscretisationCounts[1], 2);
+  EXPECT_EQ(m.DiscretisationValues[0], (TDAofNReal{0.1, 0.5, 0.9}));
+  EXPECT_EQ(m.DiscretisationValues[1], (TDAofNReal{-1, 1}));
+  ASSERT_TRUE(m.StateReducer && m.ReducerInverse);
+  EXPECT_EQ(m.StateReducer->Element(1, 4), 2);
+  EXPECT_EQ(m.ReducerInverse->NRows, 4);
+  EXPECT_EQ(m.ReducerInverse->NCols, 2);
+  EXPECT_EQ(m.ReducerInverse->Element(4, 1), 2.0 / 5);
+  EXPECT_EQ(m.ReducerInverse->Element(2, 2), 0.5 / 0.25);
+
+  ASSERT_TRUE(m.Raux);
+  EXPECT_EQ(m.RauxRowCount, 1);
+  EXPECT_EQ(m.Raux->NCols, 4);
+  EXPECT_EQ(m.Raux->Element(1, 3), 3);
+
+  EXPECT_EQ(FormatSwitchDepth(), 0);
+  EXPECT_EQ(CurrentFormat(), startUp_);
+}
+
+TEST_F(TextReader, WithoutVersionLineTheFirstLineIsFree) {
+  ModelText t = SmallModel();
+  t.lines.erase(t.lines.begin());                            // version line
+  t.lines.erase(t.lines.begin() + t.LineOf("NFiltros 1") - 1);  // no filter count
+  TModeloSintetizadorBORX m(Write(t));
+  EXPECT_EQ(m.FormatVersion, 0);
+  EXPECT_EQ(m.SeriesCount, 2);
+  EXPECT_TRUE(m.MatrixA);
+}
+
+TEST_F(TextReader, SeveralFiltersAndBlocksWithoutNcolsa) {
+  ModelText t = SmallModel();
+  const int at = t.LineOf("NFiltros 1");
+  t.lines[at - 1] = "NFiltros 3";
+  // Block 2 without NCOLSA (A is square), block 3 with 7 columns.
+  const std::vector<std::string> more = {
+      "bloque 2", "NCOLSB 1", "ign", "sin etiqueta", "ign",
+      "f 1 x 1 0 | 9", "f 2 x 0 1 | 8", "fin",
+      "bloque 3", "NCOLSB 1", "ign", "NCOLSA 7", "ign", "ign",
+      "f 1 x 1 2 3 4 5 6 7 | 1", "f 2 x 7 6 5 4 3 2 1 | 2", "fin"};
+  const int end = t.LineOf("fin de bloque");
+  t.lines.insert(t.lines.begin() + end, more.begin(), more.end());
+  // The reducer and Raux take the last block's 7 columns.
+  t.lines[t.LineOf("v 3 nivel 1 0 0 2") - 1] = "v 3 nivel 1 0 0 2 0 0 0";
+  t.lines[t.LineOf("v 2 racha 0 0.5 0 0") - 1] = "v 2 racha 0 0.5 0 0 0 0 0";
+  t.lines.back() = "1 2 3 4 5 6 7";
+  TModeloSintetizadorBORX m(Write(t));
+  EXPECT_FALSE(m.MatrixA);
+  EXPECT_FALSE(m.MatrixB);
+  ASSERT_EQ(m.MatricesA.Length(), 3);
+  EXPECT_EQ(m.MatricesA[1]->NCols, 2);
+  EXPECT_EQ(m.MatricesB[1]->Element(2, 1), 8);
+  EXPECT_EQ(m.MatricesA[2]->NCols, 7);
+  EXPECT_EQ(m.FilterOrder, 3);  // 7 div 2
+  EXPECT_EQ(m.StateReducer->NCols, 7);
+  EXPECT_EQ(m.Raux->Element(1, 7), 7);
+}
+
+TEST_F(TextReader, OptionalSectionsAndTheirLookAlikes) {
+  struct Case {
+    const char* name;
+    int keepLines;           // lines kept from the start (0: all)
+    const char* rauxLine;    // replaces "<+Raux>" (nullptr: unchanged)
+    bool reducer, raux;
+  };
+  const Case cases[] = {
+      {"ends after the filter section", 28, nullptr, false, false},
+      {"ends after the filter section and blank lines", 28, nullptr, false, false},
+      {"no auxiliary section", 33, nullptr, true, false},
+      {"tag in other letter case", 0, "<+RAUX>", true, false},
+      {"tag with more text", 0, "<+Raux> x", true, false},
+      {"tag with blanks around it", 0, "  <+Raux>  ", true, true},
+  };
+  for (const Case& c : cases) {
+    ModelText t = SmallModel();
+    if (c.keepLines > 0) t.lines.resize(static_cast<std::size_t>(c.keepLines));
+    if (std::string(c.name).find("blank") != std::string::npos) t.lines.insert(t.lines.end(), 3, "  ");
+    if (c.rauxLine) t.lines[t.LineOf("<+Raux>") - 1] = c.rauxLine;
+    TModeloSintetizadorBORX m(Write(t));
+    EXPECT_EQ(m.StateReducer != nullptr, c.reducer) << c.name;
+    EXPECT_EQ(m.StateVarCount, c.reducer ? 2 : 0) << c.name;
+    EXPECT_EQ(m.Raux != nullptr, c.raux) << c.name;
+    EXPECT_EQ(m.RauxRowCount, c.raux ? 1 : 0) << c.name;
+  }
+}
+
+TEST_F(TextReader, BlankLinesBeforeANameLineAreSkipped) {
+  ModelText t = SmallModel();
+  t.lines.insert(t.lines.begin() + t.LineOf("serie; TMP_x") - 1, 2, "");
+  TModeloSintetizadorBORX m(Write(t));
+  EXPECT_EQ(m.SeriesNames[1], "TMP_x");
+}
+
+struct BadCase {
+  const char* name;
+  const char* find;      // line to change (nullptr: none)
+  const char* replace;   // its new text (nullptr: delete the line)
+  int truncateAt;        // keep only this many lines (0: all)
+  std::string message;   // UTF-8
+  int line;              // expected line; -1: the changed line
+};
+
+TEST_F(TextReader, MalformedFilesNameTheirErrorAndLine) {
+  const std::string file = dir_.File("modelo.txt");
+  const BadCase cases[] = {
+      {"bad series count", "NSeries 2", "NSeries dos", 0, "\"dos\" is an invalid integer", -1},
+      {"no series", "NSeries 2", "NSeries 0", 0,
+       "El número de series debe ser al menos 1 y es 0", -1},
+      {"no steps", "NPasos 3", "NPasos -3", 0, "El número de pasos debe ser al menos 1 y es -3", -1},
+      {"no samples", "NMuestras 4", "NMuestras 0", 0,
+       "El número de muestras debe ser al menos 1 y es 0", -1},
+      {"short deformer line", "p3 x 4 3 2 1", "p3 x 4 3 2", 0,
+       "Error: no se puede evaluar \"\" a un número real", -1},
+      {"bad expression", "p2 x 2^3 -1 0 SQRT(4)", "p2 x 2^3 -1 0 SQRT(-4)", 0,
+       "Error: no se puede evaluar \"SQRT(-4)\" a un número real", -1},
+      {"blank deformer line", "p2 x 1/2 .25 0.75 1 99", "", 0,
+       "Error: no se puede evaluar \"\" a un número real", -1},
+      {"blank line in the header", "NOtro 7", "", 0, "\"\" is an invalid integer", -1},
+      {"no filters", "NFiltros 1", "NFiltros 0", 0,
+       "El número de filtros debe ser al menos 1 y es 0", -1},
+      {"negative NCOLSB", "NCOLSB 2", "NCOLSB -2", 0, "NCOLSB debe ser al menos 0 y es -2", -1},
+      {"discretisation below 2", "v 2 racha 0 0.5 0 0", "v 1 racha 0 0.5 0 0", 0,
+       "Error!. El mínimo valor para una discretización de una variable de estado es 2 BORX: " +
+           std::string() + "@FILE@, variable: racha",
+       -1},
+      {"zero reducer row", "v 2 racha 0 0.5 0 0", "v 2 racha 0 0 0 0", 0,
+       "Error de modelo BORX, la fila: 2 del redutor de estado tiene norma nula.", 33},
+      {"Raux count without nVE", "nVE: 1", "NVE: 1", 0, "NextParam( nVE ) Leí: NVE: y s:1", -1},
+      {"truncated in a deformer line", nullptr, nullptr, 11,
+       "Error: no se puede evaluar \"\" a un número real", 12},
+      {"truncated before a name line", nullptr, nullptr, 12,
+       "El archivo termina donde se esperaba el nombre de la serie 2", 13},
+      {"huge step count", "NPasos 3", "NPasos 2000000000", 0,
+       "El archivo termina antes de lo que anuncia el encabezado (4000000004 líneas más)", -1},
+      {"huge sample count", "NMuestras 4", "NMuestras 2000000000", 0,
+       "El archivo no puede contener los 2000000002 valores de una línea de deformador", -1},
+      {"huge NCOLSA", "NCOLSA 4", "NCOLSA 2000000000", 0,
+       "El archivo no puede contener los 4000000012 valores de las matrices del filtro", 25},
+  };
+  for (const BadCase& c : cases) {
+    ModelText t = SmallModel();
+    int line = c.line;
+    if (c.find) {
+      const int at = t.LineOf(c.find);
+      ASSERT_GT(at, 0) << c.name;
+      if (line < 0) line = at;
+      if (c.replace) t.lines[at - 1] = c.replace;
+      else t.lines.erase(t.lines.begin() + at - 1);
+    }
+    if (c.truncateAt > 0) t.lines.resize(static_cast<std::size_t>(c.truncateAt));
+    Write(t);
+    std::string expected = W(c.message);
+    const auto marker = expected.find("@FILE@");
+    if (marker != std::string::npos) expected.replace(marker, 6, file);
+    try {
+      TModeloSintetizadorBORX m(file);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), expected) << c.name;
+      EXPECT_EQ(e.FileName(), file) << c.name;
+      EXPECT_EQ(e.Line(), line) << c.name;
+    }
+    EXPECT_EQ(FormatSwitchDepth(), 0) << c.name;
+    EXPECT_EQ(CurrentFormat(), startUp_) << c.name;
+    EXPECT_FALSE(FileExists(TModeloSintetizadorBORX::CacheFileName(file))) << c.name;
+  }
+}
+
+TEST_F(TextReader, AMissingFileLeavesTheFormatAlone) {
+  const std::string file = dir_.File("nada.txt");
+  EXPECT_THROW_MSG(TModeloSintetizadorBORX m(file), Error,
+                   "Datos sintetizador, NO Encuentro el archivo:" + file);
+  EXPECT_EQ(FormatSwitchDepth(), 0);
+  EXPECT_EQ(CurrentFormat(), startUp_);
+}
+
+TEST_F(TextReader, NumbersDoNotDependOnTheRegionalSettings) {
+  FormatSettings german = CurrentFormat();
+  german.DecimalSeparator = ',';
+  german.ThousandSeparator = '.';
+  test::ScopedFormat scoped(german);
+  InitFormatSwitch();
+  TModeloSintetizadorBORX m(Write(SmallModel()));
+  EXPECT_EQ(SamplesOf(m, 0, 1), (std::vector<double>{0.25, 0.5, 0.75, 1}));
+  EXPECT_EQ(m.MatrixB->Element(2, 2), 1.0 / 3);
+  EXPECT_EQ(CurrentFormat().DecimalSeparator, ',');
+  CurrentFormat() = startUp_;
+  InitFormatSwitch();
+}
+
+}  // namespace
+}  // namespace borx
