@@ -1,27 +1,27 @@
-// borx-explorer: the window, or the command line when given arguments.
-#include <cstdio>
-#include <cstring>
+// borx-explorer: the window without arguments, the command line with them.
+#include <QApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
-namespace {
-
-const char* const kUsage =
-    "Usage:\n"
-    "  borx-explorer                          open the window\n"
-    "  borx-explorer report MODEL... [-o DIR] [--csv] [--jobs N] [-q]\n"
-    "  borx-explorer info MODEL\n"
-    "  borx-explorer --help | --version\n";
-
-}  // namespace
+#include "app/cli.hpp"
+#include "app/uborx_explorer.hpp"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("borx-explorer %s\n", BORX_VERSION);
-    return 0;
+  if (argc > 1) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args[0] == "--version" || args[0] == "--help" || args[0] == "-h")
+      return borx::RunCommandLine(args, std::cout, std::cerr);
+    // The command line renders without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return borx::RunCommandLine(args, std::cout, std::cerr, isatty(2) != 0);
   }
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  std::fputs(kUsage, stderr);
-  return 2;
+  QApplication app(argc, argv);
+  borx::TForm1 form;
+  form.show();
+  return QApplication::exec();
 }

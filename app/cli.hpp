@@ -1,0 +1,18 @@
+// The command line: the load action and report without a window, and a
+// summary of a model.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace borx {
+
+// Runs the command given by args (without the program name) and returns the
+// exit status: 0 success, 1 a model or output error, 2 bad usage.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal = false);
+
+extern const char* const kUsage;
+
+}  // namespace borx

@@ -1,0 +1,33 @@
+// The statistics of the per-series report: for every step the mean and the
+// values exceeded with probability 20 % and 80 %, the daily profile of each
+// season (4 x 24 points, from the averaged quantile curves of each
+// season-hour cell) and the annual cycle (365 days: daily maxima for
+// clearness-index series, daily means otherwise).
+#pragma once
+
+#include <string>
+
+#include "model/umodelosintborx.hpp"
+#include "numeric/matreal.hpp"
+
+namespace borx {
+
+// Steps in a year, and the shift that makes the year start in summer.
+inline constexpr int kHoursPerYear = 8760;
+inline constexpr int kSeasonShift = 1095;
+
+struct ProfileStatistics {
+  // Refuses a series the report cannot summarise (fewer than a year of
+  // steps, or deformers with fewer samples than the first) with an error
+  // naming the series, before anything is computed.
+  ProfileStatistics(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers);
+
+  TVectR StepMean, StepPE20, StepPE80;
+  TVectR HourAxis{96}, ProfileMean{96}, ProfilePE20{96}, ProfilePE80{96};
+  TVectR MonthAxis{365}, AnnualMean{365}, AnnualPE20{365}, AnnualPE80{365};
+};
+
+// True when the series' annual cycle shows daily maxima.
+bool UsesDailyMaxima(const std::string& seriesName);
+
+}  // namespace borx

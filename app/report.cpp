@@ -1,0 +1,128 @@
+#include "app/report.hpp"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "app/profiles.hpp"
+#include "chart/ugraficador.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "platform/safefile.hpp"
+
+namespace borx {
+
+namespace {
+
+constexpr int kImageWidth = 1200;
+constexpr int kImageHeight = 600;
+constexpr int kJpegQuality = 100;
+
+// A series name becomes part of a file name: it must stay a plain name
+// inside the output folder.
+void CheckFileNamePart(const std::string& seriesName) {
+  for (char c : seriesName) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 32 || u == 127)
+      throw Error(W("La serie \"") + seriesName +
+                  W("\" no puede dar nombre a un archivo: contiene '/', '\\' o un carácter de "
+                    "control"));
+  }
+}
+
+struct AxisSettings {
+  double min, max;
+  int divisions, digits;
+  std::string title;  // Windows-1252
+};
+
+void Configure(TEjeGrafico& axis, const AxisSettings& s) {
+  axis.SetMinimum(s.min);
+  axis.SetMaximum(s.max);
+  axis.SetDivisions(s.divisions);
+  axis.Title = s.title;
+  axis.Precision = 12;
+  axis.Digits = s.digits;
+}
+
+AxisSettings VerticalAxis(const std::string& seriesName, bool annual) {
+  if (seriesName.find("KTM_") != std::string::npos)
+    return {0, 1, 10, 2,
+            annual ? W("Máximo diario del índice de claridad [p.u.]") : W("índice de claridad [p.u.]")};
+  if (seriesName.find("TMP_") != std::string::npos) return {0, 35, 7, 0, W("Temperatura [°C]")};
+  return {-12, 12, 24, 0, "[m/s]"};
+}
+
+std::string Csv(const TVectR& x, const TVectR& ve, const TVectR& pe20, const TVectR& pe80) {
+  std::string out = "hora,VE,PE_20%,PE_80%\n";
+  char buf[32];
+  for (int i = 1; i <= x.N; ++i) {
+    for (const TVectR* v : {&x, &ve, &pe20, &pe80}) {
+      const auto r = std::to_chars(buf, buf + sizeof buf, v->Element(i));
+      out.append(buf, r.ptr);
+      out += v == &pe80 ? '\n' : ',';
+    }
+  }
+  return out;
+}
+
+std::string WithExtension(const std::string& jpg, const char* ext) {
+  return jpg.substr(0, jpg.size() - 4) + ext;
+}
+
+// Builds one profile chart and writes it (and its numbers) to file.
+void WriteChart(const std::string& file, const std::string& title, const AxisSettings& xAxis,
+                const AxisSettings& yAxis, const TVectR& x, const TVectR& ve, const TVectR& pe20,
+                const TVectR& pe80, bool csv) {
+  TGrafico chart("g1", TPlotKind::PK_LineMarkers, 0);
+  chart.Title = title;
+  Configure(chart.XAxis, xAxis);
+  Configure(chart.YAxis, yAxis);
+  TSerieGrafico* hours =
+      chart.AddSeries(std::make_unique<TSerieGrafico>("hora", x, nullptr, &chart, "", true));
+  chart.AddSeries(std::make_unique<TSerieGrafico>("VE", ve, hours, &chart, "", false));
+  chart.AddSeries(std::make_unique<TSerieGrafico>("PE_20%", pe20, hours, &chart, "", false));
+  chart.AddSeries(std::make_unique<TSerieGrafico>("PE_80%", pe80, hours, &chart, "", false));
+  chart.SaveAsJpeg(file, kImageWidth, kImageHeight, kJpegQuality);
+  if (csv) WriteFileSafely(WithExtension(file, ".csv"), Csv(x, ve, pe20, pe80));
+}
+
+}  // namespace
+
+std::string DefaultOutputFolder() {
+#ifdef _WIN32
+  return "c:\\basura\\";
+#else
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/basura/";
+#endif
+}
+
+std::string SeasonalChartFile(const std::string& folder, const std::string& seriesName) {
+  return folder + "PerfilDiarioEstacional_" + Cp1252ToUtf8(seriesName) + ".jpg";
+}
+
+std::string AnnualChartFile(const std::string& folder, const std::string& seriesName) {
+  return folder + "PerfilAnual_" + Cp1252ToUtf8(seriesName) + ".jpg";
+}
+
+void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
+                    const ReportOptions& options) {
+  CheckFileNamePart(seriesName);
+  const ProfileStatistics st(seriesName, deformers);
+  WriteChart(SeasonalChartFile(options.Folder, seriesName), W("Perfil diario por estación ") + seriesName,
+             {0, 96, 16, 0, W("hora ( 0 Verano, 24 Otoño, 48 Invierno, 72 Primavera ) ")},
+             VerticalAxis(seriesName, false), st.HourAxis, st.ProfileMean, st.ProfilePE20,
+             st.ProfilePE80, options.Csv);
+  WriteChart(AnnualChartFile(options.Folder, seriesName), "Cilo anual. " + seriesName,
+             {0, 12, 12, 0, "mes"}, VerticalAxis(seriesName, true), st.MonthAxis, st.AnnualMean,
+             st.AnnualPE20, st.AnnualPE80, options.Csv);
+}
+
+void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options) {
+  for (int i = 0; i < model.SeriesCount; ++i) {
+    if (options.Progress) options.Progress(i, model.SeriesNames[i]);
+    ExportProfiles(model.SeriesNames[i], model.Deformers[i], options);
+  }
+}
+
+}  // namespace borx

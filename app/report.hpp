@@ -1,0 +1,42 @@
+// The per-series report: the series loop and ExportProfiles, which turns a
+// series' deformers into its two profile charts (and, on request, their
+// numbers as CSV) in the output folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "model/umodelosintborx.hpp"
+
+namespace borx {
+
+// The fixed output folder of the report: c:\basura\ on Windows,
+// $HOME/basura/ elsewhere. The window does not create it.
+std::string DefaultOutputFolder();
+
+struct ReportOptions {
+  // Folder the files go to, ending with its separator.
+  std::string Folder = DefaultOutputFolder();
+  // Also write each chart's numbers beside its image.
+  bool Csv = false;
+  // Series drawn at once; 1 draws them one after the other.
+  int Jobs = 1;
+  // Called before each series with its 0-based index and name.
+  std::function<void(int, const std::string&)> Progress;
+};
+
+// The two file names of a series' charts, in the order they are written.
+std::string SeasonalChartFile(const std::string& folder, const std::string& seriesName);
+std::string AnnualChartFile(const std::string& folder, const std::string& seriesName);
+
+// Computes the series' statistics, builds its two charts and writes them,
+// the seasonal chart first. Raises on failure; nothing of this series is
+// written when its statistics or its name are refused.
+void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
+                    const ReportOptions& options = {});
+
+// ExportProfiles for every series of the model, in file order. An error in
+// series i stops the loop there: the files of series 0 .. i-1 stay written.
+void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options = {});
+
+}  // namespace borx

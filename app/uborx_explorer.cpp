@@ -1,0 +1,80 @@
+#include "app/uborx_explorer.hpp"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+
+namespace borx {
+
+namespace {
+
+// A busy cursor while the load action runs.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+std::string ErrorText(const std::exception& e) {
+  const auto* err = dynamic_cast<const Error*>(&e);
+  if (err == nullptr) return e.what();
+  std::string text = Cp1252ToUtf8(err->Message());
+  if (err->HasFile()) {
+    text += "\n" + err->FileName();
+    if (err->Line() > 0) text += ", línea " + std::to_string(err->Line());
+  }
+  return text;
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setObjectName("Form1");
+  setWindowTitle("Form1");
+  move(391, 227);
+  resize(901, 513);
+
+  btCargarBORX = new QPushButton("Cargar BORX", this);
+  btCargarBORX->setObjectName("btCargarBORX");
+  btCargarBORX->setGeometry(32, 24, 128, 32);
+
+  eArchi = new QLineEdit(this);
+  eArchi->setObjectName("eArchi");
+  eArchi->setGeometry(32, 72, 781, 33);
+  setTabOrder(btCargarBORX, eArchi);
+
+  OpenDialog1 = [this]() -> std::optional<std::string> {
+    const QString path = QFileDialog::getOpenFileName(this);
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+  };
+  ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+
+  connect(btCargarBORX, &QPushButton::clicked, this, [this] {
+    // The toolkit's error report: show the message, keep running.
+    try {
+      btCargarBORXClick();
+    } catch (const std::exception& e) {
+      ShowError(QString::fromStdString(ErrorText(e)));
+    }
+  });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::btCargarBORXClick() {
+  const std::optional<std::string> fileName = OpenDialog1();
+  if (!fileName) return;
+  BusyCursor busy;
+  auto model = std::make_unique<TModeloSintetizadorBORX>(*fileName);
+  Model = std::move(model);
+  eArchi->setText(QString::fromStdString(*fileName));
+  RunSeriesReport(*Model, Report);
+}
+
+}  // namespace borx

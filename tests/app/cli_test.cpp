@@ -1,0 +1,95 @@
+#include "app/cli.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/report.hpp"
+#include "tests/app/helpers.hpp"
+#include "tests/model/fixtures.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+
+CliResult Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = RunCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(CommandLine, UsageAndExitCodes) {
+  EXPECT_EQ(Cli({"--version"}).status, 0);
+  EXPECT_NE(Cli({"--version"}).out.find("borx-explorer "), std::string::npos);
+  EXPECT_EQ(Cli({"--help"}).status, 0);
+  EXPECT_NE(Cli({"--help"}).out.find("report MODEL..."), std::string::npos);
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"nope"}, {"report"}, {"report", "m.txt", "--jobs", "0"}, {"report", "m.txt", "-o"},
+           {"report", "m.txt", "--bogus"}, {"info"}, {"info", "a", "b"}}) {
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+  }
+}
+
+TEST(CommandLine, ReportWritesImagesAndCsvAndGoesOnAfterAFailedModel) {
+  test::TempDir dir;
+  const std::string good = dir.File("bueno.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a", "TMP_b"}, 4));
+  const std::string bad = dir.File("malo.txt");
+  test::ModelText t = test::SmallModel();
+  t.lines[3] = "NPasos tres";
+  test::WriteFile(bad, t.Text());
+  const std::string out = dir.File("sub/salida");
+  const CliResult r = Cli({"report", bad, good, "-o", out, "--csv", "-q", "--jobs", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: " + bad + ":4: \"tres\" is an invalid integer\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++files;
+  EXPECT_EQ(files, 8);
+  EXPECT_TRUE(fs::exists(out + "/PerfilAnual_TMP_b.csv"));
+  EXPECT_NE(r.out.find("4 charts written to " + out + "/"), std::string::npos);
+}
+
+TEST(CommandLine, ProgressGoesToStderrUnlessQuiet) {
+  test::TempDir dir;
+  const std::string good = dir.File("m.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
+  const CliResult r = Cli({"report", good, "-o", dir.File("o")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("[1/1] KTM_a"), std::string::npos);
+}
+
+TEST(CommandLine, InfoSummarisesTheModelAndTellsWhetherTheCacheServed) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::SmallModel().Text());
+  CliResult r = Cli({"info", text});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("read from: text"), std::string::npos);
+  EXPECT_NE(r.out.find("series: 2, steps: 3"), std::string::npos);
+  EXPECT_NE(r.out.find("1. KTM_1: 3 steps, 4 samples"), std::string::npos);
+  EXPECT_NE(r.out.find("A 2 x 4, B 2 x 2"), std::string::npos);
+  EXPECT_NE(r.out.find("1. nivel: 3 points: 0.1 0.5 0.9"), std::string::npos);
+  EXPECT_NE(r.out.find("auxiliary reducer: 1 x 4"), std::string::npos);
+  struct timespec times[2] = {{2000000000, 0}, {2000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir.File("m.bin")).c_str(), times, 0), 0);
+  r = Cli({"info", text});
+  EXPECT_NE(r.out.find("read from: cache " + dir.File("m.bin")), std::string::npos);
+  r = Cli({"info", dir.File("nada.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: Datos sintetizador, NO Encuentro el archivo:" +
+                       dir.File("nada.txt") + "\n");
+}
+
+}  // namespace
+}  // namespace borx

@@ -1,0 +1,47 @@
+// Deformers and model files for the report tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/umodelosintborx.hpp"
+
+namespace borx::test {
+
+// T deformers whose samples are f(step, k) for k = 1..S (step 1-based).
+inline TDAOf_ddp_VectDeMuestras MakeDeformers(int steps, int samples,
+                                              const std::function<double(int, int)>& f) {
+  TDAOf_ddp_VectDeMuestras d(steps);
+  for (int j = 1; j <= steps; ++j) {
+    auto v = std::make_unique<TVectR>(samples);
+    for (int k = 1; k <= samples; ++k) v->SetElement(k, f(j, k));
+    d[j - 1] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+  }
+  return d;
+}
+
+// A model text of the given series names, 8760 steps of S samples
+// ("p x v1 v2 ..." with samples k * scale + step-of-day offset).
+inline std::string YearModelText(const std::vector<std::string>& names, int samples) {
+  std::string s = "libre\nNSeries " + std::to_string(names.size()) + "\nNPasos 8760\nNMuestras " +
+                  std::to_string(samples) + "\nNOtro 0\n";
+  for (const auto& name : names) {
+    s += "serie " + name + "\nign\n";
+    for (int j = 0; j < 8760; ++j) {
+      s += "p x";
+      for (int k = 1; k <= samples; ++k) s += " " + std::to_string(k + j % 24);
+      s += '\n';
+    }
+  }
+  s += "ign\nign\nNCOLSB 1\nign\nsin\nign\n";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    s += "f x x";
+    for (std::size_t j = 0; j < names.size(); ++j) s += i == j ? " 1" : " 0";
+    s += " | 0.5\n";
+  }
+  s += "ign\n";
+  return s;
+}
+
+}  // namespace borx::test

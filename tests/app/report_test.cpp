@@ -1,0 +1,119 @@
+#include "app/report.hpp"
+
+#include <QImage>
+#include <filesystem>
+
+#include "app/profiles.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "tests/app/helpers.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Report : public ::testing::Test {
+ protected:
+  ReportOptions Options() {
+    ReportOptions o;
+    o.Folder = dir_.Path().string() + "/";
+    return o;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(Report, WritesBothChartsOfASeriesAsJpegImages) {
+  const auto d = test::MakeDeformers(8760, 5, [](int j, int k) { return 0.1 * k + 0.01 * (j % 24); });
+  ExportProfiles("KTM_1", d, Options());
+  EXPECT_EQ(FilesIn(dir_.Path()),
+            (std::vector<std::string>{"PerfilAnual_KTM_1.jpg", "PerfilDiarioEstacional_KTM_1.jpg"}));
+  for (const auto& name : FilesIn(dir_.Path())) {
+    QImage img(QString::fromStdString(dir_.File(name)), "JPEG");
+    EXPECT_EQ(img.width(), 1200) << name;
+    EXPECT_EQ(img.height(), 600) << name;
+  }
+}
+
+TEST_F(Report, CsvFilesHoldTheChartNumbers) {
+  const auto d = test::MakeDeformers(8760, 7, [](int j, int k) { return k * 1.1 + (j % 24) / 3.0; });
+  ReportOptions o = Options();
+  o.Csv = true;
+  ExportProfiles("TMP_a", d, o);
+  const ProfileStatistics st("TMP_a", d);
+  const std::string seasonal = test::ReadFile(dir_.File("PerfilDiarioEstacional_TMP_a.csv"));
+  const std::string annual = test::ReadFile(dir_.File("PerfilAnual_TMP_a.csv"));
+  EXPECT_EQ(seasonal.substr(0, 22), "hora,VE,PE_20%,PE_80%\n");
+  EXPECT_EQ(std::count(seasonal.begin(), seasonal.end(), '\n'), 97);
+  EXPECT_EQ(std::count(annual.begin(), annual.end(), '\n'), 366);
+  // Row 6 of the annual file: day 6, read back to the same doubles.
+  std::istringstream in(annual);
+  std::string line;
+  for (int i = 0; i <= 6; ++i) std::getline(in, line);
+  double x, ve, p20, p80;
+  char c;
+  std::istringstream row(line);
+  row.imbue(std::locale::classic());
+  row >> x >> c >> ve >> c >> p20 >> c >> p80;
+  EXPECT_EQ(x, st.MonthAxis.Element(6));
+  EXPECT_EQ(ve, st.AnnualMean.Element(6));
+  EXPECT_EQ(p20, st.AnnualPE20.Element(6));
+  EXPECT_EQ(p80, st.AnnualPE80.Element(6));
+}
+
+TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
+  const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
+  for (const char* name : {"../x", "a/b", "a\\b", "tab\there", "\x7f"}) {
+    try {
+      ExportProfiles(name, d, Options());
+      ADD_FAILURE() << name;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("no puede dar nombre a un archivo"), std::string::npos);
+    }
+    EXPECT_TRUE(FilesIn(dir_.Path()).empty()) << name;
+  }
+  // A Windows-1252 name becomes UTF-8 in the file name.
+  ExportProfiles(W("VEL_año"), d, Options());
+  EXPECT_TRUE(fs::exists(dir_.File("PerfilAnual_VEL_año.jpg")));
+}
+
+TEST_F(Report, AnErrorInALaterSeriesLeavesTheEarlierImages) {
+  const std::string text = dir_.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "bad/name", "TMP_c"}, 3));
+  TModeloSintetizadorBORX m(text);
+  const fs::path out = dir_.Path() / "out";
+  fs::create_directory(out);
+  ReportOptions o = Options();
+  o.Folder = out.string() + "/";
+  std::vector<std::string> progress;
+  o.Progress = [&](int i, const std::string& name) { progress.push_back(std::to_string(i) + name); };
+  EXPECT_THROW(RunSeriesReport(m, o), Error);
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"PerfilAnual_KTM_a.jpg",
+                                                    "PerfilDiarioEstacional_KTM_a.jpg"}));
+  EXPECT_EQ(progress, (std::vector<std::string>{"0KTM_a", "1bad/name"}));
+}
+
+TEST_F(Report, AMissingOutputFolderIsAWriteError) {
+  const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
+  ReportOptions o = Options();
+  o.Folder = dir_.File("missing") + "/";
+  EXPECT_THROW(ExportProfiles("x", d, o), InOutError);
+  EXPECT_FALSE(fs::exists(dir_.File("missing")));
+}
+
+TEST(ReportFolder, TheFixedFolderIsUnderHome) {
+  EXPECT_EQ(DefaultOutputFolder(), std::string(std::getenv("HOME")) + "/basura/");
+  EXPECT_EQ(SeasonalChartFile("/f/", "KTM_1"), "/f/PerfilDiarioEstacional_KTM_1.jpg");
+  EXPECT_EQ(AnnualChartFile("/f/", "KTM_1"), "/f/PerfilAnual_KTM_1.jpg");
+}
+
+}  // namespace
+}  // namespace borx
