@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
@@ -188,6 +189,30 @@ TEST(JpegExport, AFailedDrawingWritesNothingAndKeepsTheOldFile) {
   EXPECT_THROW(chart.SaveAsJpeg(file, 300, 200, 100), RangeError);
   EXPECT_EQ(test::ReadFile(file), "old");
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"old.jpg"});
+}
+
+TEST(JpegExport, ChartsSavedOnSeveralThreadsMatchTheSerialFiles) {
+  test::TempDir dir;
+  const char* titles[] = {"a", "b", "c", "d"};
+  std::string errors[4];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] {
+      try {
+        ReportChart(titles[i])->SaveAsJpeg(dir.File(std::string("parallel_") + titles[i] + ".jpg"), 600, 300, 90);
+      } catch (const std::exception& e) {
+        errors[i] = e.what();
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(errors[i], "");
+    const std::string serialFile = dir.File(std::string("serial_") + titles[i] + ".jpg");
+    ReportChart(titles[i])->SaveAsJpeg(serialFile, 600, 300, 90);
+    const std::string serial = test::ReadFile(serialFile);
+    EXPECT_FALSE(serial.empty());
+    EXPECT_EQ(test::ReadFile(dir.File(std::string("parallel_") + titles[i] + ".jpg")), serial) << titles[i];
+  }
 }
 
 }  // namespace
