@@ -147,11 +147,42 @@ TDAofNReal TVectR::ToRealArray() const {
   return a;
 }
 
+// Sorts a[lo..hi] to exactly the bits the documented partition scheme
+// gives, faster. Every correct sort gives the same bits unless the range
+// holds a NaN (unordered) or zeros of both signs (equal, with different
+// bits): only then does the partition scheme decide where they land, and it
+// runs. Otherwise an ordered range is left alone (cache reads give ordered
+// samples) and a short one is sorted by insertion.
+template <class Before>
+void SortRangeFast(double* a, int lo, int hi, Before before) {
+  bool unordered = false, positiveZero = false, negativeZero = false, ordered = true;
+  for (int k = lo; k <= hi; ++k) {
+    const double x = a[k];
+    unordered |= std::isnan(x);
+    if (x == 0) (std::signbit(x) ? negativeZero : positiveZero) = true;
+    if (k > lo && before(x, a[k - 1])) ordered = false;
+  }
+  if (unordered || (positiveZero && negativeZero)) {
+    QuickSortRange(a, lo, hi, before);
+  } else if (ordered) {
+    return;
+  } else if (hi - lo < 48) {
+    for (int k = lo + 1; k <= hi; ++k) {
+      const double x = a[k];
+      int j = k;
+      for (; j > lo && before(x, a[j - 1]); --j) a[j] = a[j - 1];
+      a[j] = x;
+    }
+  } else {
+    std::sort(a + lo, a + hi + 1, before);
+  }
+}
+
 void TVectR::Sort(bool ascending) {
   if (ascending) {
-    QuickSortRange(values_.get(), 1, N, Ascending{});
+    SortRangeFast(values_.get(), 1, N, Ascending{});
   } else {
-    QuickSortRange(values_.get(), 1, N, Descending{});
+    SortRangeFast(values_.get(), 1, N, Descending{});
   }
 }
 

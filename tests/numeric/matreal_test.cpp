@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -304,6 +306,34 @@ TEST(QuickSort, AgreesWithStdSortOnRandomVectorsWithRepeats) {
     v.Sort(ascending);
     ASSERT_EQ(Elements(v), expected) << "trial " << trial;
     ASSERT_EQ(v.Element(0), -12345.0);
+  }
+}
+
+TEST(QuickSort, VectorSortGivesTheBitsOfThePartitionScheme) {
+  // Sort takes shortcuts when the sorted result is unique; with NaNs and
+  // zeros of both signs it must still match the partition scheme bit for bit.
+  std::mt19937 rng(777);
+  const double pool[] = {0.0, -0.0, kNaN, 1.5, -2.0, 3.25, 1.5, 7.0};
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = trial % 3 == 0 ? static_cast<int>(rng() % 200) : static_cast<int>(rng() % 40);
+    const int kinds = 1 + static_cast<int>(rng() % 8);
+    const bool ordered = trial % 7 == 0;
+    TVectR v(n);
+    for (int k = 1; k <= n; ++k) {
+      const double x = pool[rng() % kinds];
+      v.SetElement(k, ordered ? x + k : x);  // x + 0 would turn -0.0 into 0.0
+    }
+    std::vector<double> expected(v.Data(), v.Data() + n + 1);
+    const bool ascending = trial % 2 == 0;
+    if (ascending) QuickSortAscending(expected, 1, n);
+    else QuickSortDescending(expected, 1, n);
+    v.Sort(ascending);
+    for (int k = 0; k <= n; ++k) {
+      std::uint64_t a, b;
+      std::memcpy(&a, &expected[static_cast<std::size_t>(k)], 8);
+      std::memcpy(&b, v.Data() + k, 8);
+      ASSERT_EQ(a, b) << "trial " << trial << " element " << k;
+    }
   }
 }
 
