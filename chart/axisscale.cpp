@@ -8,7 +8,8 @@
 
 namespace borx {
 
-static_assert(std::numeric_limits<long double>::digits == 64, "the axis scale needs the x87 extended format");
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the axis scale needs the x87 extended format");
 
 namespace {
 
@@ -22,14 +23,17 @@ int TruncToInt(double x) {
 
 int Difference(int hi, int lo) {
   const long long d = static_cast<long long>(hi) - lo;
-  if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) throw IntOverflowError();
+  if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+    throw IntOverflowError();
   return static_cast<int>(d);
 }
 
 double RoundToDouble(Ext x) { return static_cast<double>(x); }
 
 // Without a guard of their own, so that a caller's unit of work sees every flag.
-double LogTen(double x) { return RoundToDouble(std::log(static_cast<Ext>(x)) / static_cast<Ext>(Ln10)); }
+double LogTen(double x) {
+  return RoundToDouble(std::log(static_cast<Ext>(x)) / static_cast<Ext>(Ln10));
+}
 double PowTen(double x) { return RoundToDouble(std::exp(static_cast<Ext>(Ln10) * x)); }
 
 }  // namespace

@@ -20,12 +20,15 @@ int Trunc(double x) {
 // Nearest integer, halves to the even neighbour.
 int RoundEven(double x) { return Trunc(std::nearbyint(x)); }
 
-int Offset(int base, double delta) { return CheckedNarrow(static_cast<long long>(base) + Trunc(delta)); }
+int Offset(int base, double delta) {
+  return CheckedNarrow(static_cast<long long>(base) + Trunc(delta));
+}
 
 // A pixel scale; equal ends of the range are the floating-point error.
 double Scale(int pixels, double lo, double hi) {
   const double span = hi - lo;
-  if (span == 0) throw FloatError(pixels == 0 ? FloatErrorKind::Invalid : FloatErrorKind::ZeroDivide);
+  if (span == 0)
+    throw FloatError(pixels == 0 ? FloatErrorKind::Invalid : FloatErrorKind::ZeroDivide);
   return pixels / span;
 }
 
@@ -48,8 +51,12 @@ TSerieGrafico& XSeriesOf(const TSerieGrafico& s) {
 }  // namespace
 
 int TGrafico::XToPixel(double x) const { return Offset(PlotLeft, (x - XMin) * XScale + 0.5); }
-int TGrafico::YToPixel(double y) const { return CheckedNarrow(static_cast<long long>(PlotBottom) - Trunc((y - YMin) * YScale + 0.5)); }
-int TGrafico::Y2ToPixel(double y) const { return CheckedNarrow(static_cast<long long>(PlotBottom) - Trunc((y - Y2Min) * Y2Scale + 0.5)); }
+int TGrafico::YToPixel(double y) const {
+  return CheckedNarrow(static_cast<long long>(PlotBottom) - Trunc((y - YMin) * YScale + 0.5));
+}
+int TGrafico::Y2ToPixel(double y) const {
+  return CheckedNarrow(static_cast<long long>(PlotBottom) - Trunc((y - Y2Min) * Y2Scale + 0.5));
+}
 
 void DrawMarker(Surface& s, int x, int y, TTipoMarcador kind, int r) {
   switch (kind) {
@@ -136,7 +143,8 @@ void TGrafico::Draw(Surface& s, int width, int height) {
   LegendLineHeight = mHeight;
   LegendLineGap = 2;
   XLabelHeight = 0;
-  for (int i = 0; i <= XAxis.Divisions; ++i) XLabelHeight = std::max(XLabelHeight, s.TextWidth(XAxis.LabelText(i)));
+  for (int i = 0; i <= XAxis.Divisions; ++i)
+    XLabelHeight = std::max(XLabelHeight, s.TextWidth(XAxis.LabelText(i)));
   LegendTextWidth = 0;
   int maxMarker = 0;
   for (const auto& ys : YSeriesList) {
@@ -146,15 +154,18 @@ void TGrafico::Draw(Surface& s, int width, int height) {
   CategoryTextWidth = 0;
   for (const auto& ys : YSeriesList) {
     if (ys->Kind != TPlotKind::PK_PercentColumn) continue;
-    for (const std::string& label : ys->Labels) CategoryTextWidth = std::max(CategoryTextWidth, s.TextWidth(label));
+    for (const std::string& label : ys->Labels)
+      CategoryTextWidth = std::max(CategoryTextWidth, s.TextWidth(label));
     XLabelHeight = 0;
   }
   YLabelWidth = 0;
   if (leftCount > 0)
-    for (int i = 0; i <= YAxis.Divisions; ++i) YLabelWidth = std::max(YLabelWidth, s.TextWidth(YAxis.LabelText(i)));
+    for (int i = 0; i <= YAxis.Divisions; ++i)
+      YLabelWidth = std::max(YLabelWidth, s.TextWidth(YAxis.LabelText(i)));
   Y2LabelWidth = 0;
   if (rightCount > 0)
-    for (int i = 0; i <= Y2Axis.Divisions; ++i) Y2LabelWidth = std::max(Y2LabelWidth, s.TextWidth(Y2Axis.LabelText(i)));
+    for (int i = 0; i <= Y2Axis.Divisions; ++i)
+      Y2LabelWidth = std::max(Y2LabelWidth, s.TextWidth(Y2Axis.LabelText(i)));
 
   // 8. Margins and scales.
   PlotLeft = HGap;
@@ -199,8 +210,9 @@ void TGrafico::Draw(Surface& s, int width, int height) {
     s.SetPenWidth(3);
     s.SetBrushColor(ys.MarkerFillColor);
     s.SetBrushStyle(TBrushStyle::Clear);
-    DrawMarker(s, xL - ys.MarkerSize - HGap, Trunc(LegendLineHeight * 0.5 + yL + static_cast<double>(i) * pitch + 0.5),
-               ys.Marker, ys.MarkerSize);
+    DrawMarker(s, xL - ys.MarkerSize - HGap,
+               Trunc(LegendLineHeight * 0.5 + yL + static_cast<double>(i) * pitch + 0.5), ys.Marker,
+               ys.MarkerSize);
     s.SetPenColor(clBlack);
     s.TextOut(xL, CheckedNarrow(yL + static_cast<long long>(i) * pitch), ys.Name);
   }
@@ -249,7 +261,8 @@ void TGrafico::Draw(Surface& s, int width, int height) {
     for (int i = 0; i <= XAxis.Divisions; ++i) {
       const std::string t = XAxis.LabelText(i);
       const int px = XToPixel(i * XAxis.Step + XAxis.LabelOrigin);
-      s.TextOut(px - labelHalf, CheckedNarrow(static_cast<long long>(PlotBottom) + VGap + s.TextWidth(t)), t);
+      s.TextOut(px - labelHalf,
+                CheckedNarrow(static_cast<long long>(PlotBottom) + VGap + s.TextWidth(t)), t);
     }
   }
 
@@ -279,14 +292,16 @@ void TGrafico::Draw(Surface& s, int width, int height) {
   if (!XAxis.Title.empty()) {
     s.SetPenColor(clBlack);
     s.SetFontOrientation(0);
-    s.TextOut(Trunc((width - s.TextWidth(XAxis.Title)) * 0.5), height - VGap - XTitleHeight, XAxis.Title);
+    s.TextOut(Trunc((width - s.TextWidth(XAxis.Title)) * 0.5), height - VGap - XTitleHeight,
+              XAxis.Title);
   }
 
   // 18. Left title, reading upwards, centred on the plot's height.
   if (!YAxis.Title.empty()) {
     s.SetPenColor(clBlack);
     s.SetFontOrientation(900);
-    s.TextOut(HGap, Trunc((PlotTop + PlotBottom) * 0.5 + s.TextWidth(YAxis.Title) * 0.5), YAxis.Title);
+    s.TextOut(HGap, Trunc((PlotTop + PlotBottom) * 0.5 + s.TextWidth(YAxis.Title) * 0.5),
+              YAxis.Title);
   }
 
   // 19. Grid, over the series.
@@ -332,7 +347,8 @@ void TGrafico::DrawAnnotation(Surface& s, const TAnotacionGrafico& e) {
     s.SetBrushColor(e.FillColor);
     s.SetFontColor(e.TextColor);
     const TSize ext = s.TextExtent(e.Text);
-    s.TextOut(RoundEven((px1 + px2) * 0.5 - ext.Width * 0.5), RoundEven((py1 + py2) * 0.5 - ext.Height * 0.5), e.Text);
+    s.TextOut(RoundEven((px1 + px2) * 0.5 - ext.Width * 0.5),
+              RoundEven((py1 + py2) * 0.5 - ext.Height * 0.5), e.Text);
   }
 }
 
@@ -373,7 +389,8 @@ void TGrafico::DrawMarkerSeries(Surface& s, const SeriesList& list, bool right) 
     s.SetBrushStyle(TBrushStyle::Clear);
     const int n = ys->Values.Length();
     for (int j = 0; j < n; ++j)
-      DrawMarker(s, XToPixel(xs.Values[j]), YPixel(ys->Values[j], right), ys->Marker, ys->MarkerSize);
+      DrawMarker(s, XToPixel(xs.Values[j]), YPixel(ys->Values[j], right), ys->Marker,
+                 ys->MarkerSize);
   }
 }
 
@@ -395,7 +412,8 @@ void TGrafico::DrawStackedAreas(Surface& s, const SeriesList& list) {
     for (int j = 0; j < n; ++j) {
       points[static_cast<std::size_t>(j)] = {XToPixel(xs.Values[j]), YPixel(upper[j], right)};
       const int back = n - 1 - j;
-      points[static_cast<std::size_t>(n + j)] = {XToPixel(xs.Values[back]), YPixel(lower[back], right)};
+      points[static_cast<std::size_t>(n + j)] = {XToPixel(xs.Values[back]),
+                                                 YPixel(lower[back], right)};
     }
     s.Polygon(points);
   }
@@ -413,7 +431,8 @@ void TGrafico::DrawBars(Surface& s, const SeriesList& list) {
     const int mk = ys.Values.Length();
     XAxis.ShowLabels = false;
     BarCentres.SetLength(mk);
-    long long x = static_cast<long long>(PlotLeft) + static_cast<long long>(w) * (k + 1 - ns) + 2LL * g;
+    long long x =
+        static_cast<long long>(PlotLeft) + static_cast<long long>(w) * (k + 1 - ns) + 2LL * g;
     for (int j = 0; j < mk; ++j) {
       s.SetBrushColor(ys.Color);
       const int x1 = CheckedNarrow(x + g + static_cast<long long>(w) * (ns - 1));
@@ -432,7 +451,8 @@ void TGrafico::DrawCategoryLabels(Surface& s, int width, int height) {
   s.SetClipRect(0, 0, width, height);
   s.SetClipping(true);
   const TSerieGrafico& last = *YSeriesList.back();
-  for (int i = 0; i < BarCentres.Length(); ++i) s.TextOut(BarCentres[i], PlotBottom + 20, last.Labels[i]);
+  for (int i = 0; i < BarCentres.Length(); ++i)
+    s.TextOut(BarCentres[i], PlotBottom + 20, last.Labels[i]);
   s.SetFontOrientation(0);
 }
 
@@ -451,7 +471,8 @@ void TGrafico::DrawPercentColumn(Surface& s, const SeriesList& list) {
     const double v = ys.Values[j];
     if (v > 1) {
       const int top = y;
-      y = CheckedNarrow(static_cast<long long>(YToPixel(v)) - (static_cast<long long>(PlotBottom) - y));
+      y = CheckedNarrow(static_cast<long long>(YToPixel(v)) -
+                        (static_cast<long long>(PlotBottom) - y));
       s.Rectangle(x1, top, x2, y);
       BandCentres[j] = Trunc((static_cast<double>(top) + y) * 0.5);
     }
@@ -469,7 +490,8 @@ void TGrafico::DrawPercentLabels(Surface& s, int width, int height) {
   for (int i = 0; i <= BandCentres.Length() - 2; ++i) {
     const double v = last.Values[i];
     if (v > 1) {
-      const std::string t = last.Labels[i] + " " + std::to_string(static_cast<long long>(Trunc(v))) + " %";
+      const std::string t =
+          last.Labels[i] + " " + std::to_string(static_cast<long long>(Trunc(v))) + " %";
       s.TextOut(PlotRight + HGap, BandCentres[i], t);
     }
   }

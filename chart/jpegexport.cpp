@@ -1,13 +1,14 @@
 // Chart image export: draw on a new white image, encode it with the
 // toolkit's JPEG writer and replace the target file only once the whole
 // file is written.
+#include "chart/jpegexport.hpp"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
 
-#include "chart/jpegexport.hpp"
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
@@ -36,8 +37,11 @@ bool JpegWriterAvailable() {
 }  // namespace
 
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
+  if (quality < 1 || quality > 100) throw RangeError();
   if (!JpegWriterAvailable())
-    Fail("Cannot write file", fileName, QStringLiteral("the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed"));
+    Fail("Cannot write file", fileName,
+         QStringLiteral(
+             "the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed"));
   // QSaveFile writes to a temporary file beside the target and renames it
   // over the target on commit (after syncing it); without a commit the
   // temporary file is removed.
@@ -46,7 +50,8 @@ void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
   QImageWriter writer(&file, "jpeg");
   writer.setQuality(quality);
   if (!writer.write(image)) {
-    const QString reason = writer.error() == QImageWriter::DeviceError ? file.errorString() : writer.errorString();
+    const QString reason =
+        writer.error() == QImageWriter::DeviceError ? file.errorString() : writer.errorString();
     file.cancelWriting();
     Fail("Cannot write file", fileName, reason);
   }
@@ -54,9 +59,11 @@ void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
 }
 
 void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, int quality) {
-  if (width <= 0 || height <= 0) throw RangeError();
+  if (width <= 0 || height <= 0 || quality < 1 || quality > 100) throw RangeError();
   QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) throw Error("Cannot create a chart image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  if (image.isNull())
+    throw Error("Cannot create a chart image of " + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels");
   // A new image's pixels are undefined, and the drawing leaves its last row
   // and column alone.
   image.fill(Qt::white);

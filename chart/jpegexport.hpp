@@ -10,7 +10,8 @@ namespace borx {
 // into a temporary file beside fileName (UTF-8), renamed over it once the
 // whole file is written. On failure nothing is left behind, an existing file
 // is untouched, and the input/output error names the file (and says so when
-// the toolkit's JPEG plugin is missing).
+// the toolkit's JPEG plugin is missing). A quality outside 1..100 is the
+// range error.
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality);
 
 }  // namespace borx

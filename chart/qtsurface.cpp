@@ -16,7 +16,9 @@ namespace {
 
 QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-QString ToQString(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
+QString ToQString(const std::string& cp1252) {
+  return QString::fromStdString(Cp1252ToUtf8(cp1252));
+}
 
 // The box from (x1, y1) to (x2, y2) without its right column and bottom
 // row, whichever corner comes first.
@@ -33,7 +35,8 @@ QString ChartFontFamily() {
   static QString family;
   std::call_once(once, [] {
     const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(kChartFontFile));
-    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    const QStringList families =
+        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     family = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
   });
   return family;
@@ -88,11 +91,13 @@ void QtSurface::StampLine(const SurfaceState& s, QPoint a, QPoint b) {
   // toolkit's stroker is many times slower for the thousands of short wide
   // segments and marker outlines of a line chart.
   QRect clip = image_.rect();
-  if (s.Clipping) clip &= FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom);
+  if (s.Clipping)
+    clip &= FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom);
   if (clip.isEmpty()) return;
   const int lo = s.PenWidth / 2, hi = s.PenWidth - lo;
-  const QRect reach = QRect(QPoint(std::min(a.x(), b.x()) - lo, std::min(a.y(), b.y()) - lo),
-                            QPoint(std::max(a.x(), b.x()) + hi - 1, std::max(a.y(), b.y()) + hi - 1));
+  const QRect reach =
+      QRect(QPoint(std::min(a.x(), b.x()) - lo, std::min(a.y(), b.y()) - lo),
+            QPoint(std::max(a.x(), b.x()) + hi - 1, std::max(a.y(), b.y()) + hi - 1));
   if (!reach.intersects(clip)) return;
   const QRgb colour = qRgb(RedOf(s.PenColor), GreenOf(s.PenColor), BlueOf(s.PenColor));
   const int cl = clip.left(), cr = clip.right(), ct = clip.top(), cb = clip.bottom();
@@ -106,8 +111,10 @@ void QtSurface::StampLine(const SurfaceState& s, QPoint a, QPoint b) {
   };
   // Bresenham, both ends included.
   long long x = a.x(), y = a.y();
-  const long long dx = std::llabs(static_cast<long long>(b.x()) - a.x()), sx = a.x() < b.x() ? 1 : -1;
-  const long long dy = -std::llabs(static_cast<long long>(b.y()) - a.y()), sy = a.y() < b.y() ? 1 : -1;
+  const long long dx = std::llabs(static_cast<long long>(b.x()) - a.x()),
+                  sx = a.x() < b.x() ? 1 : -1;
+  const long long dy = -std::llabs(static_cast<long long>(b.y()) - a.y()),
+                  sy = a.y() < b.y() ? 1 : -1;
   long long err = dx + dy;
   for (;;) {
     stamp(static_cast<int>(x), static_cast<int>(y));
@@ -125,9 +132,11 @@ void QtSurface::StampLine(const SurfaceState& s, QPoint a, QPoint b) {
 }
 
 void QtSurface::ApplyClip(const SurfaceState& s) {
-  if (clipValid_ && applied_.Clipping == s.Clipping && (!s.Clipping || applied_.Clip == s.ClipRect)) return;
+  if (clipValid_ && applied_.Clipping == s.Clipping && (!s.Clipping || applied_.Clip == s.ClipRect))
+    return;
   if (s.Clipping) {
-    painter_.setClipRect(FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom));
+    painter_.setClipRect(
+        FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom));
   } else {
     painter_.setClipping(false);
   }
@@ -139,7 +148,8 @@ void QtSurface::ApplyClip(const SurfaceState& s) {
 void QtSurface::ApplyShapeState(const SurfaceState& s, bool withBrush) {
   ApplyClip(s);
   const TColor pen = s.PenDraws() ? s.PenColor : clNone;
-  if (!applied_.Valid || applied_.Pen != pen || applied_.PenWidth != s.PenWidth || applied_.PenStyle != s.PenStyle) {
+  if (!applied_.Valid || applied_.Pen != pen || applied_.PenWidth != s.PenWidth ||
+      applied_.PenStyle != s.PenStyle) {
     if (pen != clNone) {
       QPen qpen(ToQColor(pen));
       qpen.setWidth(std::max(1, s.PenWidth));
@@ -169,7 +179,8 @@ void QtSurface::ApplyShapeState(const SurfaceState& s, bool withBrush) {
 void QtSurface::FillRect(int x1, int y1, int x2, int y2) {
   FlushPath();
   ApplyClip(State());
-  if (State().BrushFills()) painter_.fillRect(FillBox(x1, y1, x2, y2), ToQColor(State().BrushColor));
+  if (State().BrushFills())
+    painter_.fillRect(FillBox(x1, y1, x2, y2), ToQColor(State().BrushColor));
 }
 
 void QtSurface::Rectangle(int x1, int y1, int x2, int y2) {
@@ -207,7 +218,8 @@ void QtSurface::Polygon(std::span<const TPoint> points) {
   FlushPath();
   const SurfaceState& st = State();
   QPolygon poly(static_cast<int>(points.size()));
-  for (std::size_t i = 0; i < points.size(); ++i) poly.setPoint(static_cast<int>(i), points[i].X, points[i].Y);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    poly.setPoint(static_cast<int>(i), points[i].X, points[i].Y);
   if (st.PenWidth > 1 && st.PenStyle == TPenStyle::Solid) {
     if (st.BrushFills()) {
       SurfaceState fill = st;
@@ -267,14 +279,17 @@ void QtSurface::TextOut(int x, int y, const std::string& text) {
   painter_.save();
   painter_.translate(x, y);
   if (st.FontOrientation != 0) painter_.rotate(-st.FontOrientation / 10.0);
-  if (st.BrushFills()) painter_.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), ToQColor(st.BrushColor));
+  if (st.BrushFills())
+    painter_.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), ToQColor(st.BrushColor));
   painter_.setFont(font_);
   painter_.setPen(ToQColor(st.FontColor));
   painter_.drawText(0, fm.ascent(), s);
   painter_.restore();
 }
 
-int QtSurface::TextWidth(const std::string& text) { return Metrics().horizontalAdvance(ToQString(text)); }
+int QtSurface::TextWidth(const std::string& text) {
+  return Metrics().horizontalAdvance(ToQString(text));
+}
 
 int QtSurface::TextHeight(const std::string&) { return Metrics().height(); }
 

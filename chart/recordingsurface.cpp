@@ -6,10 +6,18 @@ void RecordingSurface::Record(DrawOp op, std::vector<int> args) {
   calls_.push_back(DrawCall{op, std::move(args), {}, {}, State()});
 }
 
-void RecordingSurface::FillRect(int x1, int y1, int x2, int y2) { Record(DrawOp::FillRect, {x1, y1, x2, y2}); }
-void RecordingSurface::Rectangle(int x1, int y1, int x2, int y2) { Record(DrawOp::Rectangle, {x1, y1, x2, y2}); }
-void RecordingSurface::Ellipse(int x1, int y1, int x2, int y2) { Record(DrawOp::Ellipse, {x1, y1, x2, y2}); }
-void RecordingSurface::Line(int x1, int y1, int x2, int y2) { Record(DrawOp::Line, {x1, y1, x2, y2}); }
+void RecordingSurface::FillRect(int x1, int y1, int x2, int y2) {
+  Record(DrawOp::FillRect, {x1, y1, x2, y2});
+}
+void RecordingSurface::Rectangle(int x1, int y1, int x2, int y2) {
+  Record(DrawOp::Rectangle, {x1, y1, x2, y2});
+}
+void RecordingSurface::Ellipse(int x1, int y1, int x2, int y2) {
+  Record(DrawOp::Ellipse, {x1, y1, x2, y2});
+}
+void RecordingSurface::Line(int x1, int y1, int x2, int y2) {
+  Record(DrawOp::Line, {x1, y1, x2, y2});
+}
 void RecordingSurface::MoveTo(int x, int y) { Record(DrawOp::MoveTo, {x, y}); }
 void RecordingSurface::LineTo(int x, int y) { Record(DrawOp::LineTo, {x, y}); }
 

@@ -12,7 +12,16 @@
 
 namespace borx {
 
-enum class DrawOp : std::uint8_t { FillRect, Rectangle, Ellipse, Polygon, Line, MoveTo, LineTo, TextOut };
+enum class DrawOp : std::uint8_t {
+  FillRect,
+  Rectangle,
+  Ellipse,
+  Polygon,
+  Line,
+  MoveTo,
+  LineTo,
+  TextOut
+};
 
 struct DrawCall {
   DrawOp Op;

@@ -69,7 +69,9 @@ struct SurfaceState {
   bool Clipping = false;
 
   // The brush paints: solid and with a colour.
-  bool BrushFills() const noexcept { return BrushStyle == TBrushStyle::Solid && BrushColor != clNone; }
+  bool BrushFills() const noexcept {
+    return BrushStyle == TBrushStyle::Solid && BrushColor != clNone;
+  }
   bool PenDraws() const noexcept { return PenColor != clNone; }
   bool operator==(const SurfaceState&) const = default;
 };

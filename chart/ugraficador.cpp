@@ -13,17 +13,18 @@
 namespace borx {
 
 const std::array<std::string, kPaletteSize> PaletteColorNames = {
-    W("Negro"), W("Marrón"), W("Verde"), W("Oliva"), W("Azul marino"),
-    W("Púrpura"), W("Verde azulado"), W("Gris"), W("Plata"), W("Rojo"),
-    W("Lima"), W("Amarillo"), W("Azul"), W("Fusia"), W("Agua")};
+    W("Negro"),   W("Marrón"),        W("Verde"), W("Oliva"), W("Azul marino"),
+    W("Púrpura"), W("Verde azulado"), W("Gris"),  W("Plata"), W("Rojo"),
+    W("Lima"),    W("Amarillo"),      W("Azul"),  W("Fusia"), W("Agua")};
 
 const std::array<TColor, kPaletteSize> PaletteColors = {
-    RGBColor(0, 0, 0),     RGBColor(128, 0, 0),     RGBColor(0, 128, 0),   RGBColor(128, 128, 0),
-    RGBColor(0, 0, 128),   RGBColor(128, 0, 128),   RGBColor(0, 128, 128), RGBColor(128, 128, 128),
+    RGBColor(0, 0, 0),       RGBColor(128, 0, 0),   RGBColor(0, 128, 0),   RGBColor(128, 128, 0),
+    RGBColor(0, 0, 128),     RGBColor(128, 0, 128), RGBColor(0, 128, 128), RGBColor(128, 128, 128),
     RGBColor(192, 192, 192), RGBColor(255, 0, 0),   RGBColor(0, 255, 0),   RGBColor(255, 255, 0),
-    RGBColor(0, 0, 255),   RGBColor(255, 0, 255),   RGBColor(0, 255, 255)};
+    RGBColor(0, 0, 255),     RGBColor(255, 0, 255), RGBColor(0, 255, 255)};
 
-const std::array<std::string, kMarkerKinds> MarkerNames = {"Circulo", "Cuadro", "Rombo", "Cruz", "X"};
+const std::array<std::string, kMarkerKinds> MarkerNames = {"Circulo", "Cuadro", "Rombo", "Cruz",
+                                                           "X"};
 
 // ---- TEjeGrafico ----
 
@@ -80,9 +81,12 @@ std::string TEjeGrafico::LabelText(int i) const {
 
 // ---- TSerieGrafico ----
 
-TSerieGrafico::TSerieGrafico(std::string name, TDAofNReal values, TSerieGrafico* xSeries, TGrafico* chart,
-                             std::string dateFormat, bool isX)
-    : Name(std::move(name)), Values(std::move(values)), XSeries(xSeries), DateFormat(std::move(dateFormat)) {
+TSerieGrafico::TSerieGrafico(std::string name, TDAofNReal values, TSerieGrafico* xSeries,
+                             TGrafico* chart, std::string dateFormat, bool isX)
+    : Name(std::move(name)),
+      Values(std::move(values)),
+      XSeries(xSeries),
+      DateFormat(std::move(dateFormat)) {
   if (chart != nullptr) {
     Color = chart->NextColor();
     LineColor = MarkerFillColor = MarkerLineColor = Color;
@@ -92,11 +96,14 @@ TSerieGrafico::TSerieGrafico(std::string name, TDAofNReal values, TSerieGrafico*
   Role = isX ? kRoleX : (xSeries != nullptr ? kRoleY : kRoleYAlone);
 }
 
-TSerieGrafico::TSerieGrafico(std::string name, const TVectR& values, TSerieGrafico* xSeries, TGrafico* chart,
-                             std::string dateFormat, bool isX)
-    : TSerieGrafico(std::move(name), values.ToRealArray(), xSeries, chart, std::move(dateFormat), isX) {}
+TSerieGrafico::TSerieGrafico(std::string name, const TVectR& values, TSerieGrafico* xSeries,
+                             TGrafico* chart, std::string dateFormat, bool isX)
+    : TSerieGrafico(std::move(name), values.ToRealArray(), xSeries, chart, std::move(dateFormat),
+                    isX) {}
 
-bool TSerieGrafico::HasDateFormat() const noexcept { return DateFormat.find_first_of("-/") != std::string::npos; }
+bool TSerieGrafico::HasDateFormat() const noexcept {
+  return DateFormat.find_first_of("-/") != std::string::npos;
+}
 
 // ---- TGrafico ----
 

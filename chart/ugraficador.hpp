@@ -30,7 +30,13 @@ namespace borx {
 
 class TVectR;
 
-enum TTipoMarcador : std::uint8_t { TM_Circulo = 0, TM_Cuadro = 1, TM_Rombo = 2, TM_Cruz = 3, TM_X = 4 };
+enum TTipoMarcador : std::uint8_t {
+  TM_Circulo = 0,
+  TM_Cuadro = 1,
+  TM_Rombo = 2,
+  TM_Cruz = 3,
+  TM_X = 4
+};
 
 // Palette index, 0..14.
 using TkColorPaleta = int;

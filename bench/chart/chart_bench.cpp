@@ -24,7 +24,8 @@ constexpr int kWidth = 1200, kHeight = 600, kQuality = 100;
 
 std::string OutputFolder() {
   static const std::string dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "borx-chart-bench-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "borx-chart-bench-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     return tmpl;
   }();
@@ -36,13 +37,15 @@ std::unique_ptr<TGrafico> ReportChart(int points) {
   auto chart = std::make_unique<TGrafico>("g1", TPlotKind::PK_LineMarkers, 0);
   const bool daily = points == 96;
   chart->Title = daily ? W("Perfil diario por estación KTM_1") : W("Cilo anual. KTM_1");
-  chart->XAxis.Title = daily ? W("hora ( 0 Verano, 24 Otoño, 48 Invierno, 72 Primavera ) ") : W("mes");
+  chart->XAxis.Title =
+      daily ? W("hora ( 0 Verano, 24 Otoño, 48 Invierno, 72 Primavera ) ") : W("mes");
   chart->XAxis.SetMinimum(0);
   chart->XAxis.SetMaximum(daily ? 96 : 12);
   chart->XAxis.SetDivisions(daily ? 16 : 12);
   chart->XAxis.Precision = 12;
   chart->XAxis.Digits = 0;
-  chart->YAxis.Title = daily ? W("índice de claridad [p.u.]") : W("Máximo diario del índice de claridad [p.u.]");
+  chart->YAxis.Title =
+      daily ? W("índice de claridad [p.u.]") : W("Máximo diario del índice de claridad [p.u.]");
   chart->YAxis.SetMinimum(0);
   chart->YAxis.SetMaximum(1);
   chart->YAxis.SetDivisions(10);
@@ -50,7 +53,8 @@ std::unique_ptr<TGrafico> ReportChart(int points) {
   chart->YAxis.Digits = 2;
   TDAofNReal x(points);
   for (int i = 0; i < points; ++i) x[i] = daily ? i : i / 365.0 * 12;
-  TSerieGrafico* xs = chart->AddSeries(std::make_unique<TSerieGrafico>("hora", x, nullptr, chart.get(), "", true));
+  TSerieGrafico* xs =
+      chart->AddSeries(std::make_unique<TSerieGrafico>("hora", x, nullptr, chart.get(), "", true));
   const char* names[] = {"VE", "PE_20%", "PE_80%"};
   for (int k = 0; k < 3; ++k) {
     TDAofNReal y(points);

@@ -38,8 +38,15 @@ TEST(AxisNumericRoutines, FloorAndCeilToInt) {
   struct Row {
     double x;
     int floor, ceil;
-  } rows[] = {{2.5, 2, 3},   {-2.5, -3, -2}, {3.0, 3, 3},   {-3.0, -3, -3}, {0.0, 0, 0},
-              {-0.0, 0, 0},  {1e-300, 0, 1}, {-1e-300, -1, 0}, {2147483647.0, INT_MAX, INT_MAX},
+  } rows[] = {{2.5, 2, 3},
+              {-2.5, -3, -2},
+              {3.0, 3, 3},
+              {-3.0, -3, -3},
+              {0.0, 0, 0},
+              {-0.0, 0, 0},
+              {1e-300, 0, 1},
+              {-1e-300, -1, 0},
+              {2147483647.0, INT_MAX, INT_MAX},
               {-2147483648.0, INT_MIN, INT_MIN}};
   for (const Row& r : rows) {
     SCOPED_TRACE(G17(r.x));

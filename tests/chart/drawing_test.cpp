@@ -39,8 +39,8 @@ std::vector<Segment> GridLines(const RecordingSurface& s) {
   const auto& calls = s.Calls();
   for (std::size_t i = 1; i < calls.size(); ++i) {
     const DrawCall& c = calls[i];
-    if (c.Op == DrawOp::LineTo && c.State.PenColor == clBlue && c.State.PenStyle == TPenStyle::Dot &&
-        calls[i - 1].Op == DrawOp::MoveTo)
+    if (c.Op == DrawOp::LineTo && c.State.PenColor == clBlue &&
+        c.State.PenStyle == TPenStyle::Dot && calls[i - 1].Op == DrawOp::MoveTo)
       out.push_back({calls[i - 1].Args[0], calls[i - 1].Args[1], c.Args[0], c.Args[1]});
   }
   return out;
@@ -61,13 +61,15 @@ class DailyChart : public ::testing::Test {
     chart.YAxis.SetMaximum(1);
     chart.YAxis.SetDivisions(10);
     chart.YAxis.Digits = 2;
-    x = chart.AddSeries(std::make_unique<TSerieGrafico>("hora", Ramp(96, 0, 1), nullptr, &chart, "", true));
+    x = chart.AddSeries(
+        std::make_unique<TSerieGrafico>("hora", Ramp(96, 0, 1), nullptr, &chart, "", true));
     AddY("VE", 0.1);
     AddY("PE_20%", 0.2);
     AddY("PE_80%", 0.3);
   }
   TSerieGrafico* AddY(const std::string& name, double base) {
-    return chart.AddSeries(std::make_unique<TSerieGrafico>(name, Ramp(96, base, 0.005), x, &chart, "", false));
+    return chart.AddSeries(
+        std::make_unique<TSerieGrafico>(name, Ramp(96, base, 0.005), x, &chart, "", false));
   }
   void Draw() { chart.Draw(surface, 1200, 600); }
 
@@ -169,14 +171,18 @@ TEST_F(DailyChart, TitlesLegendAndLogo) {
     ASSERT_NE(t, nullptr) << names[i];
     EXPECT_EQ(t->Args, (std::vector<int>{xL, chart.PlotTop + 8 + 18 * i})) << names[i];
     EXPECT_EQ(t->State.PenColor, clBlack);
-    const auto at = std::find_if(calls.begin(), calls.end(), [&](const DrawCall& c) { return &c == t; });
+    const auto at =
+        std::find_if(calls.begin(), calls.end(), [&](const DrawCall& c) { return &c == t; });
     const DrawCall& marker = *(at - (shapes[i] == DrawOp::Line ? 2 : 1));
     EXPECT_EQ(marker.Op, shapes[i]) << names[i];
     EXPECT_EQ(marker.State.PenWidth, 3);
-    EXPECT_EQ(marker.State.PenColor, chart.YSeriesList[static_cast<std::size_t>(i)]->MarkerLineColor);
+    EXPECT_EQ(marker.State.PenColor,
+              chart.YSeriesList[static_cast<std::size_t>(i)]->MarkerLineColor);
     EXPECT_EQ(marker.State.BrushStyle, TBrushStyle::Clear);
   }
-  const DrawCall* cuadro = &*(std::find_if(calls.begin(), calls.end(), [](const DrawCall& c) { return c.Text == "VE"; }) - 1);
+  const DrawCall* cuadro = &*(
+      std::find_if(calls.begin(), calls.end(), [](const DrawCall& c) { return c.Text == "VE"; }) -
+      1);
   const int cy = chart.PlotTop + 8 + 8;  // half a line below the text's top
   EXPECT_EQ(cuadro->Args, (std::vector<int>{xL - 11 - 3, cy - 3, xL - 11 + 3, cy + 3}));
 
@@ -206,7 +212,8 @@ TEST_F(DailyChart, LineSeriesAndMarkersFollowTheMapping) {
   EXPECT_EQ(chart.XToPixel(48), 600);
   EXPECT_EQ(chart.YToPixel(0.34), 546 - 175);  // 0.34 * 514 = 174.76
   int diamonds = 0;
-  for (const DrawCall& c : surface.Calls(DrawOp::Polygon)) diamonds += c.State.PenColor == PaletteColors[2];
+  for (const DrawCall& c : surface.Calls(DrawOp::Polygon))
+    diamonds += c.State.PenColor == PaletteColors[2];
   EXPECT_EQ(diamonds, 96 + 1);  // every value, and the legend
 }
 
@@ -304,7 +311,8 @@ TEST(ChartRenderers, MarkerShapes) {
       EXPECT_EQ(s.Calls()[i].Args, r.args[i]);
     }
     if (r.kind == TM_Rombo) {
-      EXPECT_EQ(s.Calls()[0].Points, (std::vector<TPoint>{{100, 47}, {97, 50}, {100, 53}, {103, 50}}));
+      EXPECT_EQ(s.Calls()[0].Points,
+                (std::vector<TPoint>{{100, 47}, {97, 50}, {100, 53}, {103, 50}}));
     }
   }
 }
@@ -319,8 +327,10 @@ int WidthForPlot(TGrafico& chart, int plotWidth, int height) {
 
 TEST(ChartRenderers, TwoBarSeriesGeometry) {
   TGrafico chart("g", TPlotKind::PK_Bars, -1);
-  TSerieGrafico* a = chart.AddSeries(std::make_unique<TSerieGrafico>("a", TDAofNReal{1, 2, 3, 4}, nullptr, &chart, "", false));
-  TSerieGrafico* b = chart.AddSeries(std::make_unique<TSerieGrafico>("b", TDAofNReal{4, 3, 2, 1}, nullptr, &chart, "", false));
+  TSerieGrafico* a = chart.AddSeries(
+      std::make_unique<TSerieGrafico>("a", TDAofNReal{1, 2, 3, 4}, nullptr, &chart, "", false));
+  TSerieGrafico* b = chart.AddSeries(
+      std::make_unique<TSerieGrafico>("b", TDAofNReal{4, 3, 2, 1}, nullptr, &chart, "", false));
   chart.YAxis.SetMinimum(0);
   b->Labels = {"w", "x", "y", "z"};
   const int width = WidthForPlot(chart, 900, 500);
@@ -353,9 +363,12 @@ TEST(ChartRenderers, TwoBarSeriesGeometry) {
 
 TEST(ChartRenderers, StackedBandsLieOnTheRunningSums) {
   TGrafico chart("g", TPlotKind::PK_StackedArea, -1);
-  TSerieGrafico* x = chart.AddSeries(std::make_unique<TSerieGrafico>("x", TDAofNReal{0, 1}, nullptr, &chart, "", true));
-  TSerieGrafico* a = chart.AddSeries(std::make_unique<TSerieGrafico>("a", TDAofNReal{1, 2}, x, &chart, "", false));
-  TSerieGrafico* b = chart.AddSeries(std::make_unique<TSerieGrafico>("b", TDAofNReal{3, 4}, x, &chart, "", false));
+  TSerieGrafico* x = chart.AddSeries(
+      std::make_unique<TSerieGrafico>("x", TDAofNReal{0, 1}, nullptr, &chart, "", true));
+  TSerieGrafico* a =
+      chart.AddSeries(std::make_unique<TSerieGrafico>("a", TDAofNReal{1, 2}, x, &chart, "", false));
+  TSerieGrafico* b =
+      chart.AddSeries(std::make_unique<TSerieGrafico>("b", TDAofNReal{3, 4}, x, &chart, "", false));
   RecordingSurface s;
   chart.Draw(s, 400, 300);
   EXPECT_EQ(chart.YMin, 0);
@@ -376,7 +389,8 @@ TEST(ChartRenderers, StackedBandsLieOnTheRunningSums) {
 
 TEST(ChartRenderers, PercentColumnBandsAndLabels) {
   TGrafico chart("g", TPlotKind::PK_PercentColumn, -1);
-  TSerieGrafico* p = chart.AddSeries(std::make_unique<TSerieGrafico>("p", TDAofNReal{50, 30, 0.5, 20}, nullptr, &chart, "", false));
+  TSerieGrafico* p = chart.AddSeries(std::make_unique<TSerieGrafico>(
+      "p", TDAofNReal{50, 30, 0.5, 20}, nullptr, &chart, "", false));
   p->Labels = {"A", "BB", "CCC", "D"};
   RecordingSurface s;
   chart.Draw(s, 600, 400);
@@ -398,14 +412,17 @@ TEST(ChartRenderers, PercentColumnBandsAndLabels) {
   EXPECT_EQ(bands[0].Args[2], chart.PlotRight);
   EXPECT_EQ(bands[0].Args[1], chart.PlotBottom);
   EXPECT_EQ(bands[0].Args[3], chart.YToPixel(50));
-  for (int j = 1; j < 3; ++j) EXPECT_EQ(bands[static_cast<std::size_t>(j)].Args[1], bands[static_cast<std::size_t>(j) - 1].Args[3]);
+  for (int j = 1; j < 3; ++j)
+    EXPECT_EQ(bands[static_cast<std::size_t>(j)].Args[1],
+              bands[static_cast<std::size_t>(j) - 1].Args[3]);
   EXPECT_EQ(bands[2].Args[3], chart.YToPixel(100));
 
   const DrawCall* a = s.FindText("A 50 %");
   const DrawCall* bb = s.FindText("BB 30 %");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(bb, nullptr);
-  EXPECT_EQ(a->Args, (std::vector<int>{chart.PlotRight + 8, (bands[0].Args[1] + bands[0].Args[3]) / 2}));
+  EXPECT_EQ(a->Args,
+            (std::vector<int>{chart.PlotRight + 8, (bands[0].Args[1] + bands[0].Args[3]) / 2}));
   EXPECT_EQ(bb->Args[1], chart.BandCentres[1]);
   EXPECT_EQ(s.FindText("CCC 0 %"), nullptr);
   EXPECT_EQ(s.FindText("D 20 %"), nullptr);  // the last band never gets one
@@ -413,7 +430,8 @@ TEST(ChartRenderers, PercentColumnBandsAndLabels) {
 
 TEST(ChartRenderers, AnnotationBoxAndCentredText) {
   TGrafico chart("g", TPlotKind::PK_LineMarkers, -1);
-  TSerieGrafico* x = chart.AddSeries(std::make_unique<TSerieGrafico>("x", TDAofNReal{0, 10}, nullptr, &chart, "", true));
+  TSerieGrafico* x = chart.AddSeries(
+      std::make_unique<TSerieGrafico>("x", TDAofNReal{0, 10}, nullptr, &chart, "", true));
   chart.AddSeries(std::make_unique<TSerieGrafico>("y", TDAofNReal{0, 10}, x, &chart, "", false));
   TAnotacionGrafico e;
   e.X1 = 2, e.Y1 = 2, e.X2 = 5, e.Y2 = 4;
@@ -425,7 +443,8 @@ TEST(ChartRenderers, AnnotationBoxAndCentredText) {
   chart.Draw(s, 500, 400);
   const DrawCall* t = s.FindText("note");
   ASSERT_NE(t, nullptr);
-  const int px1 = chart.XToPixel(2), px2 = chart.XToPixel(5), py1 = chart.YToPixel(2), py2 = chart.YToPixel(4);
+  const int px1 = chart.XToPixel(2), px2 = chart.XToPixel(5), py1 = chart.YToPixel(2),
+            py2 = chart.YToPixel(4);
   EXPECT_EQ(t->State.FontColor, clRed);
   EXPECT_EQ(t->State.BrushColor, RGBColor(1, 2, 3));
   EXPECT_EQ(t->Args[0], static_cast<int>(std::nearbyint((px1 + px2) * 0.5 - 14)));
@@ -441,23 +460,30 @@ TEST(ChartDrawingFailures, AreErrorsNotCrashes) {
     void (*setup)(TGrafico&);
   } rows[] = {
       {"line series without x series",
-       [](TGrafico& c) { c.AddSeries(std::make_unique<TSerieGrafico>("y", TDAofNReal{1, 2}, nullptr, &c, "", false)); }},
+       [](TGrafico& c) {
+         c.AddSeries(
+             std::make_unique<TSerieGrafico>("y", TDAofNReal{1, 2}, nullptr, &c, "", false));
+       }},
       {"x series shorter than its y series",
        [](TGrafico& c) {
-         TSerieGrafico* x = c.AddSeries(std::make_unique<TSerieGrafico>("x", TDAofNReal{1, 2}, nullptr, &c, "", true));
+         TSerieGrafico* x = c.AddSeries(
+             std::make_unique<TSerieGrafico>("x", TDAofNReal{1, 2}, nullptr, &c, "", true));
          c.AddSeries(std::make_unique<TSerieGrafico>("y", TDAofNReal{1, 2, 3}, x, &c, "", false));
        }},
       {"fewer category labels than bars",
        [](TGrafico& c) {
          c.DefaultKind = TPlotKind::PK_Bars;
-         c.AddSeries(std::make_unique<TSerieGrafico>("b", TDAofNReal{1, 2}, nullptr, &c, "", false))->Labels = {"a"};
+         c.AddSeries(std::make_unique<TSerieGrafico>("b", TDAofNReal{1, 2}, nullptr, &c, "", false))
+             ->Labels = {"a"};
        }},
-      {"y series without values", [](TGrafico& c) {
+      {"y series without values",
+       [](TGrafico& c) {
          c.AddSeries(std::make_unique<TSerieGrafico>("y", TDAofNReal{}, nullptr, &c, "", false));
        }},
       {"a huge value beyond the pixel range",
        [](TGrafico& c) {
-         TSerieGrafico* x = c.AddSeries(std::make_unique<TSerieGrafico>("x", TDAofNReal{1, 2}, nullptr, &c, "", true));
+         TSerieGrafico* x = c.AddSeries(
+             std::make_unique<TSerieGrafico>("x", TDAofNReal{1, 2}, nullptr, &c, "", true));
          c.YAxis.SetMinimum(0);
          c.YAxis.SetMaximum(1);
          c.AddSeries(std::make_unique<TSerieGrafico>("y", TDAofNReal{0, 1e300}, x, &c, "", false));

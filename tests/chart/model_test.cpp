@@ -13,7 +13,8 @@
 namespace borx {
 namespace {
 
-std::unique_ptr<TSerieGrafico> Series(TGrafico* chart, TSerieGrafico* x = nullptr, bool isX = false) {
+std::unique_ptr<TSerieGrafico> Series(TGrafico* chart, TSerieGrafico* x = nullptr,
+                                      bool isX = false) {
   return std::make_unique<TSerieGrafico>("s", TDAofNReal{1, 2}, x, chart, "", isX);
 }
 
@@ -89,7 +90,11 @@ TEST(ChartModel, DateFormatNeedsSlashOrDash) {
   struct Row {
     const char* format;
     bool date;
-  } rows[] = {{"", false}, {"dd.mm.yyyy", false}, {"dd/mm/yyyy", true}, {"yyyy-mm-dd", true}, {"hh:nn-", true}};
+  } rows[] = {{"", false},
+              {"dd.mm.yyyy", false},
+              {"dd/mm/yyyy", true},
+              {"yyyy-mm-dd", true},
+              {"hh:nn-", true}};
   for (const Row& r : rows) {
     TSerieGrafico s("x", TDAofNReal{1}, nullptr, nullptr, r.format, true);
     EXPECT_EQ(s.HasDateFormat(), r.date) << r.format;
@@ -124,8 +129,8 @@ TEST(ChartAxis, LabelTextByKindUnderTheSettingsInForce) {
     int i;
     const char* text;
   } rows[] = {
-      {kLabelNumber, 2, 0, "0,50"},  {kLabelNumber, 0, 2, "3"},     {kLabelRounded, 0, 2, "2"},
-      {kLabelRounded, 0, 3, "4"},    {kLabelRounded, 0, -3, "-2"},  {kLabelRounded, 0, 0, "0"},
+      {kLabelNumber, 2, 0, "0,50"}, {kLabelNumber, 0, 2, "3"},    {kLabelRounded, 0, 2, "2"},
+      {kLabelRounded, 0, 3, "4"},   {kLabelRounded, 0, -3, "-2"}, {kLabelRounded, 0, 0, "0"},
   };
   for (const Row& r : rows) {
     axis.LabelKind = r.kind;

@@ -115,15 +115,18 @@ std::unique_ptr<TGrafico> ReportChart(const std::string& title) {
     hours[i] = i;
     values[i] = 0.5 + 0.4 * ((i % 24) - 12) / 12.0;
   }
-  TSerieGrafico* x = chart->AddSeries(std::make_unique<TSerieGrafico>("hora", hours, nullptr, chart.get(), "", true));
-  TSerieGrafico* y = chart->AddSeries(std::make_unique<TSerieGrafico>("VE", values, x, chart.get(), "", false));
+  TSerieGrafico* x = chart->AddSeries(
+      std::make_unique<TSerieGrafico>("hora", hours, nullptr, chart.get(), "", true));
+  TSerieGrafico* y =
+      chart->AddSeries(std::make_unique<TSerieGrafico>("VE", values, x, chart.get(), "", false));
   y->LineColor = y->MarkerLineColor = clRed;
   return chart;
 }
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   return names;
 }
 
@@ -144,7 +147,8 @@ TEST(JpegExport, WritesAJpegOfTheRequestedSize) {
   const int midY = (chart->PlotTop + chart->PlotBottom) / 2;
   EXPECT_TRUE(Near(image.pixel(chart->PlotLeft, midY), clBlack, 60));
   EXPECT_TRUE(Near(image.pixel(chart->PlotRight - 1, midY + 3), clBlack, 60));
-  EXPECT_TRUE(Near(image.pixel((chart->PlotLeft + chart->PlotRight) / 2, chart->PlotTop), clBlack, 60));
+  EXPECT_TRUE(
+      Near(image.pixel((chart->PlotLeft + chart->PlotRight) / 2, chart->PlotTop), clBlack, 60));
   // The red line through one of its points, off the grid lines.
   const int px = chart->XToPixel(5), py = chart->YToPixel(chart->YSeriesList[0]->Values[5]);
   EXPECT_TRUE(Near(image.pixel(px, py), clRed, 80)) << std::hex << image.pixel(px, py);
@@ -175,7 +179,8 @@ TEST(JpegExport, AMissingFolderGivesTheErrorAndNoFile) {
     chart->SaveAsJpeg(file, 300, 200, 100);
     ADD_FAILURE() << "no error";
   } catch (const InOutError& e) {
-    EXPECT_NE(e.Message().find("\"" + file + "\""), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().rfind("Cannot create file \"" + file + "\": ", 0), 0u) << e.Message();
+    EXPECT_EQ(e.FileName(), file);
   }
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{});
 }
@@ -185,8 +190,13 @@ TEST(JpegExport, AFailedDrawingWritesNothingAndKeepsTheOldFile) {
   const std::string file = dir.File("old.jpg");
   test::WriteFile(file, "old");
   TGrafico chart("g1", TPlotKind::PK_LineMarkers, 0);
-  chart.AddSeries(std::make_unique<TSerieGrafico>("y", TDAofNReal{1, 2}, nullptr, &chart, "", false));
+  chart.AddSeries(
+      std::make_unique<TSerieGrafico>("y", TDAofNReal{1, 2}, nullptr, &chart, "", false));
   EXPECT_THROW(chart.SaveAsJpeg(file, 300, 200, 100), RangeError);
+  auto good = ReportChart("t");
+  EXPECT_THROW(good->SaveAsJpeg(file, 300, 200, 0), RangeError);
+  EXPECT_THROW(good->SaveAsJpeg(file, 300, 200, 101), RangeError);
+  EXPECT_THROW(good->SaveAsJpeg(file, 0, 200, 100), RangeError);
   EXPECT_EQ(test::ReadFile(file), "old");
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"old.jpg"});
 }
@@ -199,7 +209,8 @@ TEST(JpegExport, ChartsSavedOnSeveralThreadsMatchTheSerialFiles) {
   for (int i = 0; i < 4; ++i)
     threads.emplace_back([&, i] {
       try {
-        ReportChart(titles[i])->SaveAsJpeg(dir.File(std::string("parallel_") + titles[i] + ".jpg"), 600, 300, 90);
+        ReportChart(titles[i])->SaveAsJpeg(dir.File(std::string("parallel_") + titles[i] + ".jpg"),
+                                           600, 300, 90);
       } catch (const std::exception& e) {
         errors[i] = e.what();
       }
@@ -211,7 +222,8 @@ TEST(JpegExport, ChartsSavedOnSeveralThreadsMatchTheSerialFiles) {
     ReportChart(titles[i])->SaveAsJpeg(serialFile, 600, 300, 90);
     const std::string serial = test::ReadFile(serialFile);
     EXPECT_FALSE(serial.empty());
-    EXPECT_EQ(test::ReadFile(dir.File(std::string("parallel_") + titles[i] + ".jpg")), serial) << titles[i];
+    EXPECT_EQ(test::ReadFile(dir.File(std::string("parallel_") + titles[i] + ".jpg")), serial)
+        << titles[i];
   }
 }
 
