@@ -10,6 +10,18 @@
 #include "app/cli.hpp"
 #include "app/uborx_explorer.hpp"
 
+namespace {
+
+// The command line keeps stderr for its own progress and errors: the
+// toolkit's note about a missing runtime folder (normal in batch jobs and
+// containers) is dropped, everything else is passed on.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+  std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << std::endl;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc > 1) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,6 +29,7 @@ int main(int argc, char** argv) {
       return borx::RunCommandLine(args, std::cout, std::cerr);
     // The command line renders without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietMessages);
     QGuiApplication app(argc, argv);
     return borx::RunCommandLine(args, std::cout, std::cerr, isatty(2) != 0);
   }
