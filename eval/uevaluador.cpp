@@ -16,15 +16,17 @@ namespace borx {
 namespace {
 
 // In the order the scanner tries them: SQRT before SQR.
-constexpr std::string_view kFunctionNames[] = {"ABS", "ATAN", "COS", "EXP",  "LN",
-                                               "ROUND", "SIN", "SQRT", "SQR", "TRUNC"};
+constexpr std::string_view kFunctionNames[] = {"ABS",   "ATAN", "COS",  "EXP", "LN",
+                                               "ROUND", "SIN",  "SQRT", "SQR", "TRUNC"};
 
 constexpr long double kExpLimit = 11356.0L;
 constexpr long double kTrigLimit = 9e18L;
 constexpr long double kIntLimit = 1000000000.0L;
 constexpr long double kSqrLimit = 1E2466L;
 
-constexpr char Upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char Upper(char c) noexcept {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool IsIdentChar(char c) noexcept {
   return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -34,6 +36,11 @@ constexpr bool IsIdentChar(char c) noexcept {
 // flagged) can have made.
 constexpr bool Within(long double x, long double lo, long double hi) noexcept {
   return x >= lo && x <= hi;
+}
+
+// The states whose action row expects an operand.
+constexpr bool IsOperandState(std::uint8_t s) noexcept {
+  return s == 0 || s == 9 || s == 12 || s == 13 || s == 14 || s == 15 || s == 16 || s == 20;
 }
 
 }  // namespace
@@ -77,13 +84,27 @@ TTokenKind TMathParser::NextToken() {
   }
   TTokenKind kind;
   switch (c) {
-    case '+': kind = TTokenKind::Plus; break;
-    case '-': kind = TTokenKind::Minus; break;
-    case '*': kind = TTokenKind::Times; break;
-    case '/': kind = TTokenKind::Divide; break;
-    case '^': kind = TTokenKind::Power; break;
-    case '(': kind = TTokenKind::OpenParen; break;
-    case ')': kind = TTokenKind::CloseParen; break;
+    case '+':
+      kind = TTokenKind::Plus;
+      break;
+    case '-':
+      kind = TTokenKind::Minus;
+      break;
+    case '*':
+      kind = TTokenKind::Times;
+      break;
+    case '/':
+      kind = TTokenKind::Divide;
+      break;
+    case '^':
+      kind = TTokenKind::Power;
+      break;
+    case '(':
+      kind = TTokenKind::OpenParen;
+      break;
+    case ')':
+      kind = TTokenKind::CloseParen;
+      break;
     default:
       TokenLength = 0;
       return TTokenKind::BadToken;
@@ -186,21 +207,15 @@ std::uint8_t TMathParser::GotoState(NonTerminal symbol) const {
       if (top == 16) return 25;
       throw Error("uevaluador.GotoState INDEFINIDO 3");
     case NonTerminal::G:
-      switch (top) {
-        case 0: case 9: case 12: case 13: case 14: case 15: case 16: case 20: return 4;
-        default: throw Error("uevaluador.GotoState INDEFINIDO 4");
-      }
+      if (IsOperandState(top)) return 4;
+      throw Error("uevaluador.GotoState INDEFINIDO 4");
     case NonTerminal::H:
-      switch (top) {
-        case 0: case 9: case 12: case 13: case 14: case 15: case 16: case 20: return 6;
-        case 5: return 17;
-        default: throw Error("uevaluador.GotoState INDEFINIDO 5");
-      }
+      if (IsOperandState(top)) return 6;
+      if (top == 5) return 17;
+      throw Error("uevaluador.GotoState INDEFINIDO 5");
     case NonTerminal::P:
-      switch (top) {
-        case 0: case 5: case 9: case 12: case 13: case 14: case 15: case 16: case 20: return 8;
-        default: throw Error("uevaluador.GotoState INDEFINIDO 6");
-      }
+      if (IsOperandState(top) || top == 5) return 8;
+      throw Error("uevaluador.GotoState INDEFINIDO 6");
   }
   throw Error("Invalid reduction");
 }
@@ -277,9 +292,15 @@ void TMathParser::Reduce(Production production) {
       bool ok = true;
       long double r = 0;
       switch (production) {
-        case Production::EPlusT: r = x + y; break;
-        case Production::EMinusT: r = x - y; break;
-        case Production::TTimesF: r = x * y; break;
+        case Production::EPlusT:
+          r = x + y;
+          break;
+        case Production::EMinusT:
+          r = x - y;
+          break;
+        case Production::TTimesF:
+          r = x * y;
+          break;
         case Production::TDivideF:
           ok = y != 0;
           if (ok) r = x / y;
@@ -328,16 +349,28 @@ void TMathParser::Reduce(Production production) {
   switch (production) {
     case Production::EPlusT:
     case Production::EMinusT:
-    case Production::EfromT: symbol = NonTerminal::E; break;
+    case Production::EfromT:
+      symbol = NonTerminal::E;
+      break;
     case Production::TTimesF:
     case Production::TDivideF:
-    case Production::TfromF: symbol = NonTerminal::T; break;
+    case Production::TfromF:
+      symbol = NonTerminal::T;
+      break;
     case Production::GPowerF:
-    case Production::FfromG: symbol = NonTerminal::F; break;
+    case Production::FfromG:
+      symbol = NonTerminal::F;
+      break;
     case Production::MinusH:
-    case Production::GfromH: symbol = NonTerminal::G; break;
-    case Production::HfromP: symbol = NonTerminal::H; break;
-    default: symbol = NonTerminal::P; break;
+    case Production::GfromH:
+      symbol = NonTerminal::G;
+      break;
+    case Production::HfromP:
+      symbol = NonTerminal::H;
+      break;
+    default:
+      symbol = NonTerminal::P;
+      break;
   }
   CurrentToken.State = GotoState(symbol);
   Push(CurrentToken);
@@ -355,20 +388,32 @@ void TMathParser::Parse() {
   bool done = false;
   while (!done && ErrorKind == TErrorKind::None) {
     const TTokenKind k = CurrentKind;
-    switch (Stack[StackTop].State) {
-      case 0: case 9: case 12: case 13: case 14: case 15: case 16: case 20:
-        switch (k) {
-          case TTokenKind::Number: Shift(10); break;
-          case TTokenKind::FunctionName: Shift(11); break;
-          case TTokenKind::Minus: Shift(5); break;
-          case TTokenKind::OpenParen: Shift(9); break;
-          case TTokenKind::ErrorToken:
-            MathError = true;
-            done = true;
-            break;
-          default: ErrorKind = TErrorKind::OperandExpected; break;
-        }
-        break;
+    const std::uint8_t state = Stack[StackTop].State;
+    if (IsOperandState(state)) {
+      switch (k) {
+        case TTokenKind::Number:
+          Shift(10);
+          break;
+        case TTokenKind::FunctionName:
+          Shift(11);
+          break;
+        case TTokenKind::Minus:
+          Shift(5);
+          break;
+        case TTokenKind::OpenParen:
+          Shift(9);
+          break;
+        case TTokenKind::ErrorToken:
+          MathError = true;
+          done = true;
+          break;
+        default:
+          ErrorKind = TErrorKind::OperandExpected;
+          break;
+      }
+      continue;
+    }
+    switch (state) {
       case 1:
         if (k == TTokenKind::EndOfText)
           done = true;
@@ -387,7 +432,9 @@ void TMathParser::Parse() {
         else
           Reduce(Production::EfromT);
         break;
-      case 3: Reduce(Production::TfromF); break;
+      case 3:
+        Reduce(Production::TfromF);
+        break;
       case 4:
         if (k == TTokenKind::Power)
           Shift(16);
@@ -404,16 +451,24 @@ void TMathParser::Parse() {
         else
           ErrorKind = TErrorKind::OperandExpected;
         break;
-      case 6: Reduce(Production::GfromH); break;
-      case 8: Reduce(Production::HfromP); break;
-      case 10: Reduce(Production::PfromNumber); break;
+      case 6:
+        Reduce(Production::GfromH);
+        break;
+      case 8:
+        Reduce(Production::HfromP);
+        break;
+      case 10:
+        Reduce(Production::PfromNumber);
+        break;
       case 11:
         if (k == TTokenKind::OpenParen)
           Shift(20);
         else
           ErrorKind = TErrorKind::OpenParenExpected;
         break;
-      case 17: Reduce(Production::MinusH); break;
+      case 17:
+        Reduce(Production::MinusH);
+        break;
       case 19:
       case 28:
         if (k == TTokenKind::Plus)
@@ -421,7 +476,7 @@ void TMathParser::Parse() {
         else if (k == TTokenKind::Minus)
           Shift(13);
         else if (k == TTokenKind::CloseParen)
-          Shift(Stack[StackTop].State == 19 ? 27 : 29);
+          Shift(state == 19 ? 27 : 29);
         else
           ErrorKind = TErrorKind::CloseParenExpected;
         break;
@@ -432,14 +487,25 @@ void TMathParser::Parse() {
         else if (k == TTokenKind::Divide)
           Shift(15);
         else
-          Reduce(Stack[StackTop].State == 21 ? Production::EPlusT : Production::EMinusT);
+          Reduce(state == 21 ? Production::EPlusT : Production::EMinusT);
         break;
-      case 23: Reduce(Production::TTimesF); break;
-      case 24: Reduce(Production::TDivideF); break;
-      case 25: Reduce(Production::GPowerF); break;
-      case 27: Reduce(Production::Parenthesised); break;
-      case 29: Reduce(Production::FunctionCall); break;
-      default: throw Error("Bad token state");
+      case 23:
+        Reduce(Production::TTimesF);
+        break;
+      case 24:
+        Reduce(Production::TDivideF);
+        break;
+      case 25:
+        Reduce(Production::GPowerF);
+        break;
+      case 27:
+        Reduce(Production::Parenthesised);
+        break;
+      case 29:
+        Reduce(Production::FunctionCall);
+        break;
+      default:
+        throw Error("Bad token state");
     }
   }
   if (MathError || ErrorKind != TErrorKind::None) {

@@ -39,8 +39,6 @@ constexpr int kLimbs = 640;
 
 class Big {
  public:
-  int Size() const noexcept { return n_; }
-
   void SetSmall(u64 v) noexcept {
     n_ = 0;
     if (v != 0) limb_[n_++] = v;
@@ -152,8 +150,7 @@ class Big {
       const u128 top = (static_cast<u128>(u[j + n]) << 64) | u[j + n - 1];
       u128 qhat = top / vv[n - 1];
       u128 rhat = top % vv[n - 1];
-      while ((qhat >> 64) != 0 ||
-             qhat * vv[n - 2] > ((rhat << 64) | u[j + n - 2])) {
+      while ((qhat >> 64) != 0 || qhat * vv[n - 2] > ((rhat << 64) | u[j + n - 2])) {
         --qhat;
         rhat += vv[n - 1];
         if ((rhat >> 64) != 0) break;
@@ -289,9 +286,9 @@ void RoundToExtended(u128 q, bool sticky, long long b, long double& value) noexc
     value = 0.0L;
     return;
   }
-  const long long len = 128 - (static_cast<u64>(q >> 64) != 0
-                                   ? __builtin_clzll(static_cast<u64>(q >> 64))
-                                   : 64 + __builtin_clzll(static_cast<u64>(q)));
+  const long long len =
+      128 - (static_cast<u64>(q >> 64) != 0 ? __builtin_clzll(static_cast<u64>(q >> 64))
+                                            : 64 + __builtin_clzll(static_cast<u64>(q)));
   const long long top = len - 1 + b;  // exponent of the leading bit
   long long unit = top - 63;          // exponent of the last mantissa bit
   if (unit < -16445) unit = -16445;
@@ -389,10 +386,10 @@ void ConvertBig(const Decimal& d, long double& value) noexcept {
   RoundToExtended(q, rest, -m - s, value);
 }
 
-constexpr long double kPow10[] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                  1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                  1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
 // w * 10^e for w < 10^19 and |e| <= 27: both operands exact, so one rounding.
 long double ScaleExact(u64 w, long long e) noexcept {

@@ -94,16 +94,36 @@ TEST_F(Parser, LimitsOfPowersAndFunctions) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"EXP(11356)", true},          {"EXP(-11356)", true},        {"EXP(11357)", false},
-      {"EXP(-11357)", false},        {"SIN(9E18)", true},          {"SIN(9.1E18)", false},
-      {"COS(-9E18)", true},          {"COS(-9.1E18)", false},      {"LN(0)", false},
-      {"LN(-1)", false},             {"LN(1E-4000)", true},        {"SQRT(-1)", false},
-      {"SQRT(-0)", true},            {"ROUND(1000000000.5)", false}, {"ROUND(-1000000000.5)", false},
-      {"TRUNC(1000000001)", false},  {"SQR(1E2466)", true},        {"SQR(1.0000001E2466)", false},
-      {"SQR(-1E2466)", true},        {"10^4931", true},            {"10^4932", false},
-      {"0.1^4931", true},            {"0.1^4932", false},          {"0^2", false},
-      {"(-8)^(1/3)", false},         {"-2^2", false},              {"(-2)^2", false},
-      {"1/0", false},                {"1/-0", false},              {"0/0", false},
+      {"EXP(11356)", true},
+      {"EXP(-11356)", true},
+      {"EXP(11357)", false},
+      {"EXP(-11357)", false},
+      {"SIN(9E18)", true},
+      {"SIN(9.1E18)", false},
+      {"COS(-9E18)", true},
+      {"COS(-9.1E18)", false},
+      {"LN(0)", false},
+      {"LN(-1)", false},
+      {"LN(1E-4000)", true},
+      {"SQRT(-1)", false},
+      {"SQRT(-0)", true},
+      {"ROUND(1000000000.5)", false},
+      {"ROUND(-1000000000.5)", false},
+      {"TRUNC(1000000001)", false},
+      {"SQR(1E2466)", true},
+      {"SQR(1.0000001E2466)", false},
+      {"SQR(-1E2466)", true},
+      {"10^4931", true},
+      {"10^4932", false},
+      {"0.1^4931", true},
+      {"0.1^4932", false},
+      {"0^2", false},
+      {"(-8)^(1/3)", false},
+      {"-2^2", false},
+      {"(-2)^2", false},
+      {"1/0", false},
+      {"1/-0", false},
+      {"0/0", false},
   };
   for (const auto& c : cases) EXPECT_EQ(Parsed(c.text).Failed, !c.ok) << c.text;
 }
@@ -208,15 +228,22 @@ TEST_F(Parser, InfiniteNumeralsAreNoError) {
     const char* text;
     long double value;
   } cases[] = {
-      {"1E9999", inf},          {"-1E9999", -inf},       {"1E9999+1", inf},
-      {"1E9999*1E9999", inf},   {"1/1E9999", 0},         {"SQRT(1E9999)", inf},
-      {"LN(1E9999)", inf},      {"ABS(-1E9999)", inf},   {"1E-9999", 0},
-      {"1E-4000*1E-4000", 0},   {"ATAN(1E9999)*2", std::numbers::pi_v<long double>},
+      {"1E9999", inf},
+      {"-1E9999", -inf},
+      {"1E9999+1", inf},
+      {"1E9999*1E9999", inf},
+      {"1/1E9999", 0},
+      {"SQRT(1E9999)", inf},
+      {"LN(1E9999)", inf},
+      {"ABS(-1E9999)", inf},
+      {"1E-9999", 0},
+      {"1E-4000*1E-4000", 0},
+      {"ATAN(1E9999)*2", std::numbers::pi_v<long double>},
   };
   for (const auto& c : cases) EXPECT_EQ(EvaluateToReal(c.text), c.value) << c.text;
   // Out of the functions' domains they are math errors, not floating-point ones.
-  for (const char* text : {"EXP(1E9999)", "SIN(1E9999)", "SQR(1E9999)", "1E9999^2", "ROUND(-1E9999)",
-                           "(1/0)*1E9999"})
+  for (const char* text :
+       {"EXP(1E9999)", "SIN(1E9999)", "SQR(1E9999)", "1E9999^2", "ROUND(-1E9999)", "(1/0)*1E9999"})
     EXPECT_THROW(EvaluateToReal(text), ConversionError) << text;
 }
 

@@ -93,8 +93,15 @@ TEST_F(Scanner, TokenSequences) {
       {"1,5", {N(1), kBad}},
       {"!", {kErr}},
       {"2!", {N(2), kErr}},
-      {"+-*/^()", {{K::Plus}, {K::Minus}, {K::Times}, {K::Divide}, {K::Power}, {K::OpenParen},
-                   {K::CloseParen}, kEnd}},
+      {"+-*/^()",
+       {{K::Plus},
+        {K::Minus},
+        {K::Times},
+        {K::Divide},
+        {K::Power},
+        {K::OpenParen},
+        {K::CloseParen},
+        kEnd}},
       {"", {kEnd}},
       {"   ", {kEnd}},
       {"#", {kBad}},
@@ -133,10 +140,11 @@ TEST_F(Scanner, PositionsAndLengths) {
     int position;  // after the call
     int length;
   } cases[] = {
-      {"  12.5e-3", K::Number, 10, 7}, {".5", K::Number, 3, 2},     {"1e123456", K::Number, 7, 6},
-      {"(", K::OpenParen, 2, 1},       {"sqrt(", K::FunctionName, 5, 4}, {"!", K::ErrorToken, 1, 0},
-      {".", K::BadToken, 1, 0},        {"#", K::BadToken, 1, 0},    {"xyz_1+", K::BadToken, 6, 0},
-      {"  ", K::EndOfText, 3, 0},
+      {"  12.5e-3", K::Number, 10, 7},  {".5", K::Number, 3, 2},
+      {"1e123456", K::Number, 7, 6},    {"(", K::OpenParen, 2, 1},
+      {"sqrt(", K::FunctionName, 5, 4}, {"!", K::ErrorToken, 1, 0},
+      {".", K::BadToken, 1, 0},         {"#", K::BadToken, 1, 0},
+      {"xyz_1+", K::BadToken, 6, 0},    {"  ", K::EndOfText, 3, 0},
   };
   for (const auto& c : cases) {
     TMathParser p;

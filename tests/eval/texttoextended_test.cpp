@@ -56,15 +56,32 @@ TEST(TextToExtended, AcceptsTheNumeralFormAndRejectsTheRest) {
     bool ok;
     long double value;
   } cases[] = {
-      {"12.5e-3", '.', true, 0.0125L}, {".5", '.', true, 0.5L},     {"5.", '.', true, 5.0L},
-      {"1E+", '.', true, 1.0L},        {"1e-", '.', true, 1.0L},    {"1.E2", '.', true, 100.0L},
-      {"1,5", ',', true, 1.5L},        {"007", '.', true, 7.0L},    {"0", '.', true, 0.0L},
-      {"0E9999", '.', true, 0.0L},     {"1E0004", '.', true, 1e4L}, {"", '.', false, 0},
-      {".", '.', false, 0},            {"E5", '.', false, 0},       {"1E", '.', false, 0},
-      {"1e", '.', false, 0},           {"1,5", '.', false, 0},      {"1.5", ',', false, 0},
-      {"+1", '.', false, 0},           {"-1", '.', false, 0},       {" 1", '.', false, 0},
-      {"1 ", '.', false, 0},           {"1E5x", '.', false, 0},     {"1.2.3", '.', false, 0},
-      {"1E+-2", '.', false, 0},        {"0x10", '.', false, 0},
+      {"12.5e-3", '.', true, 0.0125L},
+      {".5", '.', true, 0.5L},
+      {"5.", '.', true, 5.0L},
+      {"1E+", '.', true, 1.0L},
+      {"1e-", '.', true, 1.0L},
+      {"1.E2", '.', true, 100.0L},
+      {"1,5", ',', true, 1.5L},
+      {"007", '.', true, 7.0L},
+      {"0", '.', true, 0.0L},
+      {"0E9999", '.', true, 0.0L},
+      {"1E0004", '.', true, 1e4L},
+      {"", '.', false, 0},
+      {".", '.', false, 0},
+      {"E5", '.', false, 0},
+      {"1E", '.', false, 0},
+      {"1e", '.', false, 0},
+      {"1,5", '.', false, 0},
+      {"1.5", ',', false, 0},
+      {"+1", '.', false, 0},
+      {"-1", '.', false, 0},
+      {" 1", '.', false, 0},
+      {"1 ", '.', false, 0},
+      {"1E5x", '.', false, 0},
+      {"1.2.3", '.', false, 0},
+      {"1E+-2", '.', false, 0},
+      {"0x10", '.', false, 0},
   };
   for (const auto& c : cases) {
     long double v = -1;
@@ -95,7 +112,8 @@ TEST(TextToExtended, AgreesWithTheCLibraryOnRandomNumerals) {
       const std::size_t dot = rng() % (m.size() + 1);
       if (rng() % 2) m.insert(dot, ".");
       if (m == ".") m = "0.";
-      const int e = band.lo + static_cast<int>(rng() % static_cast<unsigned>(band.hi - band.lo + 1));
+      const int e =
+          band.lo + static_cast<int>(rng() % static_cast<unsigned>(band.hi - band.lo + 1));
       const std::string text = m + "E" + std::to_string(e);
       const long double want = Reference(text);
       const long double got = Convert(text);
@@ -179,8 +197,10 @@ TEST(TextToExtended, HalfwayPointsGoToTheEvenNeighbour) {
   const long double inf = std::numeric_limits<long double>::infinity();
   const long double minSub = std::numeric_limits<long double>::denorm_min();
   std::mt19937_64 rng(3);
-  std::vector<long double> xs = {0.0L, 1.0L, 0.1L, 3.0L, 1e19L, 1e30L, 1e-30L, 123456789.0L,
-                                 std::numeric_limits<long double>::min(), minSub, minSub * 12345};
+  std::vector<long double> xs = {0.0L,   1.0L,          0.1L,
+                                 3.0L,   1e19L,         1e30L,
+                                 1e-30L, 123456789.0L,  std::numeric_limits<long double>::min(),
+                                 minSub, minSub * 12345};
   for (int k = 0; k < 60; ++k) {
     const long double f = 1.0L + static_cast<long double>(rng() % 1000000) / 1e6L;
     xs.push_back(std::ldexp(f, static_cast<int>(rng() % 2000) - 1000));

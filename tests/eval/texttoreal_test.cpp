@@ -44,9 +44,9 @@ TEST_F(TextToRealTest, NextRealCutsTheFieldAndEvaluatesIt) {
     double value;
     const char* rest;
   } cases[] = {
-      {"1/3 2", 1.0 / 3, "2"},  {"2*3", 6, ""},       {"-0.5e1", -5, ""},
-      {".25", 0.25, ""},        {"1,5", 1, "5"},      {"  0.125;\t7", 0.125, "\t7"},
-      {"SQRT(4) x", 2, "x"},    {"1E-3,", 0.001, ""},
+      {"1/3 2", 1.0 / 3, "2"}, {"2*3", 6, ""},       {"-0.5e1", -5, ""},
+      {".25", 0.25, ""},       {"1,5", 1, "5"},      {"  0.125;\t7", 0.125, "\t7"},
+      {"SQRT(4) x", 2, "x"},   {"1E-3,", 0.001, ""},
   };
   for (const auto& c : cases) {
     std::string_view view = c.line;
@@ -82,9 +82,11 @@ TEST_F(TextToRealTest, InfinityAndSignedZeroPassThrough) {
     const char* text;
     double value;
   } cases[] = {
-      {"1E9999", inf},  {"-1E9999", -inf}, {"-0", -0.0},   {"0", 0.0},       {"-0.0E5", -0.0},
-      {"1E-400", 0.0},  {"-1E-400", -0.0}, {"(-0)", -0.0}, {"1E9999*2", inf},
-      {"4.9406564584124654E-324", std::numeric_limits<double>::denorm_min()},
+      {"1E9999", inf},   {"-1E9999", -inf},
+      {"-0", -0.0},      {"0", 0.0},
+      {"-0.0E5", -0.0},  {"1E-400", 0.0},
+      {"-1E-400", -0.0}, {"(-0)", -0.0},
+      {"1E9999*2", inf}, {"4.9406564584124654E-324", std::numeric_limits<double>::denorm_min()},
   };
   for (const auto& c : cases) EXPECT_EQ(Bits(TextToReal(c.text)), Bits(c.value)) << c.text;
 }
@@ -158,12 +160,23 @@ class Numerals {
     }
     // Now and then something only the evaluator can take, or nobody.
     switch (Pick(200)) {
-      case 0: s += "*2"; break;
-      case 1: s.insert(0, " "); break;
-      case 2: s = "-" + s; break;
-      case 3: s += sep_; break;
-      case 4: s = s.substr(0, s.size() / 2); break;
-      default: break;
+      case 0:
+        s += "*2";
+        break;
+      case 1:
+        s.insert(0, " ");
+        break;
+      case 2:
+        s = "-" + s;
+        break;
+      case 3:
+        s += sep_;
+        break;
+      case 4:
+        s = s.substr(0, s.size() / 2);
+        break;
+      default:
+        break;
     }
     return s;
   }
