@@ -3,16 +3,16 @@
 // file is written.
 #include "chart/jpegexport.hpp"
 
+#include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/safefile.hpp"
 
 namespace borx {
 
@@ -23,43 +23,37 @@ bool JpegWriterAvailable() {
   return available;
 }
 
-[[noreturn]] void Fail(const char* what, const std::string& fileName, const QString& reason) {
-  std::string msg = what;
-  msg += " \"";
-  msg += Utf8ToCp1252(fileName);
-  msg += "\": ";
-  msg += Utf8ToCp1252(reason.toStdString());
-  InOutError e(std::move(msg));
-  e.SetLocation(fileName, 0);
-  throw e;
-}
-
 }  // namespace
 
-void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
+std::string EncodeJpeg(const QImage& image, int quality) {
   if (quality < 1 || quality > 100) throw RangeError();
   if (!JpegWriterAvailable())
-    Fail("Cannot write file", fileName,
-         QStringLiteral(
-             "the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed"));
-  // QSaveFile writes to a temporary file beside the target and renames it
-  // over the target on commit (after syncing it); without a commit the
-  // temporary file is removed.
-  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));
-  if (!file.open(QIODevice::WriteOnly)) Fail("Cannot create file", fileName, file.errorString());
-  QImageWriter writer(&file, "jpeg");
+    throw InOutError(
+        "the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(quality);
-  if (!writer.write(image)) {
-    const QString reason =
-        writer.error() == QImageWriter::DeviceError ? file.errorString() : writer.errorString();
-    file.cancelWriting();
-    Fail("Cannot write file", fileName, reason);
-  }
-  if (!file.commit()) Fail("Cannot replace file", fileName, file.errorString());
+  if (!writer.write(image))
+    throw InOutError("JPEG encoding failed: " + Utf8ToCp1252(writer.errorString().toStdString()));
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, int quality) {
-  if (width <= 0 || height <= 0 || quality < 1 || quality > 100) throw RangeError();
+void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
+  std::string bytes;
+  try {
+    bytes = EncodeJpeg(image, quality);
+  } catch (InOutError& e) {
+    InOutError named("Cannot write file \"" + Utf8ToCp1252(fileName) + "\": " + e.Message());
+    named.SetLocation(fileName, 0);
+    throw named;
+  }
+  WriteFileSafely(fileName, bytes);
+}
+
+QImage TGrafico::Render(int width, int height) {
+  if (width <= 0 || height <= 0) throw RangeError();
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull())
     throw Error("Cannot create a chart image of " + std::to_string(width) + " x " +
@@ -71,8 +65,12 @@ void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, in
     QtSurface surface(image);
     Draw(surface, width, height);
   }
+  return image;
+}
 
-  WriteJpeg(image, fileName, quality);
+void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, int quality) {
+  if (quality < 1 || quality > 100) throw RangeError();
+  WriteJpeg(Render(width, height), fileName, quality);
 }
 
 }  // namespace borx

@@ -6,12 +6,15 @@
 
 namespace borx {
 
-// Encodes the image with the toolkit's JPEG writer at the quality (1..100)
-// into a temporary file beside fileName (UTF-8), renamed over it once the
-// whole file is written. On failure nothing is left behind, an existing file
-// is untouched, and the input/output error names the file (and says so when
-// the toolkit's JPEG plugin is missing). A quality outside 1..100 is the
-// range error.
+// The image encoded by the toolkit's JPEG writer at the quality (1..100).
+// A quality outside 1..100 is the range error; a failed encoding (the
+// toolkit's JPEG plugin missing, say) is the input/output error.
+std::string EncodeJpeg(const QImage& image, int quality);
+
+// Encodes the image and writes it safely to fileName (UTF-8): a temporary
+// file beside it, renamed over it once the whole file is written. On
+// failure nothing is left behind, an existing file is untouched, and the
+// input/output error names the file.
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality);
 
 }  // namespace borx

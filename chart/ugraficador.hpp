@@ -17,6 +17,7 @@
 // different threads at once. Labels read the process-wide format settings.
 #pragma once
 
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -170,6 +171,9 @@ class TGrafico {
   // image was written; on any failure nothing is left behind and the
   // input/output error names the file. A failed drawing writes no file.
   void SaveAsJpeg(const std::string& fileName, int width, int height, int quality);
+  // Draws the chart on a new white image of the given size and returns it
+  // (the first half of SaveAsJpeg; encode it with EncodeJpeg).
+  QImage Render(int width, int height);
 
   // Pixel mapping of the last drawing; the range error beyond 32 bits.
   int XToPixel(double x) const;
