@@ -48,8 +48,7 @@ constexpr bool IsOperandState(std::uint8_t s) noexcept {
 // ---- scanner --------------------------------------------------------------
 
 void TMathParser::Advance(std::size_t count) {
-  // Position is 16 bits wide: a text of more than 65534 characters runs it
-  // out of range.
+  // Only a text longer than Parse accepts can get here.
   const std::size_t next = Position + count;
   if (next > 0xFFFF) throw RangeError();
   Position = static_cast<std::uint16_t>(next);
@@ -377,6 +376,9 @@ void TMathParser::Reduce(Production production) {
 }
 
 void TMathParser::Parse() {
+  // Position is 16 bits wide: a longer text is out of its range, however
+  // early the parse would stop.
+  if (Expression.size() > kMaxLength) throw RangeError();
   Position = 1;
   StackTop = 0;
   ErrorKind = TErrorKind::None;

@@ -51,6 +51,8 @@ struct TokenRecord {
 class TMathParser {
  public:
   static constexpr int kStackSize = 15;
+  // The longest text a 16-bit Position can scan.
+  static constexpr std::size_t kMaxLength = 65534;
 
   // The text to evaluate; the caller keeps it alive during Parse.
   std::string_view Expression;
@@ -66,8 +68,8 @@ class TMathParser {
   long double Value = 0;  // result of the last Parse; 0 when it failed
 
   // Evaluates Expression into Failed and Value. Raises only the range error
-  // (a text longer than 65534 characters), the floating-point errors are the
-  // caller's to detect (FloatGuard), and the table consistency errors.
+  // (a text longer than kMaxLength) and the table consistency errors; the
+  // floating-point flags are the caller's to test (FloatGuard).
   void Parse();
 
   // The scanner: the kind of the next token, advancing Position past it.

@@ -44,7 +44,7 @@ double TextToReal(std::string_view text) {
   // Separators that could be taken for a digit, a sign or an exponent mark
   // would make the plain form ambiguous: leave those to the evaluator.
   const bool plainSep = sep == '.' || sep == ',';
-  if (plainSep && !text.empty() && text.size() <= 65534) {
+  if (plainSep && !text.empty() && text.size() <= TMathParser::kMaxLength) {
     const bool negative = text[0] == '-';
     long double x;
     if (TextToExtended(negative ? text.substr(1) : text, sep, x) && !LongExponent(text))

@@ -184,8 +184,8 @@ TEST_F(Parser, TextLengthIsLimitedBySixteenBitPositions) {
   EXPECT_EQ(EvaluateToReal(text), 1.0L);
   text += ' ';
   EXPECT_THROW(EvaluateToReal(text), RangeError);
-  // A parse that stops early never reaches the end.
-  EXPECT_THROW(EvaluateToReal("x" + text), ConversionError);
+  // However early the parse would stop.
+  EXPECT_THROW(EvaluateToReal("x" + text), RangeError);
 }
 
 TEST_F(Parser, FailedEvaluationIsTheConversionError) {
@@ -209,6 +209,8 @@ TEST_F(Parser, FloatingPointFailuresInsideTheEvaluation) {
       {"1E9999*0", FK::Invalid},
       {"1E9999/1E9999", FK::Invalid},
       {"1^1E9999", FK::Invalid},
+      // the exponent's logarithm itself overflows before its limit is tested
+      {"1E4000^1E4932", FK::Overflow},
       // the overflow does not depend on the math error before it
       {"LN(0)+1E4000*1E4000", FK::Overflow},
   };
