@@ -1,7 +1,7 @@
 // Fuzz target for the expression evaluator: any text, read with either
-// decimal separator, either evaluates or fails with one of the documented
-// errors; never a crash, a hang, a NaN, or a shortcut that disagrees with
-// the full evaluation.
+// decimal separator, either evaluates or fails with the conversion, range or
+// floating-point error; never a crash, a hang, a NaN, or a shortcut that
+// disagrees with the full evaluation.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

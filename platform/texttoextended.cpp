@@ -206,7 +206,7 @@ struct Decimal {
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // Splits the text into digits and exponent; false for anything that is no
-// numeral of the documented form.
+// numeral of the form numtext.hpp describes.
 bool Scan(std::string_view s, char sep, Decimal& d) noexcept {
   d.text = s;
   d.separator = sep;
