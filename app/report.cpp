@@ -1,9 +1,18 @@
 #include "app/report.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/profiles.hpp"
+#include "chart/jpegexport.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -69,10 +78,18 @@ std::string WithExtension(const std::string& jpg, const char* ext) {
   return jpg.substr(0, jpg.size() - 4) + ext;
 }
 
-// Builds one profile chart and writes it (and its numbers) to file.
-void WriteChart(const std::string& file, const std::string& title, const AxisSettings& xAxis,
-                const AxisSettings& yAxis, const TVectR& x, const TVectR& ve, const TVectR& pe20,
-                const TVectR& pe80, bool csv) {
+// The files of one series, in the order they are written, and the error
+// that stopped its rendering (files before it are still written, as they
+// would have been one after the other).
+struct SeriesFiles {
+  std::vector<std::pair<std::string, std::string>> Files;  // name, bytes
+  std::exception_ptr Failure;
+};
+
+// Builds one profile chart and adds its image (and its numbers) to out.
+void RenderChart(SeriesFiles& out, const std::string& file, const std::string& title,
+                 const AxisSettings& xAxis, const AxisSettings& yAxis, const TVectR& x,
+                 const TVectR& ve, const TVectR& pe20, const TVectR& pe80, bool csv) {
   TGrafico chart("g1", TPlotKind::PK_LineMarkers, 0);
   chart.Title = title;
   Configure(chart.XAxis, xAxis);
@@ -82,8 +99,108 @@ void WriteChart(const std::string& file, const std::string& title, const AxisSet
   chart.AddSeries(std::make_unique<TSerieGrafico>("VE", ve, hours, &chart, "", false));
   chart.AddSeries(std::make_unique<TSerieGrafico>("PE_20%", pe20, hours, &chart, "", false));
   chart.AddSeries(std::make_unique<TSerieGrafico>("PE_80%", pe80, hours, &chart, "", false));
-  chart.SaveAsJpeg(file, kImageWidth, kImageHeight, kJpegQuality);
-  if (csv) WriteFileSafely(WithExtension(file, ".csv"), Csv(x, ve, pe20, pe80));
+  const QImage image = chart.Render(kImageWidth, kImageHeight);
+  try {
+    out.Files.emplace_back(file, EncodeJpeg(image, kJpegQuality));
+  } catch (InOutError& e) {
+    InOutError named("Cannot write file \"" + Utf8ToCp1252(file) + "\": " + e.Message());
+    named.SetLocation(file, 0);
+    throw named;
+  }
+  if (csv) out.Files.emplace_back(WithExtension(file, ".csv"), Csv(x, ve, pe20, pe80));
+}
+
+// Everything ExportProfiles computes and draws for one series, in memory.
+SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
+                         const ReportOptions& options) {
+  SeriesFiles out;
+  try {
+    CheckFileNamePart(seriesName);
+    const ProfileStatistics st(seriesName, deformers);
+    RenderChart(out, SeasonalChartFile(options.Folder, seriesName),
+                W("Perfil diario por estación ") + seriesName,
+                {0, 96, 16, 0, W("hora ( 0 Verano, 24 Otoño, 48 Invierno, 72 Primavera ) ")},
+                VerticalAxis(seriesName, false), st.HourAxis, st.ProfileMean, st.ProfilePE20,
+                st.ProfilePE80, options.Csv);
+    RenderChart(out, AnnualChartFile(options.Folder, seriesName), "Cilo anual. " + seriesName,
+                {0, 12, 12, 0, "mes"}, VerticalAxis(seriesName, true), st.MonthAxis,
+                st.AnnualMean, st.AnnualPE20, st.AnnualPE80, options.Csv);
+  } catch (...) {
+    out.Failure = std::current_exception();
+  }
+  return out;
+}
+
+// Writes the files in order, then passes on the rendering error, if any.
+void WriteSeries(const SeriesFiles& series) {
+  for (const auto& [name, bytes] : series.Files) WriteFileSafely(name, bytes);
+  if (series.Failure) std::rethrow_exception(series.Failure);
+}
+
+// Renders the series on several threads while this thread writes their
+// files in series order; an error in series i leaves exactly the files of
+// the series before it (and those of series i written before the error).
+void RunParallel(const TModeloSintetizadorBORX& model, const ReportOptions& options) {
+  const int count = model.SeriesCount;
+  const int jobs = std::min(options.Jobs, count);
+  std::vector<std::optional<SeriesFiles>> done(static_cast<std::size_t>(count));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int nextToRender = 0;
+  int nextToWrite = 0;
+  bool stop = false;
+
+  auto worker = [&] {
+    for (;;) {
+      int i;
+      {
+        std::unique_lock lock(mutex);
+        // Render at most 2 x jobs series ahead of the writer.
+        changed.wait(lock, [&] {
+          return stop || nextToRender >= count || nextToRender < nextToWrite + 2 * jobs;
+        });
+        if (stop || nextToRender >= count) return;
+        i = nextToRender++;
+      }
+      SeriesFiles files = RenderSeries(model.SeriesNames[i], model.Deformers[i], options);
+      {
+        std::lock_guard lock(mutex);
+        done[static_cast<std::size_t>(i)] = std::move(files);
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(jobs));
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (auto& t : threads) t.join();
+  };
+  try {
+    for (int t = 0; t < jobs; ++t) threads.emplace_back(worker);
+    for (int i = 0; i < count; ++i) {
+      if (options.Progress) options.Progress(i, model.SeriesNames[i]);
+      SeriesFiles files;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done[static_cast<std::size_t>(i)].has_value(); });
+        files = std::move(*done[static_cast<std::size_t>(i)]);
+        done[static_cast<std::size_t>(i)].reset();
+        nextToWrite = i + 1;
+      }
+      changed.notify_all();
+      WriteSeries(files);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 }  // namespace
@@ -107,18 +224,14 @@ std::string AnnualChartFile(const std::string& folder, const std::string& series
 
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
                     const ReportOptions& options) {
-  CheckFileNamePart(seriesName);
-  const ProfileStatistics st(seriesName, deformers);
-  WriteChart(SeasonalChartFile(options.Folder, seriesName), W("Perfil diario por estación ") + seriesName,
-             {0, 96, 16, 0, W("hora ( 0 Verano, 24 Otoño, 48 Invierno, 72 Primavera ) ")},
-             VerticalAxis(seriesName, false), st.HourAxis, st.ProfileMean, st.ProfilePE20,
-             st.ProfilePE80, options.Csv);
-  WriteChart(AnnualChartFile(options.Folder, seriesName), "Cilo anual. " + seriesName,
-             {0, 12, 12, 0, "mes"}, VerticalAxis(seriesName, true), st.MonthAxis, st.AnnualMean,
-             st.AnnualPE20, st.AnnualPE80, options.Csv);
+  WriteSeries(RenderSeries(seriesName, deformers, options));
 }
 
 void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options) {
+  if (options.Jobs > 1 && model.SeriesCount > 1) {
+    RunParallel(model, options);
+    return;
+  }
   for (int i = 0; i < model.SeriesCount; ++i) {
     if (options.Progress) options.Progress(i, model.SeriesNames[i]);
     ExportProfiles(model.SeriesNames[i], model.Deformers[i], options);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
+#include <thread>
 
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -47,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   eArchi->setObjectName("eArchi");
   eArchi->setGeometry(32, 72, 781, 33);
   setTabOrder(btCargarBORX, eArchi);
+  Report.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
   OpenDialog1 = [this]() -> std::optional<std::string> {
     const QString path = QFileDialog::getOpenFileName(this);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <map>
 
 #include "app/profiles.hpp"
 #include "platform/cp1252.hpp"
@@ -113,6 +114,66 @@ TEST(ReportFolder, TheFixedFolderIsUnderHome) {
   EXPECT_EQ(DefaultOutputFolder(), std::string(std::getenv("HOME")) + "/basura/");
   EXPECT_EQ(SeasonalChartFile("/f/", "KTM_1"), "/f/PerfilDiarioEstacional_KTM_1.jpg");
   EXPECT_EQ(AnnualChartFile("/f/", "KTM_1"), "/f/PerfilAnual_KTM_1.jpg");
+}
+
+}  // namespace
+}  // namespace borx
+
+namespace borx {
+namespace {
+
+std::map<std::string, std::string> FilesWithBytes(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = test::ReadFile(e.path().string());
+  return files;
+}
+
+TEST(ParallelReport, FilesAreByteIdenticalToAOneThreadRun) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c", "VEL_d", "KTM_e"}, 3));
+  TModeloSintetizadorBORX m(text);
+  std::map<std::string, std::string> runs[3];
+  const int jobs[] = {1, 4, 16};
+  for (int r = 0; r < 3; ++r) {
+    const auto out = dir.Path() / ("out" + std::to_string(r));
+    std::filesystem::create_directory(out);
+    ReportOptions o;
+    o.Folder = out.string() + "/";
+    o.Csv = true;
+    o.Jobs = jobs[r];
+    std::vector<int> order;
+    o.Progress = [&](int i, const std::string&) { order.push_back(i); };
+    RunSeriesReport(m, o);
+    runs[r] = FilesWithBytes(out);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+  EXPECT_EQ(runs[0].size(), 20u);
+  EXPECT_TRUE(runs[0] == runs[1]);
+  EXPECT_TRUE(runs[0] == runs[2]);
+}
+
+TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"a", "b", "c", "bad/d", "e", "f", "g"}, 2));
+  TModeloSintetizadorBORX m(text);
+  for (int jobs : {1, 3, 8}) {
+    const auto out = dir.Path() / ("out" + std::to_string(jobs));
+    std::filesystem::create_directory(out);
+    ReportOptions o;
+    o.Folder = out.string() + "/";
+    o.Jobs = jobs;
+    EXPECT_THROW(RunSeriesReport(m, o), Error);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : FilesWithBytes(out)) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"PerfilAnual_a.jpg", "PerfilAnual_b.jpg",
+                                               "PerfilAnual_c.jpg", "PerfilDiarioEstacional_a.jpg",
+                                               "PerfilDiarioEstacional_b.jpg",
+                                               "PerfilDiarioEstacional_c.jpg"}))
+        << jobs << " jobs";
+  }
 }
 
 }  // namespace
