@@ -329,7 +329,7 @@ void CacheReader::Read() {
   }
 }
 
-void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName) {
+void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int /*threads*/) {
   if (!FileExists(cacheName)) throw Error(MissingFileMessage(cacheName));
   try {
     CacheReader reader(*this, cacheName);

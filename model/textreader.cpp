@@ -2,6 +2,9 @@
 // filter blocks, state reducer and auxiliary reducer, read top to bottom in
 // one pass under the data-file number format.
 #include <algorithm>
+#include <climits>
+#include <exception>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/textfile.hpp"
+#include "platform/workqueue.hpp"
 
 namespace borx {
 
@@ -21,11 +25,113 @@ std::string Num(long long v) { return std::to_string(v); }
 
 }  // namespace
 
+// One deformer line: two leading tokens skipped, then the samples, which
+// the deformer sorts. scratch holds at least samples values.
+std::unique_ptr<Tf_ddp_VectDeMuestras> ParseDeformerLine(std::string_view line, int samples,
+                                                         double* scratch) {
+  NextParam(line);
+  NextParam(line);
+  for (int k = 0; k < samples; ++k) scratch[k] = NextReal(line);
+  auto v = std::make_unique<TVectR>(samples);
+  std::copy(scratch, scratch + samples, v->Data() + 1);
+  return std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+}
+
+// The deformer lines are most of a model file: they are parsed on worker
+// threads in chunks of consecutive lines while the reader goes on. The
+// error reported is the first in file order, with its line, as a reading
+// one line after the other would report it.
+class DeformerLines {
+ public:
+  DeformerLines(int threads, int samples, const std::string& fileName)
+      : queue_(threads), samples_(samples), fileName_(fileName),
+        scratch_(static_cast<std::size_t>(samples)) {}
+
+  // Parses the line into *slot, now or later.
+  void Add(std::string_view line, int lineNumber, std::unique_ptr<Tf_ddp_VectDeMuestras>* slot) {
+    if (queue_.Inline()) {
+      *slot = ParseDeformerLine(line, samples_, scratch_.data());
+      return;
+    }
+    if (chunk_.ends.empty()) {
+      chunk_.firstLine = lineNumber;
+      chunk_.firstSlot = slot;
+    }
+    chunk_.text.append(line);
+    chunk_.ends.push_back(chunk_.text.size());
+    if (chunk_.ends.size() == kChunkLines || chunk_.text.size() >= kChunkBytes) Flush();
+  }
+
+  // Hands the lines added so far to a worker; the next line may go to
+  // another row of slots.
+  void Flush() {
+    if (chunk_.ends.empty()) return;
+    queue_.Submit([this, chunk = std::move(chunk_)]() { Parse(chunk); });
+    chunk_ = Chunk();
+  }
+
+  // Waits for every line; the first failure in file order is raised.
+  void Finish() {
+    Flush();
+    queue_.Wait();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  static constexpr std::size_t kChunkLines = 512;
+  static constexpr std::size_t kChunkBytes = 1 << 18;
+
+  struct Chunk {
+    std::string text;
+    std::vector<std::size_t> ends;
+    int firstLine = 0;
+    std::unique_ptr<Tf_ddp_VectDeMuestras>* firstSlot = nullptr;
+  };
+
+  void Parse(const Chunk& chunk) {
+    thread_local std::vector<double> scratch;
+    scratch.resize(static_cast<std::size_t>(samples_));
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k < chunk.ends.size(); ++k) {
+      const int line = chunk.firstLine + static_cast<int>(k);
+      try {
+        const std::string_view text(chunk.text.data() + begin, chunk.ends[k] - begin);
+        chunk.firstSlot[k] = ParseDeformerLine(text, samples_, scratch.data());
+      } catch (Error& e) {
+        e.SetLocation(fileName_, line);
+        Fail(line);
+        return;
+      } catch (...) {
+        Fail(line);
+        return;
+      }
+      begin = chunk.ends[k];
+    }
+  }
+
+  void Fail(int line) {
+    std::lock_guard lock(mutex_);
+    if (line < failLine_) {
+      failLine_ = line;
+      failure_ = std::current_exception();
+    }
+  }
+
+  WorkQueue queue_;
+  const int samples_;
+  const std::string& fileName_;
+  std::vector<double> scratch_;
+  Chunk chunk_;
+  std::mutex mutex_;
+  int failLine_ = INT_MAX;
+  std::exception_ptr failure_;
+};
+
 // Reads one model text file into a model whose fields are all empty.
 class TextModelReader {
  public:
-  TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName)
-      : m_(model), fileName_(fileName), file_(fileName) {}
+  TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, int threads)
+      : m_(model), fileName_(fileName), file_(fileName), threads_(threads) {}
 
   void Read();
   int LineNumber() const noexcept { return file_.LineNumber(); }
@@ -78,18 +184,28 @@ class TextModelReader {
   TModeloSintetizadorBORX& m_;
   const std::string& fileName_;
   TextFile file_;
+  const int threads_;
   int sampleCount_ = 0;
   int ncolsA_ = 0;  // of the last filter block read
-  std::vector<double> scratch_;
+  std::unique_ptr<DeformerLines> deformerLines_;
 };
 
 void TextModelReader::Read() {
-  ReadHeader();
-  m_.Deformers.SetLength(m_.SeriesCount);
-  for (int i = 0; i < m_.SeriesCount; ++i) ReadSeries(i);
-  Physical();  // the line after the last series block is ignored
-  ReadFilterSection();
-  ReadStateReducer();
+  try {
+    ReadHeader();
+    m_.Deformers.SetLength(m_.SeriesCount);
+    deformerLines_ = std::make_unique<DeformerLines>(threads_, sampleCount_, fileName_);
+    for (int i = 0; i < m_.SeriesCount; ++i) ReadSeries(i);
+    deformerLines_->Finish();
+    Physical();  // the line after the last series block is ignored
+    ReadFilterSection();
+    ReadStateReducer();
+  } catch (...) {
+    // A deformer line still being parsed comes before this error in the
+    // file: its failure, if any, is the one to report.
+    if (deformerLines_) deformerLines_->Finish();
+    throw;
+  }
 }
 
 void TextModelReader::ReadHeader() {
@@ -108,7 +224,6 @@ void TextModelReader::ReadHeader() {
   RequireAtLeast(sampleCount_, 1, W("El número de muestras").c_str());
   // A deformer line holds two leading tokens and the samples.
   RequireValues(sampleCount_ + 2LL, "una línea de deformador");
-  scratch_.resize(static_cast<std::size_t>(sampleCount_));
   m_.FourthCount = LabelledCount(Physical());
 }
 
@@ -120,22 +235,14 @@ void TextModelReader::ReadSeries(int i) {
   m_.SeriesNames.Append(std::string(NextParam(nameLine)));
   Physical();  // ignored
 
-  const int steps = m_.StepCount;
-  const int s = sampleCount_;
   TDAOf_ddp_VectDeMuestras& row = m_.Deformers[i];
-  row.SetLength(steps);
-  auto* deformers = row.Data();
-  double* values = scratch_.data();
-  for (int j = 0; j < steps; ++j) {
-    std::string_view line = Physical();
-    NextParam(line);
-    NextParam(line);
-    ReadReals(line, values, s);
-    auto samples = std::make_unique<TVectR>(s);
-    double* dst = samples->Data();
-    for (int k = 0; k < s; ++k) dst[k + 1] = values[k];
-    deformers[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(samples), nullptr, 0);
+  row.SetLength(m_.StepCount);
+  auto* slots = row.Data();
+  for (int j = 0; j < m_.StepCount; ++j) {
+    const std::string_view line = Physical();
+    deformerLines_->Add(line, file_.LineNumber(), slots + j);
   }
+  deformerLines_->Flush();
 }
 
 void TextModelReader::ReadFilterSection() {
@@ -237,10 +344,11 @@ void TextModelReader::ReadAuxiliaryReducer() {
   }
 }
 
-void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName) {
+void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName,
+                                       int threads) {
   if (!FileExists(fileName)) throw Error(MissingFileMessage(fileName));
   try {
-    TextModelReader reader(*this, fileName);
+    TextModelReader reader(*this, fileName, threads);
     FileFormatScope fileFormat;
     try {
       reader.Read();

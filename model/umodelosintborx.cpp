@@ -3,6 +3,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/textfile.hpp"
+#include "platform/workqueue.hpp"
 
 namespace borx {
 
@@ -27,13 +28,14 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
   return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
 }
 
-TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName) {
+TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, int threads) {
+  if (threads <= 0) threads = WorkQueue::Cores();
   const std::string cacheName = CacheFileName(fileName);
   if (CacheServes(fileName, cacheName)) {
-    ReadBinaryCache(cacheName);
+    ReadBinaryCache(cacheName, threads);
     loadedFromCache_ = true;
   } else {
-    ReadText(fileName, cacheName);
+    ReadText(fileName, cacheName, threads);
   }
 }
 

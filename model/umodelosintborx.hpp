@@ -22,8 +22,9 @@ class TModeloSintetizadorBORX {
  public:
   // Loads the model: from the cache when it is newer than the text file (and
   // than 2013-10-14), otherwise from the text, which then rewrites the cache.
-  // Any failure raises; nothing of a partial model survives.
-  explicit TModeloSintetizadorBORX(const std::string& fileName);
+  // Any failure raises; nothing of a partial model survives. threads: the
+  // cores the read may use (0: all of them; 1: one line after the other).
+  explicit TModeloSintetizadorBORX(const std::string& fileName, int threads = 0);
   ~TModeloSintetizadorBORX();
   TModeloSintetizadorBORX(const TModeloSintetizadorBORX&) = delete;
   TModeloSintetizadorBORX& operator=(const TModeloSintetizadorBORX&) = delete;
@@ -63,8 +64,8 @@ class TModeloSintetizadorBORX {
   TDAofString SeriesNames;
 
  private:
-  void ReadText(const std::string& fileName, const std::string& cacheName);
-  void ReadBinaryCache(const std::string& cacheName);
+  void ReadText(const std::string& fileName, const std::string& cacheName, int threads);
+  void ReadBinaryCache(const std::string& cacheName, int threads);
   // Checks the state reducer's rows and builds ReducerInverse from it.
   void BuildReducerInverse();
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 
 #include "model/uauxiliares.hpp"
 #include "model/umodelosintborx.hpp"
@@ -252,6 +253,67 @@ TEST_F(TextReader, NumbersDoNotDependOnTheRegionalSettings) {
   EXPECT_EQ(CurrentFormat().DecimalSeparator, ',');
   CurrentFormat() = startUp_;
   InitFormatSwitch();
+}
+
+}  // namespace
+}  // namespace borx
+
+namespace borx {
+namespace {
+
+// Three series of 3000 steps: many chunks of lines for the parallel read.
+test::ModelText LongModel() {
+  test::ModelText t;
+  t.lines = {"libre", "NSeries 3", "NPasos 3000", "NMuestras 5", "NOtro 0"};
+  for (int i = 0; i < 3; ++i) {
+    t.lines.push_back("serie S" + std::to_string(i));
+    t.lines.push_back("ign");
+    for (int j = 0; j < 3000; ++j)
+      t.lines.push_back("p x " + std::to_string((j * 7 + i) % 13) + " " + std::to_string(j) +
+                        " 1/3 -2.5e-1 " + std::to_string(i));
+  }
+  for (const char* l : {"ign", "ign", "NCOLSB 1", "ign", "sin", "ign", "f x x 1 0 0 | 1",
+                        "f x x 0 1 0 | 1", "f x x 0 0 1 | 1", "ign"})
+    t.lines.push_back(l);
+  return t;
+}
+
+TEST(ParallelTextRead, GivesTheSameModelAsOneLineAfterTheOther) {
+  test::TempDir dir;
+  const std::string p = dir.File("largo.txt");
+  test::WriteFile(p, LongModel().Text());
+  const TModeloSintetizadorBORX one(p, 1);
+  std::filesystem::remove(TModeloSintetizadorBORX::CacheFileName(p));  // read the text again
+  const TModeloSintetizadorBORX many(p, 8);
+  ASSERT_FALSE(many.LoadedFromCache());
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3000; ++j) {
+      const TVectR& a = *one.Deformers[i][j]->Samples;
+      const TVectR& b = *many.Deformers[i][j]->Samples;
+      ASSERT_EQ(std::vector<double>(a.Data(), a.Data() + 6), std::vector<double>(b.Data(), b.Data() + 6));
+    }
+  EXPECT_EQ(one.SeriesNames, many.SeriesNames);
+}
+
+TEST(ParallelTextRead, TheFirstErrorInTheFileIsReported) {
+  test::TempDir dir;
+  const std::string p = dir.File("largo.txt");
+  test::ModelText t = LongModel();
+  const int first = 5 + 2 + 2500 + 1;        // series 0, step 2500
+  const int second = 5 + 3002 + 2 + 100 + 1;  // series 1, step 100
+  t.lines[first - 1] = "p x 1 2 3 4 ABS";
+  t.lines[second - 1] = "p x 1 2 3";
+  t.lines.resize(static_cast<std::size_t>(5 + 3002 * 2 + 10));  // also cut in series 2's name
+  test::WriteFile(p, t.Text());
+  for (int threads : {1, 2, 8}) {
+    try {
+      TModeloSintetizadorBORX m(p, threads);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), W("Error: no se puede evaluar \"ABS\" a un número real"));
+      EXPECT_EQ(e.Line(), first) << threads << " threads";
+    }
+  }
 }
 
 }  // namespace
