@@ -2,7 +2,12 @@
 // quantised to 16-bit codes, everything else exact. The reader trusts no
 // count: each is checked against the bytes that remain before anything is
 // allocated or looped over.
+#include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
+#include <exception>
+#include <mutex>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +22,7 @@
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
 #include "platform/textfile.hpp"
+#include "platform/workqueue.hpp"
 
 static_assert(std::endian::native == std::endian::little, "the cache layout is little-endian");
 
@@ -130,15 +136,18 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName) con
 // Reads a cache file from memory; every read is checked against the end.
 class CacheReader {
  public:
-  CacheReader(TModeloSintetizadorBORX& model, const std::string& name)
-      : m_(model), name_(name) {}
+  CacheReader(TModeloSintetizadorBORX& model, const std::string& name, int threads)
+      : m_(model), name_(name), queue_(threads) {}
 
   void Read();
+  // Waits for the series being decoded; their first failure by offset is raised.
+  void FinishSeries();
 
  private:
   std::size_t Left() const noexcept { return bytes_.size() - pos_; }
-  [[noreturn]] void Bad(const std::string& what) const {
-    InOutError e(W("Caché de modelo dañada o incompleta, byte ") + std::to_string(pos_) + ": " +
+  [[noreturn]] void Bad(const std::string& what) const { BadAt(pos_, what); }
+  [[noreturn]] void BadAt(std::size_t offset, const std::string& what) const {
+    InOutError e(W("Caché de modelo dañada o incompleta, byte ") + std::to_string(offset) + ": " +
                  W(what));
     e.SetLocation(name_, 0);
     throw e;
@@ -187,7 +196,9 @@ class CacheReader {
     return s;
   }
   void Load();
-  void ReadSeries(int steps, int samples);
+  void ReadSeries(TDAOf_ddp_VectDeMuestras& row, int steps, int samples);
+  void DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int count, int samples,
+                   std::size_t at) const;
   void ReadFilterPair(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b);
 
   TModeloSintetizadorBORX& m_;
@@ -195,6 +206,10 @@ class CacheReader {
   std::vector<unsigned char> bytes_;
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
+  WorkQueue queue_;
+  std::mutex failMutex_;
+  std::size_t failAt_ = SIZE_MAX;
+  std::exception_ptr failure_;
 };
 
 void CacheReader::Load() {
@@ -221,33 +236,57 @@ void CacheReader::Load() {
   bytes_.resize(got);  // a file that shrank reads as a short cache
 }
 
-void CacheReader::ReadSeries(int steps, int samples) {
-  // Every step record is a scale, an offset and the codes.
-  Need(steps, 16 + 2LL * samples, "registros de pasos");
-  TDAOf_ddp_VectDeMuestras row(steps);
-  auto* deformers = row.Data();
-  for (int j = 0; j < steps; ++j) {
-    const double scale = Double("escala");
-    const double offset = Double("desplazamiento");
-    if (!std::isfinite(scale) || !std::isfinite(offset)) {
-      pos_ -= 16;
-      Bad("escala o desplazamiento no finito");
-    }
+void CacheReader::DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int count, int samples,
+                              std::size_t at) const {
+  const std::size_t record = 16 + 2 * static_cast<std::size_t>(samples);
+  for (int j = first; j < first + count; ++j, at += record) {
+    const unsigned char* p = bytes_.data() + at;
+    double scale, offset;
+    std::memcpy(&scale, p, 8);
+    std::memcpy(&offset, p + 8, 8);
+    if (!std::isfinite(scale) || !std::isfinite(offset)) BadAt(at, "escala o desplazamiento no finito");
     auto v = std::make_unique<TVectR>(samples);
-    double* x = v->Data();
-    const unsigned char* codes = bytes_.data() + pos_;
+    double* x = v->Data() + 1;
     bool finite = true;
     for (int k = 0; k < samples; ++k) {
       std::int16_t code;
-      std::memcpy(&code, codes + 2 * k, 2);
-      x[k + 1] = code * scale + offset;
-      finite &= std::isfinite(x[k + 1]);
+      std::memcpy(&code, p + 16 + 2 * k, 2);
+      x[k] = code * scale + offset;
+      finite &= std::isfinite(x[k]);
     }
-    if (!finite) Bad("muestra no finita");
-    pos_ += 2 * static_cast<std::size_t>(samples);
-    deformers[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+    if (!finite) BadAt(at, "muestra no finita");
+    row[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
   }
-  m_.Deformers.Append(std::move(row));
+}
+
+void CacheReader::ReadSeries(TDAOf_ddp_VectDeMuestras& row, int steps, int samples) {
+  // Every step record is a scale, an offset and the codes; the records are
+  // decoded on the workers, a block of steps each.
+  const std::size_t record = 16 + 2 * static_cast<std::size_t>(samples);
+  Need(steps, record, "registros de pasos");
+  row.SetLength(steps);
+  constexpr int kBlock = 2048;
+  for (int first = 0; first < steps; first += kBlock) {
+    const int count = std::min(kBlock, steps - first);
+    const std::size_t at = pos_ + static_cast<std::size_t>(first) * record;
+    queue_.Submit([this, &row, first, count, samples, at] {
+      try {
+        DecodeSteps(row, first, count, samples, at);
+      } catch (...) {
+        std::lock_guard lock(failMutex_);
+        if (at < failAt_) {
+          failAt_ = at;
+          failure_ = std::current_exception();
+        }
+      }
+    });
+  }
+  pos_ += static_cast<std::size_t>(steps) * record;
+}
+
+void CacheReader::FinishSeries() {
+  queue_.Wait();
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 void CacheReader::ReadFilterPair(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b) {
@@ -283,10 +322,12 @@ void CacheReader::Read() {
   // Each series holds at least its name's length and its step records.
   Need(m_.SeriesCount, 4 + static_cast<unsigned long long>(m_.StepCount) * (16 + 2ULL * samples),
        "series");
+  m_.Deformers.SetLength(m_.SeriesCount);
   for (int i = 0; i < m_.SeriesCount; ++i) {
     m_.SeriesNames.Append(String("nombre de serie"));
-    ReadSeries(m_.StepCount, samples);
+    ReadSeries(m_.Deformers[i], m_.StepCount, samples);
   }
+  FinishSeries();
 
   const int filters = m_.FormatVersion >= 1 ? Count("número de filtros", 1) : 1;
   if (filters == 1) {
@@ -329,11 +370,17 @@ void CacheReader::Read() {
   }
 }
 
-void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int /*threads*/) {
+void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int threads) {
   if (!FileExists(cacheName)) throw Error(MissingFileMessage(cacheName));
   try {
-    CacheReader reader(*this, cacheName);
-    reader.Read();
+    CacheReader reader(*this, cacheName, threads);
+    try {
+      reader.Read();
+    } catch (...) {
+      // A series still being decoded lies before this error in the file.
+      reader.FinishSeries();
+      throw;
+    }
   } catch (Error& e) {
     e.SetLocation(cacheName, 0);
     throw;

@@ -1,5 +1,7 @@
 #include "model/umodelosintborx.hpp"
 
+#include <filesystem>
+
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/textfile.hpp"
@@ -29,9 +31,15 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
 }
 
 TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, int threads) {
-  if (threads <= 0) threads = WorkQueue::Cores();
   const std::string cacheName = CacheFileName(fileName);
-  if (CacheServes(fileName, cacheName)) {
+  const bool fromCache = CacheServes(fileName, cacheName);
+  if (threads <= 0) {
+    // Threads pay off only on files of some size.
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(fromCache ? cacheName : fileName, ec);
+    threads = (!ec && bytes >= (1u << 20)) ? WorkQueue::Cores() : 1;
+  }
+  if (fromCache) {
     ReadBinaryCache(cacheName, threads);
     loadedFromCache_ = true;
   } else {

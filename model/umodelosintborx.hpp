@@ -23,7 +23,8 @@ class TModeloSintetizadorBORX {
   // Loads the model: from the cache when it is newer than the text file (and
   // than 2013-10-14), otherwise from the text, which then rewrites the cache.
   // Any failure raises; nothing of a partial model survives. threads: the
-  // cores the read may use (0: all of them; 1: one line after the other).
+  // cores the read may use (0: all of them for a file of 1 MiB or more;
+  // 1: one line after the other).
   explicit TModeloSintetizadorBORX(const std::string& fileName, int threads = 0);
   ~TModeloSintetizadorBORX();
   TModeloSintetizadorBORX(const TModeloSintetizadorBORX&) = delete;

@@ -155,13 +155,20 @@ TDAofNReal TVectR::ToRealArray() const {
 // samples) and a short one is sorted by insertion.
 template <class Before>
 void SortRangeFast(double* a, int lo, int hi, Before before) {
-  bool unordered = false, positiveZero = false, negativeZero = false, ordered = true;
+  // One branch-free pass: ordered? any zero or NaN?
+  bool ordered = true, zeroOrNaN = false;
   for (int k = lo; k <= hi; ++k) {
     const double x = a[k];
-    unordered |= std::isnan(x);
-    if (x == 0) (std::signbit(x) ? negativeZero : positiveZero) = true;
-    if (k > lo && before(x, a[k - 1])) ordered = false;
+    zeroOrNaN |= (x == 0) | (x != x);
+    if (k > lo) ordered &= !before(x, a[k - 1]);
   }
+  bool unordered = false, positiveZero = false, negativeZero = false;
+  if (zeroOrNaN)
+    for (int k = lo; k <= hi; ++k) {
+      const double x = a[k];
+      unordered |= std::isnan(x);
+      if (x == 0) (std::signbit(x) ? negativeZero : positiveZero) = true;
+    }
   if (unordered || (positiveZero && negativeZero)) {
     QuickSortRange(a, lo, hi, before);
   } else if (ordered) {
