@@ -113,9 +113,14 @@ BENCHMARK(BM_FromChars_Mixed)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        perField_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // The median of repetitions when there are any, else the single run.
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        perField_[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !perField_.count(name))
+        perField_[name] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
