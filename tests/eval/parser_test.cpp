@@ -245,7 +245,8 @@ TEST_F(Parser, InfiniteNumeralsAreNoError) {
   for (const auto& c : cases) EXPECT_EQ(EvaluateToReal(c.text), c.value) << c.text;
   // Out of the functions' domains they are math errors, not floating-point ones.
   for (const char* text :
-       {"EXP(1E9999)", "SIN(1E9999)", "SQR(1E9999)", "1E9999^2", "ROUND(-1E9999)", "(1/0)*1E9999"})
+       {"EXP(1E9999)", "SIN(1E9999)", "SQR(1E9999)", "1E9999^2", "ROUND(-1E9999)", "(1/0)*1E9999",
+        "SQR(1E3000)", "1E4000/0", "EXP(1E4000)"})
     EXPECT_THROW(EvaluateToReal(text), ConversionError) << text;
 }
 
