@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <clocale>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::setlocale(LC_ALL, "");
+  // The toolkit's pool threads (image conversions) end when idle, so none is
+  // left running when the leak check stops the process at exit.
+  QThreadPool::globalInstance()->setExpiryTimeout(0);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  QThreadPool::globalInstance()->waitForDone();
+  return status;
 }
