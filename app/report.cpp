@@ -78,12 +78,20 @@ std::string WithExtension(const std::string& jpg, const char* ext) {
   return jpg.substr(0, jpg.size() - 4) + ext;
 }
 
-// The files of one series, in the order they are written, and the error
-// that stopped its rendering (files before it are still written, as they
+// The files of one series in the order they are written, each already in
+// its temporary file and synced (only the renames are left), and the error
+// that stopped the series (the files before it are still written, as they
 // would have been one after the other).
 struct SeriesFiles {
-  std::vector<std::pair<std::string, std::string>> Files;  // name, bytes
+  std::vector<SafeFileWriter> Files;
   std::exception_ptr Failure;
+
+  void Add(const std::string& name, const std::string& bytes) {
+    SafeFileWriter w(name);
+    w.Write(bytes);
+    w.Prepare();
+    Files.push_back(std::move(w));
+  }
 };
 
 // Builds one profile chart and adds its image (and its numbers) to out.
@@ -100,14 +108,16 @@ void RenderChart(SeriesFiles& out, const std::string& file, const std::string& t
   chart.AddSeries(std::make_unique<TSerieGrafico>("PE_20%", pe20, hours, &chart, "", false));
   chart.AddSeries(std::make_unique<TSerieGrafico>("PE_80%", pe80, hours, &chart, "", false));
   const QImage image = chart.Render(kImageWidth, kImageHeight);
+  std::string jpeg;
   try {
-    out.Files.emplace_back(file, EncodeJpeg(image, kJpegQuality));
+    jpeg = EncodeJpeg(image, kJpegQuality);
   } catch (InOutError& e) {
     InOutError named("Cannot write file \"" + Utf8ToCp1252(file) + "\": " + e.Message());
     named.SetLocation(file, 0);
     throw named;
   }
-  if (csv) out.Files.emplace_back(WithExtension(file, ".csv"), Csv(x, ve, pe20, pe80));
+  out.Add(file, jpeg);
+  if (csv) out.Add(WithExtension(file, ".csv"), Csv(x, ve, pe20, pe80));
 }
 
 // Everything ExportProfiles computes and draws for one series, in memory.
@@ -131,15 +141,16 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
   return out;
 }
 
-// Writes the files in order, then passes on the rendering error, if any.
-void WriteSeries(const SeriesFiles& series) {
-  for (const auto& [name, bytes] : series.Files) WriteFileSafely(name, bytes);
+// Puts the files in place in order, then passes on the series' error, if any.
+void WriteSeries(SeriesFiles& series) {
+  for (SafeFileWriter& file : series.Files) file.Commit();
   if (series.Failure) std::rethrow_exception(series.Failure);
 }
 
-// Renders the series on several threads while this thread writes their
-// files in series order; an error in series i leaves exactly the files of
-// the series before it (and those of series i written before the error).
+// Renders and writes the series on several threads while this thread puts
+// their files in place in series order; an error in series i leaves exactly
+// the files of the series before it (and those of series i before the
+// error), and no temporary file.
 void RunParallel(const TModeloSintetizadorBORX& model, const ReportOptions& options) {
   const int count = model.SeriesCount;
   const int jobs = std::min(options.Jobs, count);
@@ -224,7 +235,8 @@ std::string AnnualChartFile(const std::string& folder, const std::string& series
 
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
                     const ReportOptions& options) {
-  WriteSeries(RenderSeries(seriesName, deformers, options));
+  SeriesFiles files = RenderSeries(seriesName, deformers, options);
+  WriteSeries(files);
 }
 
 void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options) {

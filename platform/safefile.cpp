@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -45,6 +46,17 @@ SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) 
   temp_ = tmpl;
   ::fchmod(fd_, FileMode());
   buf_ = std::make_unique<char[]>(kBuffer);
+}
+
+SafeFileWriter::SafeFileWriter(SafeFileWriter&& other) noexcept
+    : target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)),
+      fd_(std::exchange(other.fd_, -1)),
+      buf_(std::move(other.buf_)),
+      used_(other.used_),
+      prepared_(other.prepared_),
+      committed_(std::exchange(other.committed_, true)) {
+  other.temp_.clear();
 }
 
 SafeFileWriter::~SafeFileWriter() {
@@ -109,7 +121,8 @@ void SafeFileWriter::Write(const void* data, std::size_t size) {
   }
 }
 
-void SafeFileWriter::Commit() {
+void SafeFileWriter::Prepare() {
+  if (prepared_) return;
   Flush();
   if (const int err = Injected("sync")) Fail("Cannot write file", err);
   if (::fsync(fd_) != 0) Fail("Cannot write file", errno);
@@ -120,6 +133,12 @@ void SafeFileWriter::Commit() {
     Fail("Cannot write file", err);
   }
   if (::close(fd) != 0) Fail("Cannot write file", errno);
+  buf_.reset();
+  prepared_ = true;
+}
+
+void SafeFileWriter::Commit() {
+  Prepare();
   if (const int err = Injected("rename")) Fail("Cannot replace file", err);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace file", errno);
   temp_.clear();

@@ -20,11 +20,15 @@ class SafeFileWriter {
   ~SafeFileWriter();
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+  SafeFileWriter(SafeFileWriter&& other) noexcept;
 
   // Buffered; large blocks go straight through.
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
-  // Flushes, syncs, closes and renames over the target.
+  // Flushes, syncs and closes the temporary file: all that can fail but the
+  // rename. Writers that prepare on several threads commit in order.
+  void Prepare();
+  // Prepares (unless done) and renames over the target.
   void Commit();
 
   const std::string& Target() const noexcept { return target_; }
@@ -40,6 +44,7 @@ class SafeFileWriter {
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
+  bool prepared_ = false;
   bool committed_ = false;
 };
 
