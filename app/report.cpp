@@ -107,7 +107,10 @@ void RenderChart(SeriesFiles& out, const std::string& file, const std::string& t
   chart.AddSeries(std::make_unique<TSerieGrafico>("VE", ve, hours, &chart, "", false));
   chart.AddSeries(std::make_unique<TSerieGrafico>("PE_20%", pe20, hours, &chart, "", false));
   chart.AddSeries(std::make_unique<TSerieGrafico>("PE_80%", pe80, hours, &chart, "", false));
-  const QImage image = chart.Render(kImageWidth, kImageHeight);
+  // Each thread draws on its own image, reused from chart to chart.
+  thread_local QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
+  if (image.isNull()) throw Error("Cannot create a chart image");
+  chart.RenderOn(image);
   std::string jpeg;
   try {
     jpeg = EncodeJpeg(image, kJpegQuality);

@@ -31,6 +31,8 @@ std::string EncodeJpeg(const QImage& image, int quality) {
     throw InOutError(
         "the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed");
   QByteArray bytes;
+  // A chart at quality 100 takes about a byte per pixel: grow once.
+  bytes.reserve(static_cast<qsizetype>(image.width()) * image.height());
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpeg");
@@ -58,14 +60,16 @@ QImage TGrafico::Render(int width, int height) {
   if (image.isNull())
     throw Error("Cannot create a chart image of " + std::to_string(width) + " x " +
                 std::to_string(height) + " pixels");
+  RenderOn(image);
+  return image;
+}
+
+void TGrafico::RenderOn(QImage& image) {
   // A new image's pixels are undefined, and the drawing leaves its last row
   // and column alone.
   image.fill(Qt::white);
-  {
-    QtSurface surface(image);
-    Draw(surface, width, height);
-  }
-  return image;
+  QtSurface surface(image);
+  Draw(surface, image.width(), image.height());
 }
 
 void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, int quality) {

@@ -174,6 +174,8 @@ class TGrafico {
   // Draws the chart on a new white image of the given size and returns it
   // (the first half of SaveAsJpeg; encode it with EncodeJpeg).
   QImage Render(int width, int height);
+  // The same on an existing RGB32 image, whose size is the chart's.
+  void RenderOn(QImage& image);
 
   // Pixel mapping of the last drawing; the range error beyond 32 bits.
   int XToPixel(double x) const;
