@@ -1,14 +1,15 @@
-// The chart suite's main: the raster surface draws text, which needs the
-// toolkit's application object (QT_QPA_PLATFORM=offscreen is set by ctest).
+// Test main of the suites that draw real charts or show the window: fonts
+// and widgets need the toolkit's application object, on the offscreen
+// platform.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QThreadPool>
 #include <clocale>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   std::setlocale(LC_ALL, "");
   // The toolkit's pool threads (image conversions) end when idle, so none is
   // left running when the leak check stops the process at exit.
