@@ -1,6 +1,7 @@
 // Expression evaluator.
 #include "eval/uevaluador.hpp"
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -186,8 +187,7 @@ void TMathParser::Shift(std::uint8_t state) {
   CurrentKind = NextToken();
 }
 
-std::uint8_t TMathParser::GotoState(NonTerminal symbol) const {
-  const std::uint8_t top = Stack[StackTop].State;
+std::uint8_t TMathParser::GotoState(NonTerminal symbol, std::uint8_t top) {
   switch (symbol) {
     case NonTerminal::E:
       if (top == 0) return 1;
@@ -263,6 +263,32 @@ void TMathParser::ApplyFunction(const char* name) {
   }
 }
 
+TMathParser::NonTerminal TMathParser::LeftSide(Production production) {
+  switch (production) {
+    case Production::EPlusT:
+    case Production::EMinusT:
+    case Production::EfromT:
+      return NonTerminal::E;
+    case Production::TTimesF:
+    case Production::TDivideF:
+    case Production::TfromF:
+      return NonTerminal::T;
+    case Production::GPowerF:
+    case Production::FfromG:
+      return NonTerminal::F;
+    case Production::MinusH:
+    case Production::GfromH:
+      return NonTerminal::G;
+    case Production::HfromP:
+      return NonTerminal::H;
+    case Production::Parenthesised:
+    case Production::PfromNumber:
+    case Production::FunctionCall:
+      return NonTerminal::P;
+  }
+  throw Error("Invalid reduction");
+}
+
 void TMathParser::Reduce(Production production) {
   switch (production) {
     case Production::EfromT:
@@ -270,9 +296,14 @@ void TMathParser::Reduce(Production production) {
     case Production::FfromG:
     case Production::GfromH:
     case Production::HfromP:
-    case Production::PfromNumber:
-      CurrentToken = Pop();
-      break;
+    case Production::PfromNumber: {
+      // Popping the record and pushing it back with the new state, done in
+      // place: the copy in CurrentToken is never read before a shift or
+      // reduction sets it again (a shifted Number got its value from the
+      // scanner after the last reduction).
+      Stack[StackTop].State = GotoState(LeftSide(production), Stack[StackTop - 1].State);
+      return;
+    }
     case Production::EPlusT:
     case Production::EMinusT:
     case Production::TTimesF:
@@ -344,34 +375,7 @@ void TMathParser::Reduce(Production production) {
     default:
       throw Error("Invalid reduction");
   }
-  NonTerminal symbol;
-  switch (production) {
-    case Production::EPlusT:
-    case Production::EMinusT:
-    case Production::EfromT:
-      symbol = NonTerminal::E;
-      break;
-    case Production::TTimesF:
-    case Production::TDivideF:
-    case Production::TfromF:
-      symbol = NonTerminal::T;
-      break;
-    case Production::GPowerF:
-    case Production::FfromG:
-      symbol = NonTerminal::F;
-      break;
-    case Production::MinusH:
-    case Production::GfromH:
-      symbol = NonTerminal::G;
-      break;
-    case Production::HfromP:
-      symbol = NonTerminal::H;
-      break;
-    default:
-      symbol = NonTerminal::P;
-      break;
-  }
-  CurrentToken.State = GotoState(symbol);
+  CurrentToken.State = GotoState(LeftSide(production), Stack[StackTop].State);
   Push(CurrentToken);
 }
 
@@ -524,13 +528,14 @@ void TMathParser::Parse() {
 long double EvaluateToReal(std::string_view text) {
   TMathParser parser;
   parser.Expression = text;
-  {
-    // The conversion of a numeral raises no flag (an infinite one included),
-    // so whatever is raised here comes from the arithmetic.
-    FloatGuard guard;
-    parser.Parse();
-    guard.Check();
-  }
+  // The conversion of a numeral raises no flag (an infinite one included),
+  // so whatever is raised during the parse comes from the arithmetic. The
+  // flags are mostly clear already, and clearing them reloads the whole x87
+  // environment, which costs a third of a short evaluation: clear only when
+  // one of those that are tested is up.
+  if (std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID) != 0) ClearFloatFlags();
+  parser.Parse();
+  CheckFloatFlags();
   if (parser.Failed) {
     std::string msg = "Error: no se puede evaluar \"";
     msg.append(text);

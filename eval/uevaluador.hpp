@@ -39,14 +39,16 @@ enum class TErrorKind : std::uint8_t {
 // A token as the scanner fills it and the parser stacks it. The value and
 // the function name are kept side by side (a record uses one of them).
 struct TokenRecord {
-  std::uint8_t State = 0;
+  // The value first: the record then packs into 32 bytes.
   long double Value = 0;
+  std::uint8_t State = 0;
   char FunctionName[6] = {};  // upper case, at most 5 letters, NUL-terminated
   // The value is meaningless: a math error happened in this sub-expression.
   // Arithmetic on such a value is skipped, so an operation the parse only
   // runs on after a math error cannot raise a floating-point error.
   bool ValueUnset = false;
 };
+static_assert(sizeof(TokenRecord) == 32);
 
 class TMathParser {
  public:
@@ -101,7 +103,10 @@ class TMathParser {
   TokenRecord Pop();
   void Shift(std::uint8_t state);
   void Reduce(Production production);
-  std::uint8_t GotoState(NonTerminal symbol) const;
+  static NonTerminal LeftSide(Production production);
+  // The state after a reduction to symbol, with top the state of the record
+  // then on top of the stack.
+  static std::uint8_t GotoState(NonTerminal symbol, std::uint8_t top);
   void Advance(std::size_t count);
   TTokenKind ScanNumeral(char separator);
   void ApplyFunction(const char* name);

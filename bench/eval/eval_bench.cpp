@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/uevaluador.hpp"
 #include "model/uauxiliares.hpp"
 
 namespace {
@@ -102,6 +103,16 @@ void BM_NextReal_Plain(benchmark::State& s) { ReadWithNextReal(s, PlainLines());
 void BM_FromChars_Plain(benchmark::State& s) { ReadWithFromChars(s, PlainLines()); }
 void BM_NextReal_Mixed(benchmark::State& s) { ReadWithNextReal(s, MixedLines()); }
 void BM_FromChars_Mixed(benchmark::State& s) { ReadWithFromChars(s, MixedLines()); }
+
+// One expression through the whole evaluator, per call.
+void BM_EvaluateToReal(benchmark::State& state) {
+  static const char* const kTexts[] = {"1/3", "2.5E-3*4", "SQRT(2)", "0.125", "-1.5E-3"};
+  borx::FileFormatScope fileFormat;
+  const char* text = kTexts[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(borx::EvaluateToReal(text));
+  state.SetLabel(text);
+}
+BENCHMARK(BM_EvaluateToReal)->DenseRange(0, 4);
 
 BENCHMARK(BM_NextReal_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromChars_Plain)->Unit(benchmark::kMillisecond);
