@@ -1,5 +1,6 @@
 // The expression parser and its evaluation: values, syntax and math errors,
 // the nesting limit, floating-point failures and the conversion message.
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -221,6 +222,13 @@ TEST_F(Parser, FloatingPointFailuresInsideTheEvaluation) {
     } catch (const FloatError& e) {
       EXPECT_EQ(e.Kind(), c.kind) << c.text;
     }
+  }
+}
+
+TEST_F(Parser, FlagsRaisedBeforeTheEvaluationDoNotCount) {
+  for (const int flag : {FE_OVERFLOW, FE_DIVBYZERO, FE_INVALID}) {
+    std::feraiseexcept(flag);
+    EXPECT_EQ(EvaluateToReal("2*3"), 6.0L) << flag;
   }
 }
 
