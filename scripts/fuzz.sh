@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs libFuzzer targets for a given time:
+#   scripts/fuzz.sh TARGET SECONDS     one of: evaluator textreader cache roundtrip
+#   scripts/fuzz.sh all SECONDS        every target at once, one core each
+# Builds them first (clang, ASan + UBSan) in build/rel-fuzz. New inputs go to
+# build/rel-fuzz/work/TARGET (the seed corpus in fuzz/corpus/TARGET is only
+# read); crashes, leaks, slow inputs and out-of-memory inputs go to
+# build/rel-fuzz/artifacts/TARGET/, the log to build/rel-fuzz/logs/TARGET.log.
+# A finding, once fixed, is minimised (-minimize_crash=1) and copied into
+# fuzz/corpus/TARGET, which ctest replays.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets_all=(evaluator textreader cache roundtrip)
+if [ $# -ne 2 ]; then
+  echo "usage: $0 TARGET|all SECONDS   (TARGET: ${targets_all[*]})" >&2
+  exit 2
+fi
+if [ "$1" = all ]; then targets=("${targets_all[@]}"); else targets=("$1"); fi
+seconds=$2
+build=build/rel-fuzz
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBORX_BUILD_FUZZ=ON -DBORX_BUILD_TESTS=OFF -DBORX_BUILD_BENCH=OFF >/dev/null
+ninja -C "$build" "${targets[@]/#/fuzz_}"
+
+run() {
+  local t=$1
+  local work=$build/work/$t artifacts=$build/artifacts/$t/ log=$build/logs/$t.log
+  mkdir -p "$work" "$artifacts" "$build/logs"
+  local dict=()
+  case $t in textreader|roundtrip) dict=(-dict=fuzz/model.dict) ;; esac
+  # Limits: an input is answered within 5 s and 2 GiB, far above what the
+  # documented limits allow, so a hit is a real finding.
+  "$build/fuzz/fuzz_$t" "$work" "fuzz/corpus/$t" "${dict[@]}" \
+    -rss_limit_mb=2048 -timeout=5 -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$artifacts" >"$log" 2>&1 || true
+  local execs features
+  execs=$(grep -h '^stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
+  features=$(grep -ho 'ft: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+  echo "$t: ${execs} executions, ${features:-?} features, $(find "$artifacts" -type f | wc -l) findings ($log)"
+}
+
+for t in "${targets[@]}"; do run "$t" & done
+wait
