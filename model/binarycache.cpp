@@ -195,6 +195,15 @@ class CacheReader {
     pos_ += static_cast<std::size_t>(len);
     return s;
   }
+  // Rows without columns take no bytes of the file but memory each: their
+  // total is bounded, as in the text reader.
+  void EmptyRows(long long rows, int cols) {
+    if (cols != 0 || rows <= 0) return;
+    emptyRows_ += rows;
+    if (emptyRows_ > kMaxEmptyMatrixRows)
+      Bad("filas sin columnas: " + std::to_string(emptyRows_) + W(" (el límite es ") +
+          std::to_string(kMaxEmptyMatrixRows) + ")");
+  }
   void Load();
   void ReadSeries(TDAOf_ddp_VectDeMuestras& row, int steps, int samples);
   void DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int count, int samples,
@@ -206,6 +215,7 @@ class CacheReader {
   std::vector<unsigned char> bytes_;
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
+  long long emptyRows_ = 0;
   WorkQueue queue_;
   std::mutex failMutex_;
   std::size_t failAt_ = SIZE_MAX;
@@ -294,6 +304,8 @@ void CacheReader::ReadFilterPair(std::unique_ptr<TMatR>& a, std::unique_ptr<TMat
   const int ncolsA = Count("NCOLSA", 0);
   const int rows = m_.SeriesCount;
   Need(rows, 8LL * (static_cast<long long>(ncolsA) + ncolsB), "filas del filtro");
+  EmptyRows(rows, ncolsA);
+  EmptyRows(rows, ncolsB);
   a = std::make_unique<TMatR>(rows, ncolsA);
   b = std::make_unique<TMatR>(rows, ncolsB);
   ncolsA_ = ncolsA;
@@ -342,6 +354,7 @@ void CacheReader::Read() {
   const int vars = Count("número de variables de estado", 0);
   // Each variable holds its count, its name's length and its reducer row.
   Need(vars, 8 + 8LL * ncolsA_, "variables de estado");
+  EmptyRows(vars, ncolsA_);
   m_.StateVarCount = vars;
   m_.DiscretisationCounts.SetLength(vars);
   m_.StateVarNames.SetLength(vars);
@@ -364,6 +377,7 @@ void CacheReader::Read() {
   const int rows = Int32("filas de Raux");
   if (rows > 0) {
     Need(rows, 8LL * ncolsA_, "filas de Raux");
+    EmptyRows(rows, ncolsA_);
     m_.Raux = std::make_unique<TMatR>(rows, ncolsA_);
     m_.RauxRowCount = rows;
     for (int k = 1; k <= rows; ++k) Doubles(m_.Raux->Row(k)->Data() + 1, ncolsA_, "fila de Raux");

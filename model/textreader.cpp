@@ -170,6 +170,15 @@ class TextModelReader {
       throw Error(std::string(what) + W(" debe ser al menos ") + Num(minimum) + W(" y es ") +
                   Num(value));
   }
+  // Rows without columns take no values of the file but memory each.
+  void EmptyRows(long long rows, int cols) {
+    if (cols != 0 || rows <= 0) return;
+    emptyRows_ += rows;
+    if (emptyRows_ > kMaxEmptyMatrixRows)
+      throw Error(W("El modelo tiene ") + Num(emptyRows_) +
+                  W(" filas de matrices sin columnas (el límite es ") + Num(kMaxEmptyMatrixRows) +
+                  ")");
+  }
   void ReadReals(std::string_view& line, double* out, int count) {
     for (int k = 0; k < count; ++k) out[k] = NextReal(line);
   }
@@ -187,6 +196,7 @@ class TextModelReader {
   const int threads_;
   int sampleCount_ = 0;
   int ncolsA_ = 0;  // of the last filter block read
+  long long emptyRows_ = 0;
   std::unique_ptr<DeformerLines> deformerLines_;
 };
 
@@ -276,6 +286,8 @@ void TextModelReader::ReadFilterBlock(std::unique_ptr<TMatR>& a, std::unique_ptr
   Physical();
   const int rows = m_.SeriesCount;
   RequireValues(static_cast<long long>(rows) * (ncolsA + ncolsB + 4LL), "las matrices del filtro");
+  EmptyRows(rows, ncolsA);
+  EmptyRows(rows, ncolsB);
   a = std::make_unique<TMatR>(rows, ncolsA);
   b = std::make_unique<TMatR>(rows, ncolsB);
   ncolsA_ = ncolsA;
@@ -297,6 +309,8 @@ void TextModelReader::ReadStateReducer() {
   RequireAtLeast(count, 0, W("El número de variables de estado").c_str());
   RequireLines(2LL * count, "el reductor de estado");
   RequireValues(static_cast<long long>(count) * (ncolsA_ + 3LL), "el reductor de estado");
+  EmptyRows(count, ncolsA_);
+  EmptyRows(ncolsA_, count);  // the reducer's inverse
   m_.StateVarCount = count;
   m_.DiscretisationCounts.SetLength(count);
   m_.StateVarNames.SetLength(count);
@@ -336,6 +350,7 @@ void TextModelReader::ReadAuxiliaryReducer() {
   const int rows = NextLabelledInt(line, "nVE");
   RequireAtLeast(rows, 0, W("El número de filas de Raux").c_str());
   RequireValues(static_cast<long long>(rows) * (ncolsA_ + 1LL), "Raux");
+  EmptyRows(rows, ncolsA_);
   m_.Raux = std::make_unique<TMatR>(rows, ncolsA_);
   m_.RauxRowCount = rows;
   for (int k = 1; k <= rows; ++k) {

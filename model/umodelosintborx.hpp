@@ -76,6 +76,10 @@ class TModeloSintetizadorBORX {
   bool loadedFromCache_ = false;
 };
 
+// Matrix rows without columns cost memory but no file bytes; a model may
+// hold at most this many in all its matrices.
+inline constexpr long long kMaxEmptyMatrixRows = 1 << 16;
+
 // The message of a missing model or cache file.
 std::string MissingFileMessage(const std::string& fileName);
 
