@@ -1,0 +1,282 @@
+// Fault injection for every file the tool writes: the cache, the two chart
+// images and their CSV files. A create, write, sync, close or rename failing
+// for each file in turn leaves that file and the ones after it as they were
+// (or absent), the ones before it written, no temporary file, and an
+// input/output error naming the file, through the command line too. The
+// writer's seam is backed by real failures: a file-size limit in a child.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "app/cli.hpp"
+#include "app/report.hpp"
+#include "model/umodelosintborx.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "platform/safefile.hpp"
+#include "tests/app/helpers.hpp"
+#include "tests/model/fixtures.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSteps[] = {"create", "write", "sync", "close", "rename"};
+
+// The fault to inject: `step` of the file-th file written (1-based). Files
+// are counted by their creation; create, sync, close and rename are called
+// once per file in the order of the files, writes between a file's creation
+// and the next one's.
+struct Fault {
+  const char* step = "";
+  int file = 0;
+};
+Fault g_fault;
+int g_created = 0;
+std::map<std::string, int> g_calls;
+
+int Inject(const char* step) {
+  if (std::strcmp(step, "create") == 0) ++g_created;
+  const int index = std::strcmp(step, "write") == 0 ? g_created : ++g_calls[step];
+  return std::strcmp(step, g_fault.step) == 0 && index == g_fault.file ? ENOSPC : 0;
+}
+
+// Installs the fault for the lifetime of the object.
+class ScopedFault {
+ public:
+  ScopedFault(const char* step, int file) {
+    g_fault = {step, file};
+    g_created = 0;
+    g_calls.clear();
+    SetFileFaultHook(Inject);
+  }
+  ~ScopedFault() { SetFileFaultHook(nullptr); }
+  ScopedFault(const ScopedFault&) = delete;
+  ScopedFault& operator=(const ScopedFault&) = delete;
+};
+
+std::vector<std::string> TemporaryFiles(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.path().filename().string().find(".tmp-") != std::string::npos)
+      found.push_back(e.path().string());
+  return found;
+}
+
+// The report's files of one series in the order they are written.
+std::vector<std::string> SeriesFiles(const std::string& folder, const std::string& name) {
+  const std::string seasonal = SeasonalChartFile(folder, name);
+  const std::string annual = AnnualChartFile(folder, name);
+  auto csv = [](const std::string& jpg) { return jpg.substr(0, jpg.size() - 4) + ".csv"; };
+  return {seasonal, csv(seasonal), annual, csv(annual)};
+}
+
+std::string Old(int i) { return "previous file " + std::to_string(i); }
+
+class Faults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    deformers_ = new TDAOf_ddp_VectDeMuestras(
+        test::MakeDeformers(8760, 4, [](int j, int k) { return 0.1 * k + (j % 24) / 48.0; }));
+  }
+  static void TearDownTestSuite() {
+    delete deformers_;
+    deformers_ = nullptr;
+  }
+  ReportOptions Options(const test::TempDir& dir) const {
+    ReportOptions o;
+    o.Folder = dir.Path().string() + "/";
+    o.Csv = true;
+    return o;
+  }
+  static TDAOf_ddp_VectDeMuestras* deformers_;
+};
+TDAOf_ddp_VectDeMuestras* Faults::deformers_ = nullptr;
+
+TEST_F(Faults, EachReportFileFailingAtEachStepLeavesItAndTheLaterOnesAsTheyWere) {
+  test::TempDir reference;
+  ExportProfiles("KTM_a", *deformers_, Options(reference));
+  const std::vector<std::string> expected = SeriesFiles(reference.Path().string() + "/", "KTM_a");
+
+  struct Case {
+    const char* step;
+    bool previous;  // the files exist before the run
+  };
+  std::vector<Case> cases;
+  for (const char* step : kSteps) cases.push_back({step, true});
+  cases.push_back({"write", false});
+  cases.push_back({"rename", false});
+  for (const Case& c : cases)
+    for (int k = 1; k <= 4; ++k) {
+      const std::string where = std::string(c.step) + " of file " + std::to_string(k) +
+                                (c.previous ? "" : " without previous files");
+      test::TempDir dir;
+      const std::vector<std::string> files = SeriesFiles(dir.Path().string() + "/", "KTM_a");
+      if (c.previous)
+        for (int i = 0; i < 4; ++i) test::WriteFile(files[static_cast<std::size_t>(i)], Old(i));
+      try {
+        ScopedFault fault(c.step, k);
+        ExportProfiles("KTM_a", *deformers_, Options(dir));
+        ADD_FAILURE() << where << ": no error";
+      } catch (const InOutError& e) {
+        EXPECT_EQ(e.FileName(), files[static_cast<std::size_t>(k - 1)]) << where;
+        EXPECT_NE(std::string(e.what()).find(files[static_cast<std::size_t>(k - 1)]),
+                  std::string::npos)
+            << where << ": " << e.what();
+      }
+      for (int i = 0; i < 4; ++i) {
+        const std::string& f = files[static_cast<std::size_t>(i)];
+        if (i < k - 1) {
+          EXPECT_EQ(test::ReadFile(f), test::ReadFile(expected[static_cast<std::size_t>(i)]))
+              << where << ": file " << i + 1 << " is not the new one";
+        } else if (c.previous) {
+          EXPECT_EQ(test::ReadFile(f), Old(i)) << where << ": file " << i + 1 << " changed";
+        } else {
+          EXPECT_FALSE(fs::exists(f)) << where << ": file " << i + 1 << " was written";
+        }
+      }
+      EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << where;
+    }
+}
+
+TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndFailsTheLoad) {
+  for (const bool previous : {true, false})
+    for (const char* step : kSteps) {
+      const std::string where = std::string(step) + (previous ? "" : " without a previous cache");
+      test::TempDir dir;
+      const std::string text = dir.File("modelo.txt");
+      const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+      test::WriteFile(text, test::SmallModel().Text());
+      if (previous) {
+        test::WriteFile(cache, "previous cache");
+        fs::last_write_time(cache, fs::last_write_time(text) - std::chrono::hours(24));
+      }
+      try {
+        ScopedFault fault(step, 1);
+        TModeloSintetizadorBORX m(text, 1);
+        ADD_FAILURE() << where << ": no error";
+      } catch (const InOutError& e) {
+        EXPECT_EQ(e.FileName(), cache) << where;
+        EXPECT_NE(std::string(e.what()).find(cache), std::string::npos) << where;
+      }
+      if (previous) EXPECT_EQ(test::ReadFile(cache), "previous cache") << where;
+      else EXPECT_FALSE(fs::exists(cache)) << where;
+      EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << where;
+    }
+}
+
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+
+TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
+  // Loading the text writes the cache (file 1), then the report writes the
+  // series' four files; each kind of file fails once, at another step.
+  const struct {
+    const char* kind;
+    int file;
+    const char* step;
+  } cases[] = {{"cache", 1, "write"},      {"seasonal image", 2, "create"},
+               {"seasonal CSV", 3, "sync"}, {"annual image", 4, "rename"},
+               {"annual CSV", 5, "close"}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string text = dir.File("modelo.txt");
+    test::WriteFile(text, test::YearModelText({"KTM_a"}, 4));
+    const std::string out = dir.File("salida");
+    std::vector<std::string> written = {TModeloSintetizadorBORX::CacheFileName(text)};
+    for (const std::string& f : SeriesFiles(out + "/", "KTM_a")) written.push_back(f);
+    const std::string& failed = written[static_cast<std::size_t>(c.file - 1)];
+
+    CliResult r;
+    {
+      ScopedFault fault(c.step, c.file);
+      std::ostringstream o, e;
+      r.status = RunCommandLine({"report", text, "-o", out, "--csv", "-q", "--jobs", "1"}, o, e);
+      r.out = o.str();
+      r.err = e.str();
+    }
+    EXPECT_EQ(r.status, 1) << c.kind;
+    EXPECT_EQ(r.err.rfind("borx-explorer: " + failed + ": Cannot ", 0), 0u) << c.kind << ": " << r.err;
+    EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << c.kind << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.kind;
+    for (std::size_t i = static_cast<std::size_t>(c.file - 1); i < written.size(); ++i)
+      EXPECT_FALSE(fs::exists(written[i])) << c.kind << ": " << written[i];
+    EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << c.kind;
+  }
+}
+
+// Runs f in a child whose files may not grow beyond limit bytes (writing
+// past it fails with EFBIG instead of a signal); the child's exit status.
+template <class F>
+int WithFileSizeLimit(rlim_t limit, F f) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl = {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(3);
+    ::_exit(f());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// 0: the InOutError named the file and the real cause; 1: another error; 2: none.
+template <class F>
+int ExpectFileTooLarge(const std::string& file, F f) {
+  try {
+    f();
+    return 2;
+  } catch (const InOutError& e) {
+    // The system's text of the cause, in the messages' code page.
+    const std::string cause = Utf8ToCp1252(std::strerror(EFBIG));
+    return e.FileName() == file && std::string(e.what()).find(cause) != std::string::npos
+               ? 0
+               : 1;
+  } catch (...) {
+    return 1;
+  }
+}
+
+TEST_F(Faults, AFileSizeLimitFailsTheRealWriteAndLeavesThePreviousFile) {
+  test::TempDir dir;
+  // The cache of the small model (464 bytes) beyond a 200-byte limit.
+  const std::string text = dir.File("modelo.txt");
+  const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+  test::WriteFile(text, test::SmallModel().Text());
+  test::WriteFile(cache, "previous cache");
+  fs::last_write_time(cache, fs::last_write_time(text) - std::chrono::hours(24));
+  EXPECT_EQ(WithFileSizeLimit(200, [&] {
+              return ExpectFileTooLarge(cache, [&] { TModeloSintetizadorBORX m(text, 1); });
+            }),
+            0);
+  EXPECT_EQ(test::ReadFile(cache), "previous cache");
+
+  // The first chart image beyond half its size.
+  test::TempDir reference;
+  ExportProfiles("KTM_a", *deformers_, Options(reference));
+  const std::string image = SeriesFiles(Options(dir).Folder, "KTM_a")[0];
+  const auto size = fs::file_size(SeriesFiles(Options(reference).Folder, "KTM_a")[0]);
+  test::WriteFile(image, "previous image");
+  EXPECT_EQ(WithFileSizeLimit(size / 2, [&] {
+              return ExpectFileTooLarge(image,
+                                        [&] { ExportProfiles("KTM_a", *deformers_, Options(dir)); });
+            }),
+            0);
+  EXPECT_EQ(test::ReadFile(image), "previous image");
+  EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace borx
