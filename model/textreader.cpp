@@ -285,7 +285,8 @@ void TextModelReader::ReadFilterBlock(std::unique_ptr<TMatR>& a, std::unique_ptr
   }
   Physical();
   const int rows = m_.SeriesCount;
-  RequireValues(static_cast<long long>(rows) * (ncolsA + ncolsB + 4LL), "las matrices del filtro");
+  RequireValues(static_cast<long long>(rows) * (static_cast<long long>(ncolsA) + ncolsB + 4),
+                "las matrices del filtro");
   EmptyRows(rows, ncolsA);
   EmptyRows(rows, ncolsB);
   a = std::make_unique<TMatR>(rows, ncolsA);

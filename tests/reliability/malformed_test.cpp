@@ -124,6 +124,8 @@ TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
        "El archivo termina antes de lo que anuncia el encabezado (10737418235 líneas más)", 4},
       {"count beyond 32 bits", Replace("NPasos 3", "NPasos 4294967296"),
        "\"4294967296\" is an invalid integer", 4},
+      {"filter column counts whose sum passes 32 bits", Replace("NCOLSB 2", "NCOLSB 2147483647"),
+       "El archivo no puede contener los 4294967310 valores de las matrices del filtro", 25},
       {"non-numeric sample count", Replace("NMuestras 4", "NMuestras cuatro"),
        "\"cuatro\" is an invalid integer", 5},
       {"non-numeric filter count", Replace("NFiltros 1", "NFiltros 1.0"),
