@@ -1,5 +1,5 @@
 // Fault injection for every file the tool writes: the cache, the two chart
-// images and their CSV files. A create, write, sync, close or rename failing
+// images and their CSV files (and a chart saved on its own). A create, write, sync, close or rename failing
 // for each file in turn leaves that file and the ones after it as they were
 // (or absent), the ones before it written, no temporary file, and an
 // input/output error naming the file, through the command line too. The
@@ -17,6 +17,7 @@
 
 #include "app/cli.hpp"
 #include "app/report.hpp"
+#include "chart/ugraficador.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -172,6 +173,30 @@ TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndFailsTheLoad) {
       else EXPECT_FALSE(fs::exists(cache)) << where;
       EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << where;
     }
+}
+
+TEST_F(Faults, AChartSavedAsJpegFailingAtEachStepKeepsThePreviousImage) {
+  TGrafico chart("g1", TPlotKind::PK_LineMarkers, 0);
+  TDAofNReal x(24), y(24);
+  for (int i = 0; i < 24; ++i) x[i] = y[i] = i;
+  TSerieGrafico* hours =
+      chart.AddSeries(std::make_unique<TSerieGrafico>("hora", x, nullptr, &chart, "", true));
+  chart.AddSeries(std::make_unique<TSerieGrafico>("VE", y, hours, &chart, "", false));
+  for (const char* step : kSteps) {
+    test::TempDir dir;
+    const std::string file = dir.File("grafico.jpg");
+    test::WriteFile(file, "previous image");
+    try {
+      ScopedFault fault(step, 1);
+      chart.SaveAsJpeg(file, 300, 200, 100);
+      ADD_FAILURE() << step << ": no error";
+    } catch (const InOutError& e) {
+      EXPECT_EQ(e.FileName(), file) << step;
+      EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << step;
+    }
+    EXPECT_EQ(test::ReadFile(file), "previous image") << step;
+    EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << step;
+  }
 }
 
 struct CliResult {
