@@ -201,7 +201,7 @@ class CacheReader {
     if (cols != 0 || rows <= 0) return;
     emptyRows_ += rows;
     if (emptyRows_ > kMaxEmptyMatrixRows)
-      Bad("filas sin columnas: " + std::to_string(emptyRows_) + W(" (el límite es ") +
+      Bad("filas sin columnas: " + std::to_string(emptyRows_) + " (el límite es " +
           std::to_string(kMaxEmptyMatrixRows) + ")");
   }
   void Load();

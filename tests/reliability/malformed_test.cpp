@@ -275,7 +275,8 @@ TEST_F(Malformed, CachesOfEveryLayoutCutAtAnyByteNameTheOffset) {
   std::memcpy(many.data() + many.size() - 4, &rows, 4);
   const Outcome o = LoadCache(many);
   EXPECT_TRUE(o.inOut);
-  EXPECT_EQ(OffsetIn(o.message), static_cast<long long>(many.size())) << o.message;
+  EXPECT_EQ(o.message, "Caché de modelo dañada o incompleta, byte " + std::to_string(many.size()) +
+                           ": filas sin columnas: 70001 (el límite es 65536)");
 }
 
 }  // namespace
