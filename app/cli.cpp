@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <thread>
 
@@ -117,9 +118,11 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   }
 }
 
-int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool errIsTerminal) {
   ReportOptions options;
   options.Jobs = std::max(1u, std::thread::hardware_concurrency());
+  int loadThreads = 0;  // the loader's own choice unless --jobs says
   bool quiet = false;
   std::vector<std::string> models;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -136,6 +139,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       int n;
       if (!TryStrToInt(args[i], n) || n < 1) return Usage(err, "--jobs needs a number of 1 or more");
       options.Jobs = n;
+      loadThreads = n;
     } else if (a == "-q") {
       quiet = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -156,8 +160,17 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int status = 0;
   for (const std::string& path : models) {
     try {
-      if (!quiet) err << "borx-explorer: loading " << path << '\n';
-      TModeloSintetizadorBORX m(path);
+      std::function<void(int)> loading;
+      if (!quiet && errIsTerminal) {
+        // A percentage that rewrites its own line.
+        loading = [&err, &path](int percent) {
+          err << "\rborx-explorer: loading " << path << ' ' << percent << '%' << std::flush;
+        };
+      } else if (!quiet) {
+        err << "borx-explorer: loading " << path << '\n';
+      }
+      TModeloSintetizadorBORX m(path, loadThreads, loading);
+      if (loading) err << '\n';
       ReportOptions perModel = options;
       if (!quiet)
         perModel.Progress = [&err, &m](int i, const std::string& name) {
@@ -166,6 +179,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       RunSeriesReport(m, perModel);
       out << path << ": " << 2 * m.SeriesCount << " charts written to " << options.Folder << '\n';
     } catch (const std::exception& e) {
+      if (!quiet && errIsTerminal) err << '\n';  // end the percentage line
       PrintError(err, e);
       status = 1;
     }
@@ -176,7 +190,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool /*errIsTerminal*/) {
+                   bool errIsTerminal) {
   if (args.empty()) return Usage(err, "no command");
   const std::string& cmd = args[0];
   if (cmd == "--version" && args.size() == 1) {
@@ -187,7 +201,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     out << kUsage;
     return 0;
   }
-  if (cmd == "report") return Report(args, out, err);
+  if (cmd == "report") return Report(args, out, err, errIsTerminal);
   if (cmd == "info") return Info(args, out, err);
   return Usage(err, "unknown command " + cmd);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -130,8 +131,9 @@ class DeformerLines {
 // Reads one model text file into a model whose fields are all empty.
 class TextModelReader {
  public:
-  TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, int threads)
-      : m_(model), fileName_(fileName), file_(fileName), threads_(threads) {}
+  TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, int threads,
+                  const std::function<void(int)>& progress)
+      : m_(model), fileName_(fileName), file_(fileName), threads_(threads), progress_(progress) {}
 
   void Read();
   int LineNumber() const noexcept { return file_.LineNumber(); }
@@ -185,6 +187,7 @@ class TextModelReader {
 
   void ReadHeader();
   void ReadSeries(int i);
+  void ReportProgress();
   void ReadFilterSection();
   void ReadFilterBlock(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b);
   void ReadStateReducer();
@@ -194,6 +197,8 @@ class TextModelReader {
   const std::string& fileName_;
   TextFile file_;
   const int threads_;
+  const std::function<void(int)>& progress_;
+  int percent_ = -1;
   int sampleCount_ = 0;
   int ncolsA_ = 0;  // of the last filter block read
   long long emptyRows_ = 0;
@@ -251,8 +256,15 @@ void TextModelReader::ReadSeries(int i) {
   for (int j = 0; j < m_.StepCount; ++j) {
     const std::string_view line = Physical();
     deformerLines_->Add(line, file_.LineNumber(), slots + j);
+    if (progress_ && (j & 1023) == 0) ReportProgress();
   }
   deformerLines_->Flush();
+}
+
+void TextModelReader::ReportProgress() {
+  const std::size_t size = std::max<std::size_t>(file_.FileSize(), 1);
+  const int percent = static_cast<int>(std::min<std::size_t>(100, file_.BytesRead() * 100 / size));
+  if (percent != percent_) progress_(percent_ = percent);
 }
 
 void TextModelReader::ReadFilterSection() {
@@ -361,13 +373,14 @@ void TextModelReader::ReadAuxiliaryReducer() {
 }
 
 void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName,
-                                       int threads) {
+                                       int threads, const std::function<void(int)>& progress) {
   if (!FileExists(fileName)) throw Error(MissingFileMessage(fileName));
   try {
-    TextModelReader reader(*this, fileName, threads);
+    TextModelReader reader(*this, fileName, threads, progress);
     FileFormatScope fileFormat;
     try {
       reader.Read();
+      if (progress) progress(100);
     } catch (Error& e) {
       e.SetLocation(fileName, reader.LineNumber());
       throw;

@@ -30,7 +30,8 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
   return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
 }
 
-TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, int threads) {
+TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, int threads,
+                                                 const std::function<void(int)>& progress) {
   const std::string cacheName = CacheFileName(fileName);
   const bool fromCache = CacheServes(fileName, cacheName);
   if (threads <= 0) {
@@ -43,7 +44,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, in
     ReadBinaryCache(cacheName, threads);
     loadedFromCache_ = true;
   } else {
-    ReadText(fileName, cacheName, threads);
+    ReadText(fileName, cacheName, threads, progress);
   }
 }
 

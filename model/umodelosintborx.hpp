@@ -5,6 +5,7 @@
 // from the binary cache beside it when that cache is newer.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,10 @@ class TModeloSintetizadorBORX {
   // Any failure raises; nothing of a partial model survives. threads: the
   // cores the read may use (0: all of them for a file of 1 MiB or more;
   // 1: one line after the other).
-  explicit TModeloSintetizadorBORX(const std::string& fileName, int threads = 0);
+  // progress, when given, hears the share of a text file read so far, in
+  // percent, as it grows.
+  explicit TModeloSintetizadorBORX(const std::string& fileName, int threads = 0,
+                                   const std::function<void(int)>& progress = {});
   ~TModeloSintetizadorBORX();
   TModeloSintetizadorBORX(const TModeloSintetizadorBORX&) = delete;
   TModeloSintetizadorBORX& operator=(const TModeloSintetizadorBORX&) = delete;
@@ -65,7 +69,8 @@ class TModeloSintetizadorBORX {
   TDAofString SeriesNames;
 
  private:
-  void ReadText(const std::string& fileName, const std::string& cacheName, int threads);
+  void ReadText(const std::string& fileName, const std::string& cacheName, int threads,
+                const std::function<void(int)>& progress);
   void ReadBinaryCache(const std::string& cacheName, int threads);
   // Checks the state reducer's rows and builds ReducerInverse from it.
   void BuildReducerInverse();

@@ -69,6 +69,16 @@ TEST(CommandLine, ProgressGoesToStderrUnlessQuiet) {
   EXPECT_NE(r.err.find("[1/1] KTM_a"), std::string::npos);
 }
 
+TEST(CommandLine, OnATerminalTheLoadShowsAPercentage) {
+  test::TempDir dir;
+  const std::string good = dir.File("m.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCommandLine({"report", good, "-o", dir.File("o")}, out, err, true), 0);
+  EXPECT_NE(err.str().find("\rborx-explorer: loading " + good + " 0%"), std::string::npos);
+  EXPECT_NE(err.str().find(" 100%\n"), std::string::npos);
+}
+
 TEST(CommandLine, InfoSummarisesTheModelAndTellsWhetherTheCacheServed) {
   test::TempDir dir;
   const std::string text = dir.File("m.txt");
