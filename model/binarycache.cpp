@@ -71,6 +71,9 @@ void WriteStepRecord(CacheWriter& w, const TVectR& v, int s, std::vector<std::in
     const double q = std::trunc((x[k] - offset) * inv + 0.5);
     // Samples outside lo..hi (the vector is not ascending) cannot be coded.
     if (!(q >= -32768 && q <= 32767)) throw RangeError();
+    // Near the end of the double range a code may decode beyond it: such a
+    // cache could not be read back.
+    if (!std::isfinite(q * scale + offset)) throw FloatError(FloatErrorKind::Overflow);
     codes[static_cast<std::size_t>(k - 1)] = static_cast<std::int16_t>(q);
   }
   w.Double(scale);

@@ -159,6 +159,21 @@ TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
   EXPECT_TRUE(Load(WriteText(RowsWithoutColumns(65535))).loaded);
 }
 
+TEST_F(Malformed, ATextWhoseCacheCouldNotBeReadBackIsRefusedAtTheCacheWrite) {
+  // Samples 0 and the largest double: the largest code decodes just beyond
+  // the double range. Found by the round-trip fuzz target.
+  ModelText t = SmallModel();
+  t.lines[static_cast<std::size_t>(t.LineOf("p3 x 4 3 2 1") - 1)] = "p3 x 0 0 0 1.7976931348623157E308";
+  try {
+    const TModeloSintetizadorBORX m(WriteText(t.Text()), 1);
+    ADD_FAILURE() << "no error";
+  } catch (const FloatError& e) {
+    EXPECT_EQ(e.Kind(), FloatErrorKind::Overflow);
+    EXPECT_EQ(e.FileName(), cache_);
+  }
+  EXPECT_FALSE(FileExists(cache_));
+}
+
 TEST_F(Malformed, TextCutAfterAnyLineFailsAtTheCutOrAtTheCountItBreaks) {
   // A model may end after its filter block (27 or 28 lines), at the line of
   // the state-variable count (29), after the reducer (33) and in full (36).
