@@ -86,10 +86,14 @@ inline bool FiniteRow(const TVectR& v) {
   return true;
 }
 
+// Shape, and no NaN: a text never reads as one (an infinity it may).
 inline void CheckMatrix(const TMatR* m, int rows) {
   if (m == nullptr) return;
   Require(m->NRows == rows && m->NCols >= 0);
-  for (int i = 1; i <= m->NRows; ++i) Require(m->Row(i)->N == m->NCols);
+  for (int i = 1; i <= m->NRows; ++i) {
+    Require(m->Row(i)->N == m->NCols);
+    for (int j = 1; j <= m->NCols; ++j) Require(!std::isnan(m->Element(i, j)));
+  }
 }
 
 // What every loaded model holds, whichever file it came from.
@@ -122,11 +126,13 @@ inline void CheckModel(const TModeloSintetizadorBORX& m) {
   for (int k = 0; k < m.StateVarCount; ++k) {
     Require(m.DiscretisationCounts[k] >= 2);
     Require(m.DiscretisationValues[k].Length() == m.DiscretisationCounts[k]);
+    for (const double v : m.DiscretisationValues[k]) Require(!std::isnan(v));
   }
   if (m.StateReducer) {
     CheckMatrix(m.StateReducer.get(), m.StateVarCount);
     Require(m.ReducerInverse && m.ReducerInverse->NRows == m.StateReducer->NCols &&
             m.ReducerInverse->NCols == m.StateVarCount);
+    CheckMatrix(m.ReducerInverse.get(), m.StateReducer->NCols);
   }
   if (m.Raux) CheckMatrix(m.Raux.get(), m.RauxRowCount);
   Require(FormatSwitchDepth() == 0);

@@ -189,6 +189,9 @@ class CacheReader {
   void Doubles(double* out, int n, const char* what) {
     Need(n, 8, what);
     std::memcpy(out, bytes_.data() + pos_, 8 * static_cast<std::size_t>(n));
+    // No text reads as a NaN (an infinity it may): a NaN is damage.
+    for (int k = 0; k < n; ++k)
+      if (std::isnan(out[k])) BadAt(pos_ + 8 * static_cast<std::size_t>(k), std::string(what) + ": NaN");
     pos_ += 8 * static_cast<std::size_t>(n);
   }
   std::string String(const char* what) {

@@ -4,6 +4,7 @@
 
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/fpcheck.hpp"
 #include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
 
@@ -54,11 +55,15 @@ void TModeloSintetizadorBORX::BuildReducerInverse() {
   const TMatR& r = *StateReducer;
   ReducerInverse = std::make_unique<TMatR>(r.NCols, r.NRows);
   for (int i = 1; i <= r.NRows; ++i) {
+    // A squared norm beyond the double range, or an infinite element over
+    // an infinite norm, is the floating-point error, not a quiet 0 or NaN.
+    const FloatGuard guard;
     const double n = r.Row(i)->SquaredNorm();
     if (n < MachineEpsilon)
       throw Error("Error de modelo BORX, la fila: " + std::to_string(i) +
                   " del redutor de estado tiene norma nula.");
     for (int j = 1; j <= r.NCols; ++j) ReducerInverse->SetElement(j, i, r.Element(i, j) / n);
+    guard.Check();
   }
 }
 

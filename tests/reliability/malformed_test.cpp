@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "model/uauxiliares.hpp"
@@ -143,6 +144,10 @@ TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
        "Error de modelo BORX, la fila: 1 del redutor de estado tiene norma nula.", 33},
       {"reducer row below the machine epsilon", Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E-9 0 0 0"),
        "Error de modelo BORX, la fila: 1 del redutor de estado tiene norma nula.", 33},
+      {"infinite reducer element", Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E9999 0 0 2"),
+       "Invalid floating point operation", 33},
+      {"reducer row whose squared norm passes the double range",
+       Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E200 0 0 2"), "Floating point overflow", 33},
       {"too many matrix rows without columns", [] { return RowsWithoutColumns(70000); },
        "El modelo tiene 70001 filas de matrices sin columnas (el límite es 65536)", 20},
   };
@@ -246,6 +251,30 @@ TEST_F(Malformed, CachesWithCountsLargerThanTheFileNameTheOffset) {
       EXPECT_GE(offset, static_cast<long long>(c.at)) << c.name << ": " << o.message;
       EXPECT_LE(offset, static_cast<long long>(bad.size())) << c.name << ": " << o.message;
     }
+}
+
+TEST_F(Malformed, ACacheWithANaNInAMatrixNamesItsOffset) {
+  // No text reads as a NaN; in a cache it is damage. Offsets as above.
+  const std::string good = SmallCache();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    std::size_t at;
+    const char* what;
+  } cases[] = {{"A", 198 + 8, "fila de A"},
+               {"B", 198 + 32 + 8, "fila de B"},
+               {"reducer", 306 + 4 + 5, "fila del reductor"},
+               {"discretisation", 306 + 4 + 5 + 32 + 16, "valores de discretización"},
+               {"Raux", 432 + 24, "fila de Raux"}};
+  for (const auto& c : cases) {
+    std::string bad = good;
+    std::memcpy(bad.data() + c.at, &nan, 8);
+    const Outcome o = LoadCache(bad);
+    EXPECT_TRUE(o.inOut) << c.name << ": " << o.message;
+    EXPECT_EQ(o.message, "Caché de modelo dañada o incompleta, byte " + std::to_string(c.at) + ": " +
+                             c.what + ": NaN")
+        << c.name;
+  }
 }
 
 TEST_F(Malformed, CachesOfEveryLayoutCutAtAnyByteNameTheOffset) {
