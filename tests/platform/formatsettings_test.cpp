@@ -1,4 +1,6 @@
 #include "platform/formatsettings.hpp"
+#include <clocale>
+
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -12,6 +14,7 @@ TEST(FormatSettings, StrftimeFormatsBecomeFormatCodes) {
 }
 
 TEST(FormatSettings, ReadFromANamedLocaleWithoutSetlocale) {
+  const char before = *localeconv()->decimal_point;
   const FormatSettings c = FormatFromLocale("C");
   EXPECT_EQ(c.DecimalSeparator, '.');
   EXPECT_EQ(c.DateSeparator, '/');
@@ -25,7 +28,7 @@ TEST(FormatSettings, ReadFromANamedLocaleWithoutSetlocale) {
   EXPECT_EQ(de.TimeSeparator, ':');
   EXPECT_EQ(de.CurrencyString, "\x80");  // the euro sign in Windows-1252
   // Reading it left the C library's own locale alone.
-  EXPECT_EQ(*localeconv()->decimal_point, '.');
+  EXPECT_EQ(*localeconv()->decimal_point, before);
 }
 
 TEST(FormatSettings, UnknownLocaleGivesTheDefaults) {
