@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "app/cli.hpp"
@@ -45,7 +46,10 @@ Fault g_fault;
 int g_created = 0;
 std::map<std::string, int> g_calls;
 
+std::mutex g_mutex;  // the report's workers write files at once
+
 int Inject(const char* step) {
+  const std::lock_guard lock(g_mutex);
   if (std::strcmp(step, "create") == 0) ++g_created;
   const int index = std::strcmp(step, "write") == 0 ? g_created : ++g_calls[step];
   return std::strcmp(step, g_fault.step) == 0 && index == g_fault.file ? ENOSPC : 0;
@@ -196,6 +200,44 @@ TEST_F(Faults, AChartSavedAsJpegFailingAtEachStepKeepsThePreviousImage) {
     }
     EXPECT_EQ(test::ReadFile(file), "previous image") << step;
     EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << step;
+  }
+}
+
+TEST_F(Faults, AParallelReportFailingAtARenameLeavesTheFilesBeforeItAndNoTemporary) {
+  // Series are drawn and their files prepared on several threads, but put in
+  // place in series order on one: the k-th rename is the k-th file.
+  test::TempDir dir;
+  const std::string text = dir.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "V_c"}, 4));
+  const TModeloSintetizadorBORX m(text);
+  test::TempDir reference;
+  ReportOptions options = Options(reference);
+  options.Jobs = 3;
+  RunSeriesReport(m, options);
+  std::vector<std::string> names;
+  for (const char* series : {"KTM_a", "TMP_b", "V_c"})
+    for (const std::string& f : SeriesFiles("", series)) names.push_back(f);
+
+  for (const int k : {1, 4, 5, 12}) {
+    test::TempDir out;
+    options = Options(out);
+    options.Jobs = 3;
+    try {
+      ScopedFault fault("rename", k);
+      RunSeriesReport(m, options);
+      ADD_FAILURE() << "rename " << k << ": no error";
+    } catch (const InOutError& e) {
+      EXPECT_EQ(e.FileName(), options.Folder + names[static_cast<std::size_t>(k - 1)]) << k;
+    }
+    for (int i = 0; i < 12; ++i) {
+      const std::string f = options.Folder + names[static_cast<std::size_t>(i)];
+      if (i < k - 1)
+        EXPECT_EQ(test::ReadFile(f), test::ReadFile(reference.File(names[static_cast<std::size_t>(i)])))
+            << "rename " << k << ": " << f;
+      else
+        EXPECT_FALSE(fs::exists(f)) << "rename " << k << ": " << f;
+    }
+    EXPECT_EQ(TemporaryFiles(out.Path()), std::vector<std::string>()) << "rename " << k;
   }
 }
 
