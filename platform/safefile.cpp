@@ -45,7 +45,7 @@ SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) 
   if (fd_ < 0) Fail("Cannot create file", errno);
   temp_ = tmpl;
   ::fchmod(fd_, FileMode());
-  buf_ = std::make_unique<char[]>(kBuffer);
+  buf_ = std::make_unique_for_overwrite<char[]>(kBuffer);
 }
 
 SafeFileWriter::SafeFileWriter(SafeFileWriter&& other) noexcept

@@ -39,7 +39,7 @@ TextFile::TextFile(const std::string& path) : path_(path) {
   }
   fileSize_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   capacity_ = kBlock;
-  buf_ = std::make_unique<char[]>(capacity_);
+  buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }
 
 TextFile::~TextFile() {
@@ -55,7 +55,7 @@ bool TextFile::Fill() {
   }
   if (end_ == capacity_) {
     // A line longer than the buffer: grow it.
-    auto bigger = std::make_unique<char[]>(capacity_ * 2);
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
     std::memcpy(bigger.get(), buf_.get(), end_);
     buf_ = std::move(bigger);
     capacity_ *= 2;
