@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -90,22 +91,19 @@ std::string Old(int i) { return "previous file " + std::to_string(i); }
 class Faults : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    deformers_ = new TDAOf_ddp_VectDeMuestras(
+    deformers_ = std::make_unique<TDAOf_ddp_VectDeMuestras>(
         test::MakeDeformers(8760, 4, [](int j, int k) { return 0.1 * k + (j % 24) / 48.0; }));
   }
-  static void TearDownTestSuite() {
-    delete deformers_;
-    deformers_ = nullptr;
-  }
+  static void TearDownTestSuite() { deformers_.reset(); }
   ReportOptions Options(const test::TempDir& dir) const {
     ReportOptions o;
     o.Folder = dir.Path().string() + "/";
     o.Csv = true;
     return o;
   }
-  static TDAOf_ddp_VectDeMuestras* deformers_;
+  static std::unique_ptr<TDAOf_ddp_VectDeMuestras> deformers_;
 };
-TDAOf_ddp_VectDeMuestras* Faults::deformers_ = nullptr;
+std::unique_ptr<TDAOf_ddp_VectDeMuestras> Faults::deformers_;
 
 TEST_F(Faults, EachReportFileFailingAtEachStepLeavesItAndTheLaterOnesAsTheyWere) {
   test::TempDir reference;
