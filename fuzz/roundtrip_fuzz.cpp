@@ -39,7 +39,8 @@ void CloseSamples(const borx::TVectR& text, const borx::TVectR& cache) {
   const double hi = text.Data()[text.N];
   double step = (hi - lo) / 65000;
   if (std::fabs(step) < 1e-12) step = hi - lo;
-  const double tolerance = 1.5 * step * (1 + 1e-9) + 8 * DBL_EPSILON * (std::fabs(lo) + std::fabs(hi));
+  const double tolerance =
+      1.5 * step * (1 + 1e-9) + 8 * DBL_EPSILON * (std::fabs(lo) + std::fabs(hi));
   for (int k = 1; k <= text.N; ++k)
     Require(std::fabs(text.Data()[k] - cache.Data()[k]) <= tolerance);
 }

@@ -100,8 +100,10 @@ std::string ManySeries() {
 
 std::string ManyFilters() {
   const int n = static_cast<int>((kMaxInput - 4096) / 30);
-  std::string s = "VERSION_FORMATO_BORX 1\n\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\n"
-                  "n KTM_a\nign\nx x 1\nign\nNFiltros " + std::to_string(n) + "\n";
+  std::string s =
+      "VERSION_FORMATO_BORX 1\n\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\n"
+      "n KTM_a\nign\nx x 1\nign\nNFiltros " +
+      std::to_string(n) + "\n";
   for (int i = 0; i < n; ++i) s += "b\nNCOLSB 1\n\nx\n\nf x x 1 | 1\n\n";
   return s;
 }
@@ -200,14 +202,16 @@ std::vector<Input> Inputs() {
   } corpora[] = {{"textreader", false}, {"roundtrip", false}, {"cache", true}};
   for (const auto& c : corpora) {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(std::string(BORX_SOURCE_DIR) + "/fuzz/corpus/" + c.folder))
+    for (const auto& e :
+         fs::directory_iterator(std::string(BORX_SOURCE_DIR) + "/fuzz/corpus/" + c.folder))
       files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& p : files)
       in.push_back({std::string(c.folder) + "/" + p.filename().string(), c.cache, [p] {
                       std::string s(fs::file_size(p), '\0');
                       std::FILE* f = std::fopen(p.c_str(), "rb");
-                      if (f == nullptr || std::fread(s.data(), 1, s.size(), f) != s.size()) s.clear();
+                      if (f == nullptr || std::fread(s.data(), 1, s.size(), f) != s.size())
+                        s.clear();
                       if (f != nullptr) std::fclose(f);
                       return s;
                     }});
@@ -248,7 +252,9 @@ std::vector<Input> Inputs() {
       {"cache-many-steps", true, CacheManySteps},
       {"cache-many-series", true, CacheManySeries},
       {"cache-long-record-sort-worst-order", true,
-       [] { return CacheOneRecord(Codes(WorstCaseOrder(static_cast<int>((kMaxInput - 4096) / 2)))); }},
+       [] {
+         return CacheOneRecord(Codes(WorstCaseOrder(static_cast<int>((kMaxInput - 4096) / 2))));
+       }},
       {"cache-long-record-sort-worst-order-with-a-tie", true,
        [] {
          std::vector<std::int16_t> c = Codes(WorstCaseOrder(65536));
@@ -373,15 +379,19 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& in = inputs[i];
     const Figures fig = figures[i];
-    benchmark::RegisterBenchmark(("Load/" + in.name).c_str(), [in, fig](benchmark::State& state) {
-      const std::string bytes = in.make();
-      const Files f = Prepare(in, bytes);
-      for (auto _ : state) benchmark::DoNotOptimize(LoadOnce(f, in.cache));
-      state.counters["bytes"] = static_cast<double>(fig.bytes);
-      state.counters["peak_MiB"] = fig.peakMiB;
-      state.counters["loaded"] = fig.loaded;
-      fs::remove_all(f.dir);
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark(("Load/" + in.name).c_str(),
+                                 [in, fig](benchmark::State& state) {
+                                   const std::string bytes = in.make();
+                                   const Files f = Prepare(in, bytes);
+                                   for (auto _ : state)
+                                     benchmark::DoNotOptimize(LoadOnce(f, in.cache));
+                                   state.counters["bytes"] = static_cast<double>(fig.bytes);
+                                   state.counters["peak_MiB"] = fig.peakMiB;
+                                   state.counters["loaded"] = fig.loaded;
+                                   fs::remove_all(f.dir);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -394,8 +404,9 @@ int main(int argc, char** argv) {
     const Figures& f = figures[i];
     const double limit = kBaseMiB + kPerByte * static_cast<double>(f.bytes) / (1 << 20);
     std::printf("%-52s %9zu %8.1f %9.1f %9.1f %s%s%s\n", inputs[i].name.c_str(), f.bytes,
-                f.seconds * 1000, f.peakMiB, limit, f.loaded ? "loaded" : "refused: ",
-                borx::Cp1252ToUtf8(f.error).c_str(), f.ok ? "" : "  LIMIT BROKEN");
+                f.seconds * 1000, f.peakMiB, limit,
+                f.loaded ? "loaded" : "refused: ", borx::Cp1252ToUtf8(f.error).c_str(),
+                f.ok ? "" : "  LIMIT BROKEN");
     broken += f.ok ? 0 : 1;
   }
   std::printf("%d of %zu inputs break a limit\n", broken, inputs.size());

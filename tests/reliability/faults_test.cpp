@@ -1,9 +1,8 @@
 // Fault injection for every file the tool writes: the cache, the two chart
-// images and their CSV files (and a chart saved on its own). A create, write, sync, close or rename failing
-// for each file in turn leaves that file and the ones after it as they were
-// (or absent), the ones before it written, no temporary file, and an
-// input/output error naming the file, through the command line too. The
-// writer's seam is backed by real failures: a file-size limit in a child.
+// images and their CSV files (and a chart saved on its own). A create, write, sync, close or rename
+// failing for each file in turn leaves that file and the ones after it as they were (or absent),
+// the ones before it written, no temporary file, and an input/output error naming the file, through
+// the command line too. The writer's seam is backed by real failures: a file-size limit in a child.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -171,8 +170,10 @@ TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndFailsTheLoad) {
         EXPECT_EQ(e.FileName(), cache) << where;
         EXPECT_NE(std::string(e.what()).find(cache), std::string::npos) << where;
       }
-      if (previous) EXPECT_EQ(test::ReadFile(cache), "previous cache") << where;
-      else EXPECT_FALSE(fs::exists(cache)) << where;
+      if (previous)
+        EXPECT_EQ(test::ReadFile(cache), "previous cache") << where;
+      else
+        EXPECT_FALSE(fs::exists(cache)) << where;
       EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << where;
     }
 }
@@ -230,7 +231,8 @@ TEST_F(Faults, AParallelReportFailingAtARenameLeavesTheFilesBeforeItAndNoTempora
     for (int i = 0; i < 12; ++i) {
       const std::string f = options.Folder + names[static_cast<std::size_t>(i)];
       if (i < k - 1)
-        EXPECT_EQ(test::ReadFile(f), test::ReadFile(reference.File(names[static_cast<std::size_t>(i)])))
+        EXPECT_EQ(test::ReadFile(f),
+                  test::ReadFile(reference.File(names[static_cast<std::size_t>(i)])))
             << "rename " << k << ": " << f;
       else
         EXPECT_FALSE(fs::exists(f)) << "rename " << k << ": " << f;
@@ -251,8 +253,10 @@ TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
     const char* kind;
     int file;
     const char* step;
-  } cases[] = {{"cache", 1, "write"},      {"seasonal image", 2, "create"},
-               {"seasonal CSV", 3, "sync"}, {"annual image", 4, "rename"},
+  } cases[] = {{"cache", 1, "write"},
+               {"seasonal image", 2, "create"},
+               {"seasonal CSV", 3, "sync"},
+               {"annual image", 4, "rename"},
                {"annual CSV", 5, "close"}};
   for (const auto& c : cases) {
     test::TempDir dir;
@@ -272,7 +276,8 @@ TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
       r.err = e.str();
     }
     EXPECT_EQ(r.status, 1) << c.kind;
-    EXPECT_EQ(r.err.rfind("borx-explorer: " + failed + ": Cannot ", 0), 0u) << c.kind << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("borx-explorer: " + failed + ": Cannot ", 0), 0u)
+        << c.kind << ": " << r.err;
     EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << c.kind << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.kind;
     for (std::size_t i = static_cast<std::size_t>(c.file - 1); i < written.size(); ++i)
@@ -306,9 +311,7 @@ int ExpectFileTooLarge(const std::string& file, F f) {
   } catch (const InOutError& e) {
     // The system's text of the cause, in the messages' code page.
     const std::string cause = Utf8ToCp1252(std::strerror(EFBIG));
-    return e.FileName() == file && std::string(e.what()).find(cause) != std::string::npos
-               ? 0
-               : 1;
+    return e.FileName() == file && std::string(e.what()).find(cause) != std::string::npos ? 0 : 1;
   } catch (...) {
     return 1;
   }
@@ -322,10 +325,11 @@ TEST_F(Faults, AFileSizeLimitFailsTheRealWriteAndLeavesThePreviousFile) {
   test::WriteFile(text, test::SmallModel().Text());
   test::WriteFile(cache, "previous cache");
   fs::last_write_time(cache, fs::last_write_time(text) - std::chrono::hours(24));
-  EXPECT_EQ(WithFileSizeLimit(200, [&] {
-              return ExpectFileTooLarge(cache, [&] { TModeloSintetizadorBORX m(text, 1); });
-            }),
-            0);
+  EXPECT_EQ(
+      WithFileSizeLimit(
+          200,
+          [&] { return ExpectFileTooLarge(cache, [&] { TModeloSintetizadorBORX m(text, 1); }); }),
+      0);
   EXPECT_EQ(test::ReadFile(cache), "previous cache");
 
   // The first chart image beyond half its size.
@@ -334,10 +338,12 @@ TEST_F(Faults, AFileSizeLimitFailsTheRealWriteAndLeavesThePreviousFile) {
   const std::string image = SeriesFiles(Options(dir).Folder, "KTM_a")[0];
   const auto size = fs::file_size(SeriesFiles(Options(reference).Folder, "KTM_a")[0]);
   test::WriteFile(image, "previous image");
-  EXPECT_EQ(WithFileSizeLimit(size / 2, [&] {
-              return ExpectFileTooLarge(image,
-                                        [&] { ExportProfiles("KTM_a", *deformers_, Options(dir)); });
-            }),
+  EXPECT_EQ(WithFileSizeLimit(size / 2,
+                              [&] {
+                                return ExpectFileTooLarge(image, [&] {
+                                  ExportProfiles("KTM_a", *deformers_, Options(dir));
+                                });
+                              }),
             0);
   EXPECT_EQ(test::ReadFile(image), "previous image");
   EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>());

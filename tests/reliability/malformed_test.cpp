@@ -104,10 +104,11 @@ std::function<std::string()> Replace(const char* find, std::string with) {
 // A model whose filter has no columns of A (one row without columns) and a
 // Raux of `rows` rows, which then hold no values either.
 std::string RowsWithoutColumns(int rows) {
-  std::string s = "libre\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\nn KTM_a\nign\np x 1\n"
-                  "ign\nign\nNCOLSB 1\nign\nNCOLSA 0\nign\nign\nf 1 x | 1\nign\n"
-                  "NVarEstado 0\n<+Raux>\nnVE " +
-                  std::to_string(rows) + "\n";
+  std::string s =
+      "libre\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\nn KTM_a\nign\np x 1\n"
+      "ign\nign\nNCOLSB 1\nign\nNCOLSA 0\nign\nign\nf 1 x | 1\nign\n"
+      "NVarEstado 0\n<+Raux>\nnVE " +
+      std::to_string(rows) + "\n";
   for (int k = 0; k < rows; ++k) s += "r\n";
   return s;
 }
@@ -133,16 +134,19 @@ TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
        "\"1.0\" is an invalid integer", 19},
       {"control bytes as a count", Replace("NSeries 2", std::string("NSeries \x01\x7f", 10)),
        "\"\x01\x7f\" is an invalid integer", 3},
-      {"bad expression in a filter matrix", Replace("f 2 x 5 6 7 8 | -1 1/3", "f 2 x 5 6 (7 8 | -1 1/3"),
-       conv + "(7\" a un número real", 27},
+      {"bad expression in a filter matrix",
+       Replace("f 2 x 5 6 7 8 | -1 1/3", "f 2 x 5 6 (7 8 | -1 1/3"), conv + "(7\" a un número real",
+       27},
       {"bad expression in the reducer", Replace("v 2 racha 0 0.5 0 0", "v 2 racha 0 0.5 0 LN(0)"),
        conv + "LN(0)\" a un número real", 32},
       {"division by zero in the discretisation", Replace("d -1 1", "d -1 1/0"),
        conv + "1/0\" a un número real", 33},
-      {"bad expression in Raux", Replace("1 2 3 4", "1 2 3 4+"), conv + "4+\" a un número real", 36},
+      {"bad expression in Raux", Replace("1 2 3 4", "1 2 3 4+"), conv + "4+\" a un número real",
+       36},
       {"reducer with a zero first row", Replace("v 3 nivel 1 0 0 2", "v 3 nivel 0 0 0 0"),
        "Error de modelo BORX, la fila: 1 del redutor de estado tiene norma nula.", 33},
-      {"reducer row below the machine epsilon", Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E-9 0 0 0"),
+      {"reducer row below the machine epsilon",
+       Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E-9 0 0 0"),
        "Error de modelo BORX, la fila: 1 del redutor de estado tiene norma nula.", 33},
       {"infinite reducer element", Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E9999 0 0 2"),
        "Invalid floating point operation", 33},
@@ -168,7 +172,8 @@ TEST_F(Malformed, ATextWhoseCacheCouldNotBeReadBackIsRefusedAtTheCacheWrite) {
   // Samples 0 and the largest double: the largest code decodes just beyond
   // the double range. Found by the round-trip fuzz target.
   ModelText t = SmallModel();
-  t.lines[static_cast<std::size_t>(t.LineOf("p3 x 4 3 2 1") - 1)] = "p3 x 0 0 0 1.7976931348623157E308";
+  t.lines[static_cast<std::size_t>(t.LineOf("p3 x 4 3 2 1") - 1)] =
+      "p3 x 0 0 0 1.7976931348623157E308";
   try {
     const TModeloSintetizadorBORX m(WriteText(t.Text()), 1);
     ADD_FAILURE() << "no error";
@@ -196,7 +201,8 @@ TEST_F(Malformed, TextCutAfterAnyLineFailsAtTheCutOrAtTheCountItBreaks) {
     ModelText t = full;
     t.lines.resize(keep);
     const Outcome o = Load(WriteText(t.Text()));
-    EXPECT_EQ(o.loaded, complete.count(keep) == 1) << "cut after line " << keep << ": " << o.message;
+    EXPECT_EQ(o.loaded, complete.count(keep) == 1)
+        << "cut after line " << keep << ": " << o.message;
     if (o.loaded) continue;
     EXPECT_EQ(o.file, text_);
     EXPECT_FALSE(FileExists(cache_));
@@ -208,7 +214,8 @@ TEST_F(Malformed, TextCutAfterAnyLineFailsAtTheCutOrAtTheCountItBreaks) {
           << "cut after line " << keep << ": " << o.message;
       EXPECT_GE(o.line, 1) << "cut after line " << keep;
       // A filter block reads its header lines, possibly past the end, first.
-      EXPECT_LE(o.line, static_cast<int>(keep) + 4) << "cut after line " << keep << ": " << o.message;
+      EXPECT_LE(o.line, static_cast<int>(keep) + 4)
+          << "cut after line " << keep << ": " << o.message;
     }
   }
 }
@@ -233,11 +240,16 @@ TEST_F(Malformed, CachesWithCountsLargerThanTheFileNameTheOffset) {
     const char* name;
     std::size_t at;
   } counts[] = {
-      {"first series name length", 24},  {"second series name length", 105},
-      {"filter count", 186},             {"NCOLSB", 190},
-      {"NCOLSA", 194},                   {"state variable count", 294},
-      {"first discretisation count", 298}, {"second discretisation count", 302},
-      {"state variable name length", 306}, {"Raux rows", 428},
+      {"first series name length", 24},
+      {"second series name length", 105},
+      {"filter count", 186},
+      {"NCOLSB", 190},
+      {"NCOLSA", 194},
+      {"state variable count", 294},
+      {"first discretisation count", 298},
+      {"second discretisation count", 302},
+      {"state variable name length", 306},
+      {"Raux rows", 428},
   };
   for (const auto& c : counts)
     for (const int value : {0x7fffffff, 1 << 20}) {
@@ -271,8 +283,8 @@ TEST_F(Malformed, ACacheWithANaNInAMatrixNamesItsOffset) {
     std::memcpy(bad.data() + c.at, &nan, 8);
     const Outcome o = LoadCache(bad);
     EXPECT_TRUE(o.inOut) << c.name << ": " << o.message;
-    EXPECT_EQ(o.message, "Caché de modelo dañada o incompleta, byte " + std::to_string(c.at) + ": " +
-                             c.what + ": NaN")
+    EXPECT_EQ(o.message, "Caché de modelo dañada o incompleta, byte " + std::to_string(c.at) +
+                             ": " + c.what + ": NaN")
         << c.name;
   }
 }
@@ -284,8 +296,8 @@ TEST_F(Malformed, CachesOfEveryLayoutCutAtAnyByteNameTheOffset) {
   ModelText filters = SmallModel();
   filters.lines[static_cast<std::size_t>(filters.LineOf("NFiltros 1") - 1)] = "NFiltros 2";
   const int end = filters.LineOf("fin de bloque");
-  const std::vector<std::string> block = {"b2", "NCOLSB 1", "i", "NCOLSA 4", "i", "i",
-                                          "f 1 x 1 0 0 0 | 9", "f 2 x 0 1 0 0 | 8", "fin"};
+  const std::vector<std::string> block = {
+      "b2", "NCOLSB 1", "i", "NCOLSA 4", "i", "i", "f 1 x 1 0 0 0 | 9", "f 2 x 0 1 0 0 | 8", "fin"};
   filters.lines.insert(filters.lines.begin() + end, block.begin(), block.end());
   const std::string several = SmallCache(filters);
   WriteText(RowsWithoutColumns(3));
