@@ -170,10 +170,11 @@ TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndFailsTheLoad) {
         EXPECT_EQ(e.FileName(), cache) << where;
         EXPECT_NE(std::string(e.what()).find(cache), std::string::npos) << where;
       }
-      if (previous)
+      if (previous) {
         EXPECT_EQ(test::ReadFile(cache), "previous cache") << where;
-      else
+      } else {
         EXPECT_FALSE(fs::exists(cache)) << where;
+      }
       EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << where;
     }
 }

@@ -100,8 +100,9 @@ TEST(Locale, AGermanLocaleChangesNoByteOfTheCacheOrTheCsvFiles) {
   ASSERT_EQ(c.size(), 9u);  // the cache, and four images and four CSV files
   for (const auto& [name, bytes] : c) {
     EXPECT_EQ(cLocaleOnly[name], bytes) << name << " depends on the C library's locale";
-    if (!IsImage(name))
+    if (!IsImage(name)) {
       EXPECT_EQ(german[name], bytes) << name << " depends on the regional settings";
+    }
   }
   // Decimal points, whatever the locale.
   EXPECT_NE(c["PerfilDiarioEstacional_TMP_b.csv"].find("\n1,1.5,"), std::string::npos);
