@@ -1,5 +1,6 @@
 #include "model/umodelosintborx.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/cp1252.hpp"
@@ -9,6 +10,10 @@
 #include "platform/workqueue.hpp"
 
 namespace borx {
+
+namespace {
+constexpr int kMaxLoadThreads = 8;
+}  // namespace
 
 std::string MissingFileMessage(const std::string& fileName) {
   return "Datos sintetizador, NO Encuentro el archivo:" + Utf8ToCp1252(fileName);
@@ -27,7 +32,7 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
   LocalDateTime textTime, cacheTime;
   if (!FileExists(fileName) || !FileExists(cacheName)) return false;
   if (!FileModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime)) return false;
-  // Caches from before this date were written by an incompatible layout.
+  // A cache from the cut-off date or before is never used, whatever the text.
   return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
 }
 
@@ -41,6 +46,9 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, in
     const auto bytes = std::filesystem::file_size(fromCache ? cacheName : fileName, ec);
     threads = (!ec && bytes >= (1u << 20)) ? WorkQueue::Cores() : 1;
   }
+  // A load is mostly allocation and first touches of fresh memory, which
+  // contend in the kernel: beyond 8 threads it only gets slower.
+  threads = std::min(threads, kMaxLoadThreads);
   if (fromCache) {
     ReadBinaryCache(cacheName, threads);
     loadedFromCache_ = true;

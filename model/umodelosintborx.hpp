@@ -25,7 +25,7 @@ class TModeloSintetizadorBORX {
   // than 2013-10-14), otherwise from the text, which then rewrites the cache.
   // Any failure raises; nothing of a partial model survives. threads: the
   // cores the read may use (0: all of them for a file of 1 MiB or more;
-  // 1: one line after the other).
+  // 1: one line after the other; never more than 8).
   // progress, when given, hears the share of a text file read so far, in
   // percent, as it grows.
   explicit TModeloSintetizadorBORX(const std::string& fileName, int threads = 0,
