@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/numeric/worst_case_order.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -62,21 +63,6 @@ std::string ManySteps(const char* tail) {
   s.reserve(kMaxInput);
   for (std::size_t i = 0; i < n; ++i) s += "x x 1\n";
   return s + tail;
-}
-
-// An order that makes the middle pivot the largest element of every range
-// (the partition run backwards on labels).
-std::vector<int> WorstCaseOrder(int n) {
-  std::vector<int> label(static_cast<std::size_t>(n));
-  std::iota(label.begin(), label.end(), 0);
-  std::vector<int> value(static_cast<std::size_t>(n));
-  for (int hi = n - 1; hi >= 1; --hi) {
-    const int mid = hi / 2;
-    value[static_cast<std::size_t>(label[static_cast<std::size_t>(mid)])] = hi;
-    std::swap(label[static_cast<std::size_t>(mid)], label[static_cast<std::size_t>(hi)]);
-  }
-  value[static_cast<std::size_t>(label[0])] = 0;
-  return value;
 }
 
 // One deformer line of the given integer samples.
@@ -235,13 +221,13 @@ std::vector<Input> Inputs() {
        }},
       {"long-line-sort-worst-order", false,
        [n] {
-         std::vector<int> v = WorstCaseOrder(n);
+         std::vector<int> v = borx::test::WorstCaseOrder<int>(n);
          for (int& x : v) x += 100000;
          return OneLine(v);
        }},
       {"long-line-sort-worst-order-with-a-tie", false,
        [n] {
-         std::vector<int> v = WorstCaseOrder(n);
+         std::vector<int> v = borx::test::WorstCaseOrder<int>(n);
          for (int& x : v) x += 100000;
          v[0] = v[1];  // not unique: the documented partition scheme sorts
          return OneLine(v);
@@ -253,11 +239,11 @@ std::vector<Input> Inputs() {
       {"cache-many-series", true, CacheManySeries},
       {"cache-long-record-sort-worst-order", true,
        [] {
-         return CacheOneRecord(Codes(WorstCaseOrder(static_cast<int>((kMaxInput - 4096) / 2))));
+         return CacheOneRecord(Codes(borx::test::WorstCaseOrder<int>(static_cast<int>((kMaxInput - 4096) / 2))));
        }},
       {"cache-long-record-sort-worst-order-with-a-tie", true,
        [] {
-         std::vector<std::int16_t> c = Codes(WorstCaseOrder(65536));
+         std::vector<std::int16_t> c = Codes(borx::test::WorstCaseOrder<int>(65536));
          c[0] = c[1];
          return CacheOneRecord(c);
        }},

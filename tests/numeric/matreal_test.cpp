@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fpcheck.hpp"
+#include "tests/numeric/worst_case_order.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -370,27 +371,11 @@ TEST(QuickSort, NaNsLandWhereThePartitionPutsThem) {
   EXPECT_TRUE(std::isnan(d[2]));
 }
 
-// An order that makes the middle pivot the largest element of every range,
-// so each partition splits off a single element: a recursion into both parts
-// would go n levels deep. Built by running the partition backwards on labels.
-std::vector<double> WorstCaseOrder(int n) {
-  std::vector<int> label(static_cast<std::size_t>(n));
-  std::iota(label.begin(), label.end(), 0);
-  std::vector<double> value(static_cast<std::size_t>(n));
-  for (int hi = n - 1; hi >= 1; --hi) {
-    const int mid = hi / 2;
-    value[static_cast<std::size_t>(label[static_cast<std::size_t>(mid)])] = hi;
-    std::swap(label[static_cast<std::size_t>(mid)], label[static_cast<std::size_t>(hi)]);
-  }
-  value[static_cast<std::size_t>(label[0])] = 0;
-  return value;
-}
-
 TEST(QuickSort, StackDepthStaysLogarithmicOnTheWorstOrder) {
   // Sorted on a thread with a 128 KiB stack: 12,000 nested calls would not
   // fit in it.
   struct Job {
-    std::vector<double> a = WorstCaseOrder(12000);
+    std::vector<double> a = test::WorstCaseOrder<double>(12000);
   } job;
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
