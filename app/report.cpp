@@ -111,15 +111,7 @@ void RenderChart(SeriesFiles& out, const std::string& file, const std::string& t
   thread_local QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
   if (image.isNull()) throw Error("Cannot create a chart image");
   chart.RenderOn(image);
-  std::string jpeg;
-  try {
-    jpeg = EncodeJpeg(image, kJpegQuality);
-  } catch (InOutError& e) {
-    InOutError named("Cannot write file \"" + Utf8ToCp1252(file) + "\": " + e.Message());
-    named.SetLocation(file, 0);
-    throw named;
-  }
-  out.Add(file, jpeg);
+  out.Add(file, EncodeJpeg(image, kJpegQuality, file));
   if (csv) out.Add(WithExtension(file, ".csv"), Csv(x, ve, pe20, pe80));
 }
 

@@ -25,11 +25,15 @@ bool JpegWriterAvailable() {
 
 }  // namespace
 
-std::string EncodeJpeg(const QImage& image, int quality) {
+std::string EncodeJpeg(const QImage& image, int quality, const std::string& fileName) {
   if (quality < 1 || quality > 100) throw RangeError();
+  auto fail = [&fileName](const std::string& reason) {
+    InOutError e("Cannot write file \"" + Utf8ToCp1252(fileName) + "\": " + reason);
+    e.SetLocation(fileName, 0);
+    return e;
+  };
   if (!JpegWriterAvailable())
-    throw InOutError(
-        "the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed");
+    throw fail("the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed");
   QByteArray bytes;
   // A chart at quality 100 takes about a byte per pixel: grow once.
   bytes.reserve(static_cast<qsizetype>(image.width()) * image.height());
@@ -38,20 +42,12 @@ std::string EncodeJpeg(const QImage& image, int quality) {
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(quality);
   if (!writer.write(image))
-    throw InOutError("JPEG encoding failed: " + Utf8ToCp1252(writer.errorString().toStdString()));
+    throw fail("JPEG encoding failed: " + Utf8ToCp1252(writer.errorString().toStdString()));
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
-  std::string bytes;
-  try {
-    bytes = EncodeJpeg(image, quality);
-  } catch (InOutError& e) {
-    InOutError named("Cannot write file \"" + Utf8ToCp1252(fileName) + "\": " + e.Message());
-    named.SetLocation(fileName, 0);
-    throw named;
-  }
-  WriteFileSafely(fileName, bytes);
+  WriteFileSafely(fileName, EncodeJpeg(image, quality, fileName));
 }
 
 QImage TGrafico::Render(int width, int height) {

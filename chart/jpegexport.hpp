@@ -6,10 +6,11 @@
 
 namespace borx {
 
-// The image encoded by the toolkit's JPEG writer at the quality (1..100).
-// A quality outside 1..100 is the range error; a failed encoding (the
-// toolkit's JPEG plugin missing, say) is the input/output error.
-std::string EncodeJpeg(const QImage& image, int quality);
+// The image encoded by the toolkit's JPEG writer at the quality (1..100),
+// for the file fileName (UTF-8). A quality outside 1..100 is the range
+// error; a failed encoding (the toolkit's JPEG plugin missing, say) is the
+// input/output error naming that file.
+std::string EncodeJpeg(const QImage& image, int quality, const std::string& fileName);
 
 // Encodes the image and writes it safely to fileName (UTF-8): a temporary
 // file beside it, renamed over it once the whole file is written. On
