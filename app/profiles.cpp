@@ -34,7 +34,7 @@ int CheckedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& 
 
 }  // namespace
 
-bool UsesDailyMaxima(const std::string& seriesName) {
+bool IsClearnessIndex(const std::string& seriesName) {
   return seriesName.find("KTM_") != std::string::npos;
 }
 
@@ -78,7 +78,7 @@ ProfileStatistics::ProfileStatistics(const std::string& seriesName,
   for (int i = 1; i <= 96; ++i) HourAxis.SetElement(i, i - 1);
 
   // Annual cycle over the first year, without the seasonal shift.
-  const bool maxima = UsesDailyMaxima(seriesName);
+  const bool maxima = IsClearnessIndex(seriesName);
   for (int d = 1; d <= 365; ++d) {
     const int first = (d - 1) * 24 + 1;
     if (maxima) {

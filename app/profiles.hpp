@@ -27,7 +27,8 @@ struct ProfileStatistics {
   TVectR MonthAxis{365}, AnnualMean{365}, AnnualPE20{365}, AnnualPE80{365};
 };
 
-// True when the series' annual cycle shows daily maxima.
-bool UsesDailyMaxima(const std::string& seriesName);
+// A clearness-index series (its name contains "KTM_"): its annual cycle
+// shows daily maxima and its charts the 0..1 axis.
+bool IsClearnessIndex(const std::string& seriesName);
 
 }  // namespace borx
