@@ -111,7 +111,8 @@ TEST_F(Report, AMissingOutputFolderIsAWriteError) {
 }
 
 TEST(ReportFolder, TheFixedFolderIsUnderHome) {
-  EXPECT_EQ(DefaultOutputFolder(), std::string(std::getenv("HOME")) + "/basura/");
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(DefaultOutputFolder(), std::string(home != nullptr ? home : "") + "/basura/");
   EXPECT_EQ(SeasonalChartFile("/f/", "KTM_1"), "/f/PerfilDiarioEstacional_KTM_1.jpg");
   EXPECT_EQ(AnnualChartFile("/f/", "KTM_1"), "/f/PerfilAnual_KTM_1.jpg");
 }
