@@ -179,13 +179,6 @@ class CacheReader {
     }
     return v;
   }
-  double Double(const char* what) {
-    Need(1, 8, what);
-    double v;
-    std::memcpy(&v, bytes_.data() + pos_, 8);
-    pos_ += 8;
-    return v;
-  }
   void Doubles(double* out, int n, const char* what) {
     Need(n, 8, what);
     std::memcpy(out, bytes_.data() + pos_, 8 * static_cast<std::size_t>(n));

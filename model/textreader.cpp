@@ -24,6 +24,11 @@ constexpr std::string_view kVersionKeyword = "VERSION_FORMATO_BORX";
 
 std::string Num(long long v) { return std::to_string(v); }
 
+// The next count fields of the line, as reals.
+void ReadReals(std::string_view& line, double* out, int count) {
+  for (int k = 0; k < count; ++k) out[k] = NextReal(line);
+}
+
 }  // namespace
 
 // One deformer line: two leading tokens skipped, then the samples, which
@@ -32,7 +37,7 @@ std::unique_ptr<Tf_ddp_VectDeMuestras> ParseDeformerLine(std::string_view line, 
                                                          double* scratch) {
   NextParam(line);
   NextParam(line);
-  for (int k = 0; k < samples; ++k) scratch[k] = NextReal(line);
+  ReadReals(line, scratch, samples);
   auto v = std::make_unique<TVectR>(samples);
   std::copy(scratch, scratch + samples, v->Data() + 1);
   return std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
@@ -180,9 +185,6 @@ class TextModelReader {
       throw Error(W("El modelo tiene ") + Num(emptyRows_) +
                   W(" filas de matrices sin columnas (el límite es ") + Num(kMaxEmptyMatrixRows) +
                   ")");
-  }
-  void ReadReals(std::string_view& line, double* out, int count) {
-    for (int k = 0; k < count; ++k) out[k] = NextReal(line);
   }
 
   void ReadHeader();
