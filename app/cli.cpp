@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
-#include <thread>
 
 #include "app/report.hpp"
 #include "app/uborx_explorer.hpp"
@@ -12,6 +11,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/numtext.hpp"
+#include "platform/workqueue.hpp"
 
 namespace borx {
 
@@ -121,7 +121,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool errIsTerminal) {
   ReportOptions options;
-  options.Jobs = std::max(1u, std::thread::hardware_concurrency());
+  options.Jobs = WorkQueue::Cores();
   int loadThreads = 0;  // the loader's own choice unless --jobs says
   bool quiet = false;
   std::vector<std::string> models;

@@ -3,11 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <algorithm>
-#include <thread>
 
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/workqueue.hpp"
 
 namespace borx {
 
@@ -49,7 +48,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   eArchi->setObjectName("eArchi");
   eArchi->setGeometry(32, 72, 781, 33);
   setTabOrder(btCargarBORX, eArchi);
-  Report.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  Report.Jobs = WorkQueue::Cores();
 
   OpenDialog1 = [this]() -> std::optional<std::string> {
     const QString path = QFileDialog::getOpenFileName(this);

@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path p = argv[i];
     if (std::filesystem::is_directory(p)) {
       for (const auto& e : std::filesystem::directory_iterator(p))
-        if (e.is_regular_file()) files.push_back(e.path());
+        // Hidden and backup files (an editor's) are no inputs.
+        if (const std::string name = e.path().filename().string();
+            e.is_regular_file() && name[0] != '.' && name.back() != '~')
+          files.push_back(e.path());
     } else {
       files.push_back(p);
     }

@@ -1,10 +1,16 @@
 #include "platform/workqueue.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace borx {
 
 int WorkQueue::Cores() noexcept {
+  // The cores this process may run on (taskset, a container's CPU set), not
+  // all the machine has.
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

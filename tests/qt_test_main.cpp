@@ -8,7 +8,9 @@
 #include <clocale>
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Always offscreen, also when the build lists the tests: an inherited
+  // platform without its display would abort the run.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::setlocale(LC_ALL, "");
   // The toolkit's pool threads (image conversions) end when idle, so none is

@@ -91,7 +91,10 @@ TEST(CommandLine, InfoSummarisesTheModelAndTellsWhetherTheCacheServed) {
   EXPECT_NE(r.out.find("A 2 x 4, B 2 x 2"), std::string::npos);
   EXPECT_NE(r.out.find("1. nivel: 3 points: 0.1 0.5 0.9"), std::string::npos);
   EXPECT_NE(r.out.find("auxiliary reducer: 1 x 4"), std::string::npos);
-  struct timespec times[2] = {{2000000000, 0}, {2000000000, 0}};
+  // Both times set: the cache is newer than the text whatever the clock says.
+  struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
+  times[0].tv_sec = times[1].tv_sec = 1700000000;
   ASSERT_EQ(utimensat(AT_FDCWD, (dir.File("m.bin")).c_str(), times, 0), 0);
   r = Cli({"info", text});
   EXPECT_NE(r.out.find("read from: cache " + dir.File("m.bin")), std::string::npos);

@@ -19,6 +19,7 @@ class Window : public ::testing::Test {
  protected:
   void SetUp() override {
     form_.Report.Folder = dir_.Path().string() + "/out/";
+    form_.Report.Jobs = 2;  // not the machine's core count: the same run everywhere
     fs::create_directory(dir_.Path() / "out");
     form_.OpenDialog1 = [this] { return choice_; };
     form_.ShowError = [this](const QString& text) { errors_.push_back(text.toStdString()); };
@@ -57,9 +58,12 @@ TEST_F(Window, ALoadShowsThePathWritesTheChartsAndTheNextLoadUsesTheCache) {
   ASSERT_NE(form_.LoadedModel(), nullptr);
   EXPECT_FALSE(form_.LoadedModel()->LoadedFromCache());
   EXPECT_EQ(ImageCount(), 4);
-  // The cache written by the first load serves the second (its time is set
-  // explicitly: two writes in a row may share a time stamp).
-  struct timespec times[2] = {{2000000000, 0}, {2000000000, 0}};
+  // The cache written by the first load serves the second (both times are
+  // set explicitly: two writes in a row may share a time stamp, and the
+  // clock may be anywhere).
+  struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
+  times[0].tv_sec = times[1].tv_sec = 1700000000;
   ASSERT_EQ(utimensat(AT_FDCWD, TModeloSintetizadorBORX::CacheFileName(text).c_str(), times, 0), 0);
   Click();
   EXPECT_TRUE(form_.LoadedModel()->LoadedFromCache());

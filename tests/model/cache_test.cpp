@@ -9,6 +9,7 @@
 #include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
+#include "tests/app/helpers.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/testutil.hpp"
 
@@ -82,7 +83,8 @@ TEST_F(Cache, BytesFollowTheLayout) {
 TEST_F(Cache, RoundTripKeepsEverythingButTheQuantisedSamples) {
   const std::string text = WriteModel(SmallModel());
   TModeloSintetizadorBORX fromText(text);
-  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2030, 1, 1, 12, 0);
+  SetTime(text, 2020, 1, 1, 12, 0);
+  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
   TModeloSintetizadorBORX fromCache(text);
   ASSERT_TRUE(fromCache.LoadedFromCache());
   EXPECT_EQ(fromCache.FormatVersion, 2);
@@ -122,7 +124,8 @@ TEST_F(Cache, RoundTripKeepsEverythingButTheQuantisedSamples) {
 TEST_F(Cache, WithoutReducerTheCacheGivesEmptyMatrices) {
   const std::string text = WriteModel(TinyModel());
   { TModeloSintetizadorBORX m(text); EXPECT_FALSE(m.StateReducer); }
-  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2030, 1, 1, 12, 0);
+  SetTime(text, 2020, 1, 1, 12, 0);
+  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
   TModeloSintetizadorBORX m(text);
   ASSERT_TRUE(m.LoadedFromCache());
   ASSERT_TRUE(m.StateReducer && m.ReducerInverse);
@@ -240,7 +243,8 @@ TEST_F(Cache, AFailedWriteKeepsThePreviousCacheAndFailsTheLoad) {
   const std::string text = WriteModel(SmallModel());
   const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
   test::WriteFile(cache, "previous cache");
-  SetTime(cache, 2000, 1, 1, 0, 0);  // older than the text: it is rewritten
+  SetTime(text, 2021, 1, 1, 0, 0);
+  SetTime(cache, 2020, 1, 1, 0, 0);  // older than the text: it is rewritten
   SetFileFaultHook(FailWrites);
   try {
     TModeloSintetizadorBORX m(text);
@@ -261,6 +265,31 @@ TEST_F(Cache, SamplesBeyondTheDoubleRangeAreAFloatingPointError) {
   EXPECT_THROW(TModeloSintetizadorBORX m(WriteModel(t)), FloatError);
   t.lines[7] = "p x 1E9999 0";  // an infinite sample
   EXPECT_THROW(TModeloSintetizadorBORX m(WriteModel(t)), FloatError);
+}
+
+}  // namespace
+}  // namespace borx
+
+namespace borx {
+namespace {
+
+TEST_F(Cache, ReadOnSeveralThreadsGivesTheModelOfOneThread) {
+  // Several blocks of steps per series, decoded on the workers.
+  const std::string text = dir_.File("anual.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 5));
+  { TModeloSintetizadorBORX written(text, 1); }
+  SetTime(text, 2020, 1, 1, 12, 0);
+  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
+  const TModeloSintetizadorBORX one(text, 1);
+  const TModeloSintetizadorBORX four(text, 4);
+  ASSERT_TRUE(one.LoadedFromCache() && four.LoadedFromCache());
+  ASSERT_EQ(four.SeriesNames, one.SeriesNames);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 8760; ++j)
+      for (int k = 1; k <= 5; ++k)
+        ASSERT_EQ(four.Deformers[i][j]->Samples->Element(k),
+                  one.Deformers[i][j]->Samples->Element(k))
+            << i << ' ' << j << ' ' << k;
 }
 
 }  // namespace

@@ -279,7 +279,9 @@ TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
     EXPECT_EQ(r.status, 1) << c.kind;
     EXPECT_EQ(r.err.rfind("borx-explorer: " + failed + ": Cannot ", 0), 0u)
         << c.kind << ": " << r.err;
-    EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << c.kind << ": " << r.err;
+    // The cause as the messages carry it: through their code page.
+    const std::string cause = Cp1252ToUtf8(Utf8ToCp1252(std::strerror(ENOSPC)));
+    EXPECT_NE(r.err.find(cause), std::string::npos) << c.kind << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.kind;
     for (std::size_t i = static_cast<std::size_t>(c.file - 1); i < written.size(); ++i)
       EXPECT_FALSE(fs::exists(written[i])) << c.kind << ": " << written[i];
