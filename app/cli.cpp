@@ -18,8 +18,8 @@ namespace borx {
 const char* const kUsage =
     "Usage:\n"
     "  borx-explorer                          open the window\n"
-    "  borx-explorer report MODEL... [-o DIR] [--csv] [--jobs N] [-q]\n"
-    "  borx-explorer info MODEL\n"
+    "  borx-explorer report MODEL... [-o DIR] [--csv] [--jobs N] [-q] [--no-cache]\n"
+    "  borx-explorer info [--no-cache] MODEL\n"
     "  borx-explorer --help | --version\n"
     "\n"
     "report  loads each model (from its cache when the cache is newer, otherwise\n"
@@ -31,13 +31,15 @@ const char* const kUsage =
     "  --csv     also write each chart's numbers as NAME.csv beside its image\n"
     "  --jobs N  series drawn at once (default: the number of cores)\n"
     "  -q        no progress on stderr\n"
+    "  --no-cache  read the text only: the cache is neither used nor written\n"
     "info    loads a model as the window does and prints its summary.\n"
     "\n"
     "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n";
 
 namespace {
 
-// "borx-explorer: FILE:LINE: message", or without the line where none applies.
+// "borx-explorer: FILE:LINE: message", or without the line where none
+// applies; a series' report error also names the series.
 void PrintError(std::ostream& err, const std::exception& e) {
   err << "borx-explorer: ";
   if (const auto* be = dynamic_cast<const Error*>(&e)) {
@@ -46,10 +48,17 @@ void PrintError(std::ostream& err, const std::exception& e) {
       if (be->Line() > 0) err << ':' << be->Line();
       err << ": ";
     }
+    if (!be->Series().empty()) err << "series " << Cp1252ToUtf8(be->Series()) << ": ";
     err << Cp1252ToUtf8(be->Message()) << '\n';
   } else {
     err << e.what() << '\n';
   }
+}
+
+// "borx-explorer: warning: FILE: message" for each thing the load got past.
+void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
+  for (const LoadWarning& w : m.Warnings())
+    err << "borx-explorer: warning: " << w.File << ": " << Cp1252ToUtf8(w.Message) << '\n';
 }
 
 int Usage(std::ostream& err, const std::string& problem) {
@@ -107,10 +116,18 @@ void PrintInfo(std::ostream& out, const std::string& path, const TModeloSintetiz
 }
 
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) return Usage(err, "info takes one model file");
+  LoadOptions load;
+  std::vector<std::string> models;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--no-cache") load.Cache = CachePolicy::TextOnly;
+    else if (!args[i].empty() && args[i][0] == '-') return Usage(err, "unknown option " + args[i]);
+    else models.push_back(args[i]);
+  }
+  if (models.size() != 1) return Usage(err, "info takes one model file");
   try {
-    TModeloSintetizadorBORX m(args[1]);
-    PrintInfo(out, args[1], m);
+    TModeloSintetizadorBORX m(models[0], load);
+    PrintWarnings(err, m);
+    PrintInfo(out, models[0], m);
     return 0;
   } catch (const std::exception& e) {
     PrintError(err, e);
@@ -122,7 +139,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
            bool errIsTerminal) {
   ReportOptions options;
   options.Jobs = WorkQueue::Cores();
-  int loadThreads = 0;  // the loader's own choice unless --jobs says
+  LoadOptions load;  // the loader's own thread count unless --jobs says
   bool quiet = false;
   std::vector<std::string> models;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -139,9 +156,11 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       int n;
       if (!TryStrToInt(args[i], n) || n < 1) return Usage(err, "--jobs needs a number of 1 or more");
       options.Jobs = n;
-      loadThreads = n;
+      load.Threads = n;
     } else if (a == "-q") {
       quiet = true;
+    } else if (a == "--no-cache") {
+      load.Cache = CachePolicy::TextOnly;
     } else if (!a.empty() && a[0] == '-') {
       return Usage(err, "unknown option " + a);
     } else {
@@ -160,17 +179,18 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int status = 0;
   for (const std::string& path : models) {
     try {
-      std::function<void(int)> loading;
+      LoadOptions modelLoad = load;
       if (!quiet && errIsTerminal) {
         // A percentage that rewrites its own line.
-        loading = [&err, &path](int percent) {
+        modelLoad.Progress = [&err, &path](int percent) {
           err << "\rborx-explorer: loading " << path << ' ' << percent << '%' << std::flush;
         };
       } else if (!quiet) {
         err << "borx-explorer: loading " << path << '\n';
       }
-      TModeloSintetizadorBORX m(path, loadThreads, loading);
-      if (loading) err << '\n';
+      TModeloSintetizadorBORX m(path, modelLoad);
+      if (modelLoad.Progress) err << '\n';
+      PrintWarnings(err, m);
       ReportOptions perModel = options;
       if (!quiet)
         perModel.Progress = [&err, &m](int i, const std::string& name) {
@@ -178,6 +198,11 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
         };
       RunSeriesReport(m, perModel);
       out << path << ": " << 2 * m.SeriesCount << " charts written to " << options.Folder << '\n';
+    } catch (Error& e) {
+      if (!quiet && errIsTerminal) err << '\n';  // end the percentage line
+      e.SetLocation(path, 0);  // what names no file of its own is the model's
+      PrintError(err, e);
+      status = 1;
     } catch (const std::exception& e) {
       if (!quiet && errIsTerminal) err << '\n';  // end the percentage line
       PrintError(err, e);

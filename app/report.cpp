@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -27,7 +28,7 @@ constexpr int kImageHeight = 600;
 constexpr int kJpegQuality = 100;
 
 // A series name becomes part of a file name: it must stay a plain name
-// inside the output folder.
+// inside the output folder, short enough for the longest of its files.
 void CheckFileNamePart(const std::string& seriesName) {
   for (char c : seriesName) {
     const auto u = static_cast<unsigned char>(c);
@@ -35,6 +36,15 @@ void CheckFileNamePart(const std::string& seriesName) {
       throw Error(W("La serie \"") + seriesName +
                   W("\" no puede dar nombre a un archivo: contiene '/', '\\' o un carácter de "
                     "control"));
+  }
+  const std::size_t bytes = Cp1252ToUtf8(seriesName).size();
+  const std::size_t longest = SeasonalChartFile("", "").size();
+  if (bytes > NAME_MAX - longest) {
+    const std::size_t shown = 40;
+    throw Error(W("La serie \"") + seriesName.substr(0, shown) +
+                (seriesName.size() > shown ? "..." : "") +
+                W("\" no puede dar nombre a un archivo: su nombre tiene ") + std::to_string(bytes) +
+                W(" bytes y el máximo es ") + std::to_string(NAME_MAX - longest));
   }
 }
 
@@ -130,6 +140,10 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
     RenderChart(out, AnnualChartFile(options.Folder, seriesName), "Cilo anual. " + seriesName,
                 {0, 12, 12, 0, "mes"}, VerticalAxis(seriesName, true), st.MonthAxis,
                 st.AnnualMean, st.AnnualPE20, st.AnnualPE80, options.Csv);
+  } catch (Error& e) {
+    // What names no file of its own is the series'.
+    if (!e.HasFile()) e.SetSeries(seriesName);
+    out.Failure = std::current_exception();
   } catch (...) {
     out.Failure = std::current_exception();
   }

@@ -1,8 +1,8 @@
 // Fuzz target for the cache reader: any bytes as the cache beside a model
 // text, with file times that make the cache serve, either load into a model
-// that keeps its invariants or fail with an error naming the cache (and, in
-// the message, the byte offset); never a crash, a hang or an unbounded
-// allocation, whatever the counts claim.
+// that keeps its invariants or give way to the text with a warning naming
+// the cache (and the byte offset where the message names one); never a
+// crash, a hang or an unbounded allocation, whatever the counts claim.
 #include <cstdint>
 
 #include "fuzz/model_fuzz_common.hpp"
@@ -14,21 +14,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string cache = ws.File("m.bin");
   static bool textWritten = false;
   if (!textWritten) {
-    // Never read: the cache is newer. A text read would abort below.
-    const std::uint8_t placeholder[] = "the cache is newer\n";
-    fuzz::WriteBytes(text, placeholder, sizeof placeholder - 1);
-    fuzz::SetTime(text, fuzz::k2020);
+    // Read only when the cache is refused: a model of one step.
+    const std::uint8_t model[] =
+        "libre\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\nserie KTM_a\nign\np x 1\n"
+        "ign\nign\nNCOLSB 1\nign\nsin\nign\nf x x 1 | 0.5\nign\n";
+    fuzz::WriteBytes(text, model, sizeof model - 1);
     textWritten = true;
   }
+  fuzz::SetTime(text, fuzz::k2020);
   fuzz::WriteBytes(cache, data, size);
   fuzz::SetTime(cache, fuzz::k2021);
-  try {
-    const TModeloSintetizadorBORX m(text, 1);
-    fuzz::Require(m.LoadedFromCache());
-    fuzz::CheckModel(m);
-  } catch (const Error& e) {
-    fuzz::CheckFailure(e, text, cache);
-    fuzz::Require(e.FileName() == cache);
+  const TModeloSintetizadorBORX m(text, 1);
+  fuzz::CheckModel(m);
+  if (!m.LoadedFromCache()) {
+    // The text was read, and its cache written over the refused one.
+    fuzz::Require(m.Warnings().size() == 1 && m.Warnings()[0].File == cache);
+    const std::string& message = m.Warnings()[0].Message;
+    fuzz::Require((message.find("byte ") != std::string::npos) == (m.Warnings()[0].Offset >= 0));
+    fuzz::Require(m.SeriesCount == 1 && m.StepCount == 1);
   }
   ws.ExpectOnly("m.txt", "m.bin");
   return 0;

@@ -107,8 +107,10 @@ inline void CheckModel(const TModeloSintetizadorBORX& m) {
     for (int j = 0; j < m.StepCount; ++j) {
       const TVectR& s = *m.Deformers[i][j]->Samples;
       Require(s.N == samples);
-      // Ascending and finite: a sample the cache cannot code is refused.
-      Require(FiniteRow(s));
+      // Ascending; finite when decoded from a cache (a text may hold an
+      // infinity, which then writes no cache).
+      Require(!m.LoadedFromCache() || FiniteRow(s));
+      for (int k = 1; k <= s.N; ++k) Require(!std::isnan(s.Data()[k]));
       for (int k = 2; k <= s.N; ++k) Require(s.Data()[k - 1] <= s.Data()[k]);
     }
   }

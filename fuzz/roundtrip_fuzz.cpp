@@ -82,11 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteBytes(text, data, size);
   try {
     const TModeloSintetizadorBORX fromText(text, 1);
+    if (!fromText.Warnings().empty()) return 0;  // no cache written: nothing to compare
     fuzz::SetTime(text, fuzz::k2020);
     fuzz::SetTime(cache, fuzz::k2021);
     try {
       const TModeloSintetizadorBORX fromCache(text, 1);
-      Require(fromCache.LoadedFromCache());
+      Require(fromCache.LoadedFromCache() && fromCache.Warnings().empty());
       fuzz::CheckModel(fromCache);
       Same(fromText, fromCache);
     } catch (const Error&) {

@@ -153,6 +153,7 @@ class CacheReader {
     InOutError e(W("Caché de modelo dañada o incompleta, byte ") + std::to_string(offset) + ": " +
                  W(what));
     e.SetLocation(name_, 0);
+    e.SetOffset(static_cast<long long>(offset));
     throw e;
   }
   // Requires count items of size bytes each, with overflow-safe arithmetic.

@@ -142,6 +142,7 @@ class TextModelReader {
 
   void Read();
   int LineNumber() const noexcept { return file_.LineNumber(); }
+  const TextFile& File() const noexcept { return file_; }
 
  private:
   std::string_view Physical() {
@@ -318,9 +319,10 @@ void TextModelReader::ReadFilterBlock(std::unique_ptr<TMatR>& a, std::unique_ptr
 }
 
 void TextModelReader::ReadStateReducer() {
-  std::string_view line = NonEmpty();
+  // A copy: the end-of-file test may read the next block over the line.
+  const std::string countLine(NonEmpty());
   if (file_.Eof()) return;  // no reducer section, and no auxiliary one
-  const int count = LabelledCount(line);
+  const int count = LabelledCount(countLine);
   RequireAtLeast(count, 0, W("El número de variables de estado").c_str());
   RequireLines(2LL * count, "el reductor de estado");
   RequireValues(static_cast<long long>(count) * (ncolsA_ + 3LL), "el reductor de estado");
@@ -332,7 +334,7 @@ void TextModelReader::ReadStateReducer() {
   m_.DiscretisationValues.SetLength(count);
   m_.StateReducer = std::make_unique<TMatR>(count, ncolsA_);
   for (int k = 1; k <= count; ++k) {
-    line = Physical();
+    std::string_view line = Physical();
     NextParam(line);
     const int c = NextInt(line);
     const std::string name(NextParam(line));
@@ -388,8 +390,8 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
       throw;
     }
     // The cache write ends the text read, still under the file format and
-    // with the text file open; its errors name the cache file.
-    WriteBinaryCache(cacheName);
+    // with the text file open.
+    if (!cacheName.empty()) WriteCacheAfterText(reader.File(), fileName, cacheName);
   } catch (Error& e) {
     e.SetLocation(fileName, 0);
     throw;

@@ -29,31 +29,73 @@ std::string TModeloSintetizadorBORX::CacheFileName(const std::string& fileName) 
 
 bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
                                           const std::string& cacheName) {
-  LocalDateTime textTime, cacheTime;
+  FileTime textTime, cacheTime;
   if (!FileExists(fileName) || !FileExists(cacheName)) return false;
   if (!FileModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime)) return false;
   // A cache from the cut-off date or before is never used, whatever the text.
   return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
 }
 
-TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, int threads,
-                                                 const std::function<void(int)>& progress) {
-  const std::string cacheName = CacheFileName(fileName);
-  const bool fromCache = CacheServes(fileName, cacheName);
+namespace {
+
+// The threads for reading file: threads pay off only on files of some size,
+// and a load is mostly allocation and first touches of fresh memory, which
+// contend in the kernel: beyond 8 threads it only gets slower.
+int LoadThreads(int threads, const std::string& file) {
   if (threads <= 0) {
-    // Threads pay off only on files of some size.
     std::error_code ec;
-    const auto bytes = std::filesystem::file_size(fromCache ? cacheName : fileName, ec);
+    const auto bytes = std::filesystem::file_size(file, ec);
     threads = (!ec && bytes >= (1u << 20)) ? WorkQueue::Cores() : 1;
   }
-  // A load is mostly allocation and first touches of fresh memory, which
-  // contend in the kernel: beyond 8 threads it only gets slower.
-  threads = std::min(threads, kMaxLoadThreads);
-  if (fromCache) {
-    ReadBinaryCache(cacheName, threads);
-    loadedFromCache_ = true;
-  } else {
-    ReadText(fileName, cacheName, threads, progress);
+  return std::min(threads, kMaxLoadThreads);
+}
+
+}  // namespace
+
+TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, int threads,
+                                                 const std::function<void(int)>& progress)
+    : TModeloSintetizadorBORX(fileName, LoadOptions{CachePolicy::UseAndWrite, threads, progress}) {}
+
+TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
+                                                 const LoadOptions& options) {
+  // A pipe or a device has no stable time to compare with a cache's.
+  const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName);
+  const std::string cacheName = cached ? CacheFileName(fileName) : std::string();
+  if (cached && CacheServes(fileName, cacheName)) {
+    try {
+      ReadBinaryCache(cacheName, LoadThreads(options.Threads, cacheName));
+      loadedFromCache_ = true;
+      return;
+    } catch (const Error& e) {
+      // The cache only saves time: the text is there, so it is read instead
+      // and the cache rewritten.
+      *this = TModeloSintetizadorBORX();
+      warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset()});
+    }
+  }
+  ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options.Progress);
+}
+
+void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text,
+                                                  const std::string& fileName,
+                                                  const std::string& cacheName) {
+  // A text named *.bin is its own cache's name (or MODEL.BIN on a file
+  // system that ignores case): writing would destroy the model.
+  std::error_code ec1, ec2;
+  const auto textPath = std::filesystem::weakly_canonical(fileName, ec1);
+  const auto cachePath = std::filesystem::weakly_canonical(cacheName, ec2);
+  if (text.IsSameFile(cacheName) || (!ec1 && !ec2 && textPath == cachePath)) {
+    warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1});
+    return;
+  }
+  try {
+    WriteBinaryCache(cacheName);
+  } catch (const InOutError& e) {
+    warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1});
+  } catch (const Error& e) {
+    warnings_.push_back(
+        {cacheName, "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")",
+         -1});
   }
 }
 

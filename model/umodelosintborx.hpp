@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "numeric/fddp.hpp"
 #include "numeric/matreal.hpp"
@@ -15,19 +16,44 @@
 
 namespace borx {
 
+class TextFile;
+
 using TDAOf_ddp_VectDeMuestras = TDynArray<std::unique_ptr<Tf_ddp_VectDeMuestras>>;
 using TMatOf_ddp_VectDeMuestras = TDynArray<TDAOf_ddp_VectDeMuestras>;
 using TDAofDAofNReal = TDynArray<TDAofNReal>;
+
+// Whether a load may use the cache beside the text file.
+enum class CachePolicy {
+  UseAndWrite,  // the window's way: a newer cache serves, a text read rewrites it
+  TextOnly,     // the text alone: the cache is neither read nor written
+};
+
+struct LoadOptions {
+  CachePolicy Cache = CachePolicy::UseAndWrite;
+  // The cores the read may use (0: all of them for a file of 1 MiB or more;
+  // 1: one line after the other; never more than 8).
+  int Threads = 0;
+  // Hears the share of a text file read so far, in percent, as it grows.
+  std::function<void(int)> Progress;
+};
+
+// What a load got past: the model loaded, but its cache was not used or
+// not written.
+struct LoadWarning {
+  std::string File;       // the cache file
+  std::string Message;    // Windows-1252: "cache not written: REASON", "cache not used: REASON"
+  long long Offset = -1;  // the byte offset of a damaged cache, or -1
+};
 
 class TModeloSintetizadorBORX {
  public:
   // Loads the model: from the cache when it is newer than the text file (and
   // than 2013-10-14), otherwise from the text, which then rewrites the cache.
-  // Any failure raises; nothing of a partial model survives. threads: the
-  // cores the read may use (0: all of them for a file of 1 MiB or more;
-  // 1: one line after the other; never more than 8).
-  // progress, when given, hears the share of a text file read so far, in
-  // percent, as it grows.
+  // The cache never stops a load: one that cannot be read gives way to the
+  // text, one that cannot be written stays as it was; Warnings() says so.
+  // An input that is not a regular file (a pipe) neither uses nor writes a
+  // cache. Any other failure raises; nothing of a partial model survives.
+  TModeloSintetizadorBORX(const std::string& fileName, const LoadOptions& options);
   explicit TModeloSintetizadorBORX(const std::string& fileName, int threads = 0,
                                    const std::function<void(int)>& progress = {});
   ~TModeloSintetizadorBORX();
@@ -38,7 +64,7 @@ class TModeloSintetizadorBORX {
   // file's own name is searched for the '.', so the cache lies beside it.
   static std::string CacheFileName(const std::string& fileName);
   // True when both files exist and the cache is strictly newer than the text
-  // and than 2013-10-14 00:00 local time.
+  // (as instants) and than 2013-10-14 00:00 local time.
   static bool CacheServes(const std::string& fileName, const std::string& cacheName);
 
   // Writes the whole model to the cache file, safely: a temporary file in the
@@ -47,6 +73,8 @@ class TModeloSintetizadorBORX {
 
   // Whether the last construction was served by the cache.
   bool LoadedFromCache() const noexcept { return loadedFromCache_; }
+  // What the load got past, in the order met.
+  const std::vector<LoadWarning>& Warnings() const noexcept { return warnings_; }
 
   int FormatVersion = 0;
   std::unique_ptr<TMatR> MatrixA;
@@ -69,8 +97,16 @@ class TModeloSintetizadorBORX {
   TDAofString SeriesNames;
 
  private:
+  // An empty model, for a cache read that may have to start again.
+  TModeloSintetizadorBORX() = default;
+  TModeloSintetizadorBORX& operator=(TModeloSintetizadorBORX&&) = default;
+
+  // Reads the text; writes the cache cacheName unless it is empty.
   void ReadText(const std::string& fileName, const std::string& cacheName, int threads,
                 const std::function<void(int)>& progress);
+  // The last step of a text read: the cache, or a warning why not.
+  void WriteCacheAfterText(const TextFile& text, const std::string& fileName,
+                           const std::string& cacheName);
   void ReadBinaryCache(const std::string& cacheName, int threads);
   // Checks the state reducer's rows and builds ReducerInverse from it.
   void BuildReducerInverse();
@@ -79,6 +115,7 @@ class TModeloSintetizadorBORX {
   friend class CacheReader;
 
   bool loadedFromCache_ = false;
+  std::vector<LoadWarning> warnings_;
 };
 
 // Matrix rows without columns cost memory but no file bytes; a model may

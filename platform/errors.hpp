@@ -25,11 +25,21 @@ class Error : public std::exception {
   // Records the location unless one is already recorded: the innermost
   // reader knows best where it was.
   void SetLocation(const std::string& file, int line);
+  // The byte offset in a cache file that the message names, or -1.
+  long long Offset() const noexcept { return offset_; }
+  void SetOffset(long long offset) noexcept { offset_ = offset; }
+  // The series whose report failed, or empty (Windows-1252).
+  const std::string& Series() const noexcept { return series_; }
+  void SetSeries(const std::string& series) {
+    if (series_.empty()) series_ = series;
+  }
 
  private:
   std::string message_;
   std::string file_;
   int line_ = 0;
+  long long offset_ = -1;
+  std::string series_;
 };
 
 // A bad integer or expression.

@@ -1,13 +1,20 @@
 #include "platform/safefile.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <set>
 #include <utility>
 
 #include "platform/cp1252.hpp"
@@ -18,6 +25,9 @@ namespace borx {
 namespace {
 
 constexpr std::size_t kBuffer = 1 << 20;
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempLetters = 6;
+constexpr long long kStaleSeconds = 24 * 60 * 60;
 
 std::atomic<FileFaultHook> g_hook{nullptr};
 
@@ -27,31 +37,121 @@ int Injected(const char* step) {
   return hook != nullptr ? hook(step) : 0;
 }
 
-mode_t FileMode() {
-  // New files get the usual mode under the process umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+std::size_t NameStart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t start = NameStart(path);
+  if (start == 0) return ".";
+  return start == 1 ? "/" : path.substr(0, start - 1);
+}
+
+// A new temporary name beside target: its own name, cut where needed so
+// that the whole stays a valid file name, then ".tmp-" and six letters.
+std::string TemporaryName(const std::string& target) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::size_t start = NameStart(target);
+  const std::size_t keep =
+      std::min(target.size() - start, std::size_t{NAME_MAX} - kTempMark.size() - kTempLetters);
+  std::string name = target.substr(0, start + keep);
+  name += kTempMark;
+  for (std::size_t i = 0; i < kTempLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Removes the temporary files more than a day old that a killed run left in
+// folder, once per folder and process.
+void RemoveStaleTemporaries(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> done;
+  {
+    const std::lock_guard lock(mutex);
+    if (!done.insert(folder).second) return;
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const long long cutoff = static_cast<long long>(std::time(nullptr)) - kStaleSeconds;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!IsTemporaryFileName(e->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<long long>(st.st_mtim.tv_sec) < cutoff)
+      ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// An unnamed file gets its name through its /proc/self/fd link.
+bool CanNameUnnamedFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
 }
 
 }  // namespace
 
 void SetFileFaultHook(FileFaultHook hook) noexcept { g_hook.store(hook); }
 
+bool IsTemporaryFileName(std::string_view name) noexcept {
+  const std::size_t tail = kTempMark.size() + kTempLetters;
+  if (name.size() <= tail || name.substr(name.size() - tail, kTempMark.size()) != kTempMark)
+    return false;
+  return std::all_of(name.end() - kTempLetters, name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
 SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) {
-  std::string tmpl = target_ + ".tmp-XXXXXX";
   if (const int err = Injected("create")) Fail("Cannot create file", err);
-  fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd_ < 0) Fail("Cannot create file", errno);
-  temp_ = tmpl;
-  ::fchmod(fd_, FileMode());
+  const std::string folder = FolderOf(target_);
+  RemoveStaleTemporaries(folder);
+  // The mode is 0666 under the umask, applied by the kernel.
+  fd_ = CanNameUnnamedFiles() ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+  if (fd_ >= 0) {
+    unnamed_ = true;
+  } else if (!CanNameUnnamedFiles() || errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) {
+    // No unnamed files here: this kernel or file system.
+    CreateNamed();
+  } else {
+    Fail("Cannot create file", errno);
+  }
   buf_ = std::make_unique_for_overwrite<char[]>(kBuffer);
+}
+
+void SafeFileWriter::CreateNamed() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(target_);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) Fail("Cannot create file", errno);
+  }
+  Fail("Cannot create file", EEXIST);
+}
+
+void SafeFileWriter::NameUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(target_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) Fail("Cannot replace file", errno);
+  }
+  Fail("Cannot replace file", EEXIST);
 }
 
 SafeFileWriter::SafeFileWriter(SafeFileWriter&& other) noexcept
     : target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
       fd_(std::exchange(other.fd_, -1)),
+      unnamed_(other.unnamed_),
       buf_(std::move(other.buf_)),
       used_(other.used_),
       prepared_(other.prepared_),
@@ -65,7 +165,7 @@ SafeFileWriter::~SafeFileWriter() {
 
 void SafeFileWriter::Discard() noexcept {
   if (fd_ >= 0) {
-    ::close(fd_);
+    ::close(fd_);  // an unnamed file vanishes with it
     fd_ = -1;
   }
   if (!temp_.empty()) {
@@ -126,22 +226,35 @@ void SafeFileWriter::Prepare() {
   Flush();
   if (const int err = Injected("sync")) Fail("Cannot write file", err);
   if (::fsync(fd_) != 0) Fail("Cannot write file", errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (const int err = Injected("close")) {
-    ::close(fd);
-    Fail("Cannot write file", err);
+  if (!unnamed_) {
+    // An unnamed file stays open until it has a name.
+    const int fd = fd_;
+    fd_ = -1;
+    if (const int err = Injected("close")) {
+      ::close(fd);
+      Fail("Cannot write file", err);
+    }
+    if (::close(fd) != 0) Fail("Cannot write file", errno);
   }
-  if (::close(fd) != 0) Fail("Cannot write file", errno);
   buf_.reset();
   prepared_ = true;
 }
 
 void SafeFileWriter::Commit() {
   Prepare();
+  if (unnamed_) {
+    // The name lives only until the rename below.
+    if (const int err = Injected("link")) Fail("Cannot replace file", err);
+    NameUnnamed();
+  }
   if (const int err = Injected("rename")) Fail("Cannot replace file", err);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace file", errno);
   temp_.clear();
+  if (fd_ >= 0) {
+    // Synced and in place: closing it can lose nothing.
+    ::close(fd_);
+    fd_ = -1;
+  }
   committed_ = true;
 }
 

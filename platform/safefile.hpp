@@ -3,6 +3,13 @@
 // every write succeeded. On any failure the temporary file is removed, an
 // existing target is left as it was, and an input/output error naming the
 // target is raised.
+//
+// Where the file system allows it the temporary file has no name until its
+// commit (O_TMPFILE): a process killed while writing leaves nothing behind.
+// Elsewhere it is named NAME.tmp-XXXXXX, never longer than a file name may
+// be; such files more than a day old, left by a killed run, are removed
+// from each folder the first time the process writes into it. New files
+// get the mode 0666 under the process umask, which is never changed.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +32,11 @@ class SafeFileWriter {
   // Buffered; large blocks go straight through.
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
-  // Flushes, syncs and closes the temporary file: all that can fail but the
-  // rename. Writers that prepare on several threads commit in order.
+  // Flushes and syncs the temporary file (and closes it, when it is
+  // named): all that can fail but putting it in place. Writers that prepare
+  // on several threads commit in order.
   void Prepare();
-  // Prepares (unless done) and renames over the target.
+  // Prepares (unless done) and puts the file in place of the target.
   void Commit();
 
   const std::string& Target() const noexcept { return target_; }
@@ -36,12 +44,15 @@ class SafeFileWriter {
  private:
   void Flush();
   void WriteAll(const char* data, std::size_t size);
+  void CreateNamed();
+  void NameUnnamed();
   [[noreturn]] void Fail(const char* what, int err);
   void Discard() noexcept;
 
   std::string target_;
-  std::string temp_;
+  std::string temp_;  // the temporary file's name; empty while it has none
   int fd_ = -1;
+  bool unnamed_ = false;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
   bool prepared_ = false;
@@ -51,9 +62,14 @@ class SafeFileWriter {
 // Writes a whole file safely in one call.
 void WriteFileSafely(const std::string& target, std::string_view bytes);
 
+// Whether name has the form of a temporary file of the writer
+// (anything followed by ".tmp-" and six letters or digits).
+bool IsTemporaryFileName(std::string_view name) noexcept;
+
 // Fault injection for tests: called before each step ("create", "write",
-// "sync", "close", "rename"); a nonzero errno value makes that step fail
-// with it. nullptr (the default) injects nothing.
+// "sync", then "close" for a named temporary file or "link" for an unnamed
+// one, then "rename"); a nonzero errno value makes that step fail with it.
+// nullptr (the default) injects nothing.
 using FileFaultHook = int (*)(const char* step);
 void SetFileFaultHook(FileFaultHook hook) noexcept;
 

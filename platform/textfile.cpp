@@ -32,14 +32,78 @@ TextFile::TextFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowIo("Cannot open file", path, errno);
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd_);
     fd_ = -1;
-    ThrowIo("Cannot open file", path, EISDIR);
+    ThrowIo("Cannot open file", path, err);
   }
-  fileSize_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  regular_ = S_ISREG(st.st_mode);
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   capacity_ = kBlock;
   buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  if (regular_) {
+    fileSize_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    return;
+  }
+  try {
+    ReadWhole();
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+}
+
+void TextFile::ReadWhole() {
+  // Stops early at a line longer than the limit, which ReadLine refuses
+  // when it gets there: /dev/zero is not read for a gigabyte.
+  std::size_t lineStart = 0;  // just after the last line end read
+  for (;;) {
+    if (end_ == capacity_) {
+      if (capacity_ >= kMaxStreamBytes) {
+        char probe;
+        ssize_t n;
+        while ((n = ::read(fd_, &probe, 1)) < 0 && errno == EINTR) {
+        }
+        if (n == 0) break;
+        throw InOutError("Cannot read \"" + Utf8ToCp1252(path_) + "\": it is not a regular file " +
+                         "and holds more than " + std::to_string(kMaxStreamBytes >> 20) +
+                         " MiB; read it from a file");
+      }
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+      std::memcpy(bigger.get(), buf_.get(), end_);
+      buf_ = std::move(bigger);
+      capacity_ *= 2;
+    }
+    const ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo("Read error on file", path_, errno);
+    }
+    if (n == 0) break;
+    for (std::size_t i = end_ + static_cast<std::size_t>(n); i > end_; --i)
+      if (buf_[i - 1] == '\n' || buf_[i - 1] == '\r') {
+        lineStart = i;
+        break;
+      }
+    end_ += static_cast<std::size_t>(n);
+    if (end_ - lineStart > kMaxLineBytes) break;
+  }
+  atEnd_ = true;
+  fileSize_ = end_;
+}
+
+void TextFile::LineTooLong() const {
+  Error e("Line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
+  e.SetLocation(path_, lineNumber_ + 1);
+  throw e;
+}
+
+bool TextFile::IsSameFile(const std::string& path) const {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
 TextFile::~TextFile() {
@@ -91,6 +155,7 @@ bool TextFile::ReadLine(std::string_view& line) {
         refilled = true;
         break;
       }
+      if (i > kMaxLineBytes) LineTooLong();
       std::size_t next = i + 1;
       if (c == '\r' && next < avail && base[next] == '\n') ++next;
       line = std::string_view(base, i);
@@ -100,6 +165,7 @@ bool TextFile::ReadLine(std::string_view& line) {
       return true;
     }
     if (refilled) continue;
+    if (avail > kMaxLineBytes) LineTooLong();
     scanned = avail;
     if (!Fill()) {
       if (avail == 0) {
@@ -134,26 +200,26 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-static long long LocalSeconds(std::time_t t) {
-  std::tm tm {};
-  localtime_r(&t, &tm);
-  return static_cast<long long>(timegm(&tm));
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FileModifiedTime(const std::string& path, LocalDateTime& time) {
+bool FileModifiedTime(const std::string& path, FileTime& time) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
-  time.Seconds = LocalSeconds(st.st_mtim.tv_sec);
+  time.Seconds = static_cast<long long>(st.st_mtim.tv_sec);
   time.Nanoseconds = static_cast<int>(st.st_mtim.tv_nsec);
   return true;
 }
 
-LocalDateTime LocalDate(int year, int month, int day) {
+FileTime LocalDate(int year, int month, int day) {
   std::tm tm {};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
   tm.tm_mday = day;
-  return LocalDateTime{static_cast<long long>(timegm(&tm)), 0};
+  tm.tm_isdst = -1;
+  return FileTime{static_cast<long long>(std::mktime(&tm)), 0};
 }
 
 }  // namespace borx

@@ -1,5 +1,5 @@
 // Text files read line by line, and the file facts the model loader needs
-// (existence, last-modification time as a local date-time).
+// (existence, last-modification time).
 #pragma once
 
 #include <compare>
@@ -10,34 +10,53 @@
 
 namespace borx {
 
+// A line longer than this is refused (valid models need about 1 MiB for a
+// line of 149,000 samples): a file without line ends must not grow the
+// buffer until memory runs out.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
+// An input that is not a regular file (a pipe, a FIFO, a device) is read
+// whole at opening, up to this many bytes.
+inline constexpr std::size_t kMaxStreamBytes = std::size_t{1} << 30;
+
 // A text file open for reading. It reads in large blocks and hands out each
 // physical line without its line end (LF, CR or CR LF); the last line is
 // returned even without a line end.
 class TextFile {
  public:
-  // Opens the file; the input/output error when it cannot be opened.
+  // Opens the file; the input/output error when it cannot be opened, or
+  // when an input that is not a regular file holds more than
+  // kMaxStreamBytes.
   explicit TextFile(const std::string& path);
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
   // Reads the next physical line into line; the view stays valid until the
-  // next read. At end of file the line is empty and the result false.
-  // A read failure raises the input/output error.
+  // next read or Eof(). At end of file the line is empty and the result
+  // false. A read failure raises the input/output error; a line longer than
+  // kMaxLineBytes the general error, with the file and the line.
   bool ReadLine(std::string_view& line);
   std::string ReadLine();
-  // True when no character is left to read.
+  // True when no character is left to read. It may read the next block:
+  // views of earlier lines do not survive it.
   bool Eof();
   // The number of the line last read, counting the empty lines read past
   // the end of the file.
   int LineNumber() const noexcept { return lineNumber_; }
   const std::string& Path() const noexcept { return path_; }
-  // Bytes of the file consumed so far and the file's size at opening.
+  // Bytes of the file consumed so far and the file's size at opening (for
+  // an input that is not a regular file: all it held).
   std::size_t BytesRead() const noexcept { return consumed_; }
   std::size_t FileSize() const noexcept { return fileSize_; }
+  // False for a pipe, a FIFO or a device, which has no stable time.
+  bool IsRegular() const noexcept { return regular_; }
+  // Whether path names the open file itself (the same device and inode).
+  bool IsSameFile(const std::string& path) const;
 
  private:
   bool Fill();  // reads more bytes; false at end of file
+  void ReadWhole();  // an input that is not a regular file
+  [[noreturn]] void LineTooLong() const;
 
   std::string path_;
   int fd_ = -1;
@@ -49,20 +68,26 @@ class TextFile {
   int lineNumber_ = 0;
   std::size_t consumed_ = 0;
   std::size_t fileSize_ = 0;
+  bool regular_ = true;
+  unsigned long long device_ = 0;
+  unsigned long long inode_ = 0;
 };
 
-// A local wall-clock date-time with nanoseconds: the file system's full
-// resolution, compared as local date and time.
-struct LocalDateTime {
-  long long Seconds = 0;  // local seconds since 1970-01-01 00:00 local
+// An instant with nanoseconds, the file system's full resolution: two file
+// times compare as instants, whatever the local clock did between them (the
+// hour that repeats when daylight saving ends).
+struct FileTime {
+  long long Seconds = 0;  // since 1970-01-01 00:00 UTC
   int Nanoseconds = 0;
-  auto operator<=>(const LocalDateTime&) const = default;
+  auto operator<=>(const FileTime&) const = default;
 };
 
 bool FileExists(const std::string& path);
+// True for an existing regular file (after links).
+bool IsRegularFile(const std::string& path);
 // The file's last-modification time; false when the file does not exist.
-bool FileModifiedTime(const std::string& path, LocalDateTime& time);
-// 00:00 local time of the given day.
-LocalDateTime LocalDate(int year, int month, int day);
+bool FileModifiedTime(const std::string& path, FileTime& time);
+// The instant of 00:00 local time of the given day.
+FileTime LocalDate(int year, int month, int day);
 
 }  // namespace borx

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/formatsettings.hpp"
+#include "platform/safefile.hpp"
 
 namespace borx::test {
 
@@ -52,6 +55,22 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The steps of a safe write into folder, in order (the fault hook's names:
+// a file system with unnamed files links, one without closes).
+inline std::vector<std::string> SafeWriteSteps(const std::string& folder) {
+  static std::vector<std::string> steps;
+  steps.clear();
+  SetFileFaultHook([](const char* step) {
+    if (std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+    return 0;
+  });
+  const std::string probe = folder + "/steps-probe";
+  WriteFileSafely(probe, "x");
+  SetFileFaultHook(nullptr);
+  std::filesystem::remove(probe);
+  return steps;
 }
 
 // Installs the given process-wide format settings for the lifetime of the

@@ -9,6 +9,7 @@
 #include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
+#include "platform/textfile.hpp"
 #include "tests/app/helpers.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/testutil.hpp"
@@ -213,15 +214,17 @@ TEST_F(Cache, ACacheCutAtAnyByteOrWithLyingCountsFailsClearly) {
     test::WriteFile(cache, bytes);
     SetTime(text, 2020, 1, 1, 0, 0);
     SetTime(cache, 2021, 1, 1, 0, 0);
-    try {
-      TModeloSintetizadorBORX m(text);
-      return "";
-    } catch (const InOutError& e) {
-      EXPECT_EQ(e.FileName(), cache);
-      return e.what();
-    } catch (const Error& e) {
-      return std::string("not an input/output error: ") + e.what();
+    // A cache the reader refuses gives way to the text; its error is the
+    // load's warning.
+    const TModeloSintetizadorBORX m(text);
+    if (m.LoadedFromCache()) return "";
+    if (m.Warnings().size() != 1) return "no warning";
+    const LoadWarning& w = m.Warnings()[0];
+    EXPECT_EQ(w.File, cache);
+    if (w.Message.find("byte") != std::string::npos) {
+      EXPECT_GE(w.Offset, 0) << w.Message;
     }
+    return w.Message;
   };
   EXPECT_EQ(load(good), "");
   for (std::size_t cut = 0; cut < good.size(); ++cut)
@@ -239,18 +242,21 @@ TEST_F(Cache, ACacheCutAtAnyByteOrWithLyingCountsFailsClearly) {
 
 int FailWrites(const char* step) { return std::strcmp(step, "write") == 0 ? EFBIG : 0; }
 
-TEST_F(Cache, AFailedWriteKeepsThePreviousCacheAndFailsTheLoad) {
+TEST_F(Cache, AFailedWriteKeepsThePreviousCacheAndTheModelLoadsWithAWarning) {
   const std::string text = WriteModel(SmallModel());
   const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
   test::WriteFile(cache, "previous cache");
   SetTime(text, 2021, 1, 1, 0, 0);
   SetTime(cache, 2020, 1, 1, 0, 0);  // older than the text: it is rewritten
   SetFileFaultHook(FailWrites);
-  try {
-    TModeloSintetizadorBORX m(text);
-    ADD_FAILURE() << "no error";
-  } catch (const InOutError& e) {
-    EXPECT_EQ(e.FileName(), cache);
+  {
+    const TModeloSintetizadorBORX m(text);
+    EXPECT_EQ(m.SeriesCount, 2);
+    ASSERT_EQ(m.Warnings().size(), 1u);
+    EXPECT_EQ(m.Warnings()[0].File, cache);
+    EXPECT_EQ(m.Warnings()[0].Message.rfind("cache not written: Cannot write file \"" + cache, 0),
+              0u)
+        << m.Warnings()[0].Message;
   }
   SetFileFaultHook(nullptr);
   EXPECT_EQ(test::ReadFile(cache), "previous cache");
@@ -259,12 +265,19 @@ TEST_F(Cache, AFailedWriteKeepsThePreviousCacheAndFailsTheLoad) {
   EXPECT_EQ(files, 2);
 }
 
-TEST_F(Cache, SamplesBeyondTheDoubleRangeAreAFloatingPointError) {
+TEST_F(Cache, SamplesTheCacheCannotCodeLoadWithAWarningAndNoCache) {
   ModelText t = TinyModel();
-  t.lines[7] = "p x 1.7E308 -1.7E308";  // the span overflows
-  EXPECT_THROW(TModeloSintetizadorBORX m(WriteModel(t)), FloatError);
-  t.lines[7] = "p x 1E9999 0";  // an infinite sample
-  EXPECT_THROW(TModeloSintetizadorBORX m(WriteModel(t)), FloatError);
+  for (const char* line : {"p x 1.7E308 -1.7E308",  // the span overflows
+                           "p x 1E9999 0"}) {        // an infinite sample
+    t.lines[7] = line;
+    const std::string text = WriteModel(t);
+    const TModeloSintetizadorBORX m(text);
+    ASSERT_EQ(m.Warnings().size(), 1u) << line;
+    EXPECT_EQ(m.Warnings()[0].Message,
+              "cache not written: a sample does not fit its 16-bit code (Floating point overflow)")
+        << line;
+    EXPECT_FALSE(FileExists(TModeloSintetizadorBORX::CacheFileName(text))) << line;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,15 @@
 #include "platform/safefile.hpp"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
 
 #include "platform/errors.hpp"
 #include "tests/testutil.hpp"
@@ -37,7 +45,10 @@ TEST(SafeFile, WritesAndReplaces) {
 TEST(SafeFile, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporary) {
   test::TempDir dir;
   const std::string p = dir.File("out.bin");
-  for (const char* step : {"create", "write", "sync", "close", "rename"}) {
+  const std::vector<std::string> steps = test::SafeWriteSteps(dir.Path().string());
+  ASSERT_EQ(steps.size(), 5u);
+  for (const std::string& s : steps) {
+    const char* step = s.c_str();
     WriteFileSafely(p, "previous");
     g_failStep = step;
     SetFileFaultHook(FailAt);
@@ -61,6 +72,92 @@ TEST(SafeFile, AnAbandonedWriterLeavesNothing) {
     w.Write("x");
   }
   EXPECT_EQ(FilesIn(dir.Path()), 0);
+}
+
+// The umask as the kernel reports it, without changing it.
+std::string ProcessUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Umask:", 0) == 0) return line;
+  return "";
+}
+
+TEST(SafeFile, FilesWrittenAtOnceGetTheUmasksModeAndLeaveTheUmaskAlone) {
+  test::TempDir dir;
+  const mode_t saved = ::umask(027);
+  const std::string before = ProcessUmask();
+  ASSERT_FALSE(before.empty());
+  std::atomic<bool> writing{true};
+  std::atomic<int> changed{0};
+  std::thread watcher([&] {
+    while (writing)
+      if (ProcessUmask() != before) ++changed;
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 8; ++t)
+    writers.emplace_back([&dir, t] {
+      for (int i = 0; i < 100; ++i)
+        WriteFileSafely(dir.File(std::to_string(t) + "-" + std::to_string(i)), "x");
+    });
+  for (auto& w : writers) w.join();
+  writing = false;
+  watcher.join();
+  ::umask(saved);
+  EXPECT_EQ(changed, 0);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir.Path())) {
+    ++files;
+    EXPECT_EQ(fs::status(e.path()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << e.path();
+  }
+  EXPECT_EQ(files, 800);
+}
+
+TEST(SafeFile, ANameOfTheLongestLengthIsWritten) {
+  // The temporary name never outgrows the longest file name.
+  test::TempDir dir;
+  for (const std::size_t length : {std::size_t{NAME_MAX} - 11, std::size_t{NAME_MAX}}) {
+    const std::string p = dir.File(std::string(length, 'n'));
+    WriteFileSafely(p, "long");
+    EXPECT_EQ(test::ReadFile(p), "long") << length;
+  }
+  EXPECT_EQ(FilesIn(dir.Path()), 2);
+}
+
+TEST(SafeFile, AWriterKilledBeforeItsCommitLeavesNoTemporaryWhereFilesCanBeUnnamed) {
+  test::TempDir dir;
+  const std::vector<std::string> steps = test::SafeWriteSteps(dir.Path().string());
+  if (std::find(steps.begin(), steps.end(), "link") == steps.end())
+    GTEST_SKIP() << "this file system has no unnamed files";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    SafeFileWriter w(dir.File("killed.bin"));
+    w.Write("x");
+    w.Prepare();
+    ::_exit(0);  // as a kill would: no destructor
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(FilesIn(dir.Path()), 0);
+}
+
+TEST(SafeFile, TemporariesMoreThanADayOldAreRemovedFromTheFolderWrittenInto) {
+  test::TempDir dir;
+  const std::string stale = dir.File("a.jpg.tmp-Ab3xYz");
+  const std::string fresh = dir.File("b.jpg.tmp-Ab3xYz");
+  const std::string other = dir.File("c.jpg.tmp-notours");
+  for (const std::string& f : {stale, fresh, other}) test::WriteFile(f, "left");
+  for (const std::string& f : {stale, other})
+    fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  WriteFileSafely(dir.File("new.jpg"), "x");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(IsTemporaryFileName("x.tmp-012345"));
+  EXPECT_FALSE(IsTemporaryFileName(".tmp-012345"));
+  EXPECT_FALSE(IsTemporaryFileName("x.tmp-01234"));
+  EXPECT_FALSE(IsTemporaryFileName("x.tmp-0123_5"));
 }
 
 TEST(SafeFile, AMissingFolderIsAnInputOutputError) {

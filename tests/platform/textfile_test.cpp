@@ -84,14 +84,14 @@ TEST(FileFacts, ExistenceAndModificationTime) {
   test::TempDir dir;
   const std::string p = dir.File("f.txt");
   EXPECT_FALSE(FileExists(p));
-  LocalDateTime t;
+  FileTime t;
   EXPECT_FALSE(FileModifiedTime(p, t));
   test::WriteFile(p, "x");
   EXPECT_TRUE(FileExists(p));
   EXPECT_FALSE(FileExists(dir.Path().string()));
 
   // Set the time explicitly: 2013-10-14 00:00 local, then 1 ns later.
-  const LocalDateTime day = LocalDate(2013, 10, 14);
+  const FileTime day = LocalDate(2013, 10, 14);
   std::tm tm{};
   tm.tm_year = 113;
   tm.tm_mon = 9;
@@ -102,6 +102,7 @@ TEST(FileFacts, ExistenceAndModificationTime) {
     struct timespec times[2] = {{utc, ns}, {utc, ns}};
     ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
     ASSERT_TRUE(FileModifiedTime(p, t));
+    EXPECT_EQ(t.Seconds, static_cast<long long>(utc));
     EXPECT_EQ(t.Seconds, day.Seconds);
     EXPECT_EQ(t.Nanoseconds, ns);
     EXPECT_EQ(t > day, ns > 0);

@@ -1,8 +1,11 @@
 // Fault injection for every file the tool writes: the cache, the two chart
-// images and their CSV files (and a chart saved on its own). A create, write, sync, close or rename
-// failing for each file in turn leaves that file and the ones after it as they were (or absent),
-// the ones before it written, no temporary file, and an input/output error naming the file, through
-// the command line too. The writer's seam is backed by real failures: a file-size limit in a child.
+// images and their CSV files (and a chart saved on its own). Each step of a
+// safe write (create, write, sync, close or link, rename) failing for each
+// file in turn leaves that file and the ones after it as they were (or
+// absent), the ones before it written, no temporary file, and an
+// input/output error naming the file, through the command line too; a cache
+// that fails is a warning, and the model loads. The writer's seam is backed
+// by real failures: a file-size limit in a child.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,10 +35,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kSteps[] = {"create", "write", "sync", "close", "rename"};
+// The steps of a safe write in the temporary folder, where the tests write.
+const std::vector<std::string>& Steps() {
+  static const std::vector<std::string> steps =
+      test::SafeWriteSteps(fs::temp_directory_path().string());
+  return steps;
+}
 
 // The fault to inject: `step` of the file-th file written (1-based). Files
-// are counted by their creation; create, sync, close and rename are called
+// are counted by their creation; the other steps but the writes are called
 // once per file in the order of the files, writes between a file's creation
 // and the next one's.
 struct Fault {
@@ -114,7 +122,7 @@ TEST_F(Faults, EachReportFileFailingAtEachStepLeavesItAndTheLaterOnesAsTheyWere)
     bool previous;  // the files exist before the run
   };
   std::vector<Case> cases;
-  for (const char* step : kSteps) cases.push_back({step, true});
+  for (const std::string& step : Steps()) cases.push_back({step.c_str(), true});
   cases.push_back({"write", false});
   cases.push_back({"rename", false});
   for (const Case& c : cases)
@@ -150,9 +158,10 @@ TEST_F(Faults, EachReportFileFailingAtEachStepLeavesItAndTheLaterOnesAsTheyWere)
     }
 }
 
-TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndFailsTheLoad) {
+TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndTheModelLoadsWithAWarning) {
   for (const bool previous : {true, false})
-    for (const char* step : kSteps) {
+    for (const std::string& s : Steps()) {
+      const char* step = s.c_str();
       const std::string where = std::string(step) + (previous ? "" : " without a previous cache");
       test::TempDir dir;
       const std::string text = dir.File("modelo.txt");
@@ -162,13 +171,14 @@ TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndFailsTheLoad) {
         test::WriteFile(cache, "previous cache");
         fs::last_write_time(cache, fs::last_write_time(text) - std::chrono::hours(24));
       }
-      try {
+      {
         ScopedFault fault(step, 1);
-        TModeloSintetizadorBORX m(text, 1);
-        ADD_FAILURE() << where << ": no error";
-      } catch (const InOutError& e) {
-        EXPECT_EQ(e.FileName(), cache) << where;
-        EXPECT_NE(std::string(e.what()).find(cache), std::string::npos) << where;
+        const TModeloSintetizadorBORX m(text, 1);
+        EXPECT_EQ(m.SeriesCount, 2) << where;
+        ASSERT_EQ(m.Warnings().size(), 1u) << where;
+        EXPECT_EQ(m.Warnings()[0].File, cache) << where;
+        EXPECT_EQ(m.Warnings()[0].Message.rfind("cache not written: Cannot ", 0), 0u) << where;
+        EXPECT_NE(m.Warnings()[0].Message.find(cache), std::string::npos) << where;
       }
       if (previous) {
         EXPECT_EQ(test::ReadFile(cache), "previous cache") << where;
@@ -186,7 +196,8 @@ TEST_F(Faults, AChartSavedAsJpegFailingAtEachStepKeepsThePreviousImage) {
   TSerieGrafico* hours =
       chart.AddSeries(std::make_unique<TSerieGrafico>("hora", x, nullptr, &chart, "", true));
   chart.AddSeries(std::make_unique<TSerieGrafico>("VE", y, hours, &chart, "", false));
-  for (const char* step : kSteps) {
+  for (const std::string& s : Steps()) {
+    const char* step = s.c_str();
     test::TempDir dir;
     const std::string file = dir.File("grafico.jpg");
     test::WriteFile(file, "previous image");
@@ -249,16 +260,16 @@ struct CliResult {
 
 TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
   // Loading the text writes the cache (file 1), then the report writes the
-  // series' four files; each kind of file fails once, at another step.
+  // series' four files; each kind of file fails once, at another step. A
+  // cache that fails is a warning (below).
   const struct {
     const char* kind;
     int file;
     const char* step;
-  } cases[] = {{"cache", 1, "write"},
-               {"seasonal image", 2, "create"},
+  } cases[] = {{"seasonal image", 2, "create"},
                {"seasonal CSV", 3, "sync"},
                {"annual image", 4, "rename"},
-               {"annual CSV", 5, "close"}};
+               {"annual CSV", 5, "write"}};
   for (const auto& c : cases) {
     test::TempDir dir;
     const std::string text = dir.File("modelo.txt");
@@ -287,6 +298,29 @@ TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
       EXPECT_FALSE(fs::exists(written[i])) << c.kind << ": " << written[i];
     EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << c.kind;
   }
+}
+
+TEST_F(Faults, TheCommandLineWarnsOfACacheNotWrittenAndWritesTheReport) {
+  test::TempDir dir;
+  const std::string text = dir.File("modelo.txt");
+  const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+  test::WriteFile(text, test::YearModelText({"KTM_a"}, 4));
+  const std::string out = dir.File("salida");
+  CliResult r;
+  {
+    ScopedFault fault("write", 1);
+    std::ostringstream o, e;
+    r.status = RunCommandLine({"report", text, "-o", out, "--csv", "-q", "--jobs", "1"}, o, e);
+    r.out = o.str();
+    r.err = e.str();
+  }
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "borx-explorer: warning: " + cache + ": cache not written: Cannot write file \"" +
+                       cache + "\": " + Cp1252ToUtf8(Utf8ToCp1252(std::strerror(ENOSPC))) + "\n");
+  EXPECT_EQ(r.out, text + ": 2 charts written to " + out + "/\n");
+  for (const std::string& f : SeriesFiles(out + "/", "KTM_a")) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_FALSE(fs::exists(cache));
+  EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>());
 }
 
 // Runs f in a child whose files may not grow beyond limit bytes (writing
@@ -328,11 +362,18 @@ TEST_F(Faults, AFileSizeLimitFailsTheRealWriteAndLeavesThePreviousFile) {
   test::WriteFile(text, test::SmallModel().Text());
   test::WriteFile(cache, "previous cache");
   fs::last_write_time(cache, fs::last_write_time(text) - std::chrono::hours(24));
-  EXPECT_EQ(
-      WithFileSizeLimit(
-          200,
-          [&] { return ExpectFileTooLarge(cache, [&] { TModeloSintetizadorBORX m(text, 1); }); }),
-      0);
+  // The cache is a warning with the real cause; the model loads.
+  EXPECT_EQ(WithFileSizeLimit(200,
+                              [&] {
+                                const TModeloSintetizadorBORX m(text, 1);
+                                const std::string cause = Utf8ToCp1252(std::strerror(EFBIG));
+                                return m.Warnings().size() == 1 && m.Warnings()[0].File == cache &&
+                                               m.Warnings()[0].Message.find(cause) !=
+                                                   std::string::npos
+                                           ? 0
+                                           : 1;
+                              }),
+            0);
   EXPECT_EQ(test::ReadFile(cache), "previous cache");
 
   // The first chart image beyond half its size.

@@ -1,7 +1,7 @@
-// Malformed model and cache files, one row per class: each is refused with
-// its documented message, or a clear error naming the file and the line
-// (text) or the byte offset (cache); never a crash, a partial model or a
-// cache written. Classes already covered row by row in tests/model (a bad
+// Malformed model and cache files, one row per class: a text is refused
+// with its documented message, or a clear error naming the file and the
+// line; a cache gives way to its text, with a warning naming the byte
+// offset. Never a crash, a partial model or a cache written from a bad text. Classes already covered row by row in tests/model (a bad
 // count, zero or negative series and steps, huge step, sample and NCOLSA
 // counts, a short deformer line, the zero second reducer row, a cache cut
 // at every byte of the small model, lying header counts) are not repeated.
@@ -28,13 +28,17 @@ namespace {
 using test::ModelText;
 using test::SmallModel;
 
-// How a load ended: the message (UTF-8), the location, and the kind.
+// How a load ended: the message (UTF-8), the location, and the kind; for a
+// load that fell back from its cache to the text, the cache's error as its
+// warning gives it.
 struct Outcome {
   bool loaded = false;
+  bool fromCache = false;
   bool inOut = false;
   std::string message;
   std::string file;
   int line = 0;
+  long long offset = -1;
 };
 
 Outcome Load(const std::string& path) {
@@ -42,6 +46,15 @@ Outcome Load(const std::string& path) {
   try {
     const TModeloSintetizadorBORX m(path, 1);
     o.loaded = true;
+    o.fromCache = m.LoadedFromCache();
+    if (!m.Warnings().empty()) {
+      const LoadWarning& w = m.Warnings()[0];
+      const std::string prefix = "cache not used: ";
+      o.message = Cp1252ToUtf8(w.Message);
+      if (o.message.rfind(prefix, 0) == 0) o.message.erase(0, prefix.size());
+      o.file = w.File;
+      o.offset = w.Offset;
+    }
   } catch (const Error& e) {
     o.inOut = dynamic_cast<const InOutError*>(&e) != nullptr;
     o.message = Cp1252ToUtf8(e.Message());
@@ -63,7 +76,8 @@ class Malformed : public ::testing::Test {
     test::WriteFile(text_, bytes);
     return text_;
   }
-  // Loads bytes as the cache beside a text that is older.
+  // Loads bytes as the cache beside a text that is older (a model: a cache
+  // it refuses gives way to the text).
   Outcome LoadCache(const std::string& bytes) {
     test::WriteFile(cache_, bytes);
     SetTime(text_, 1577880000);   // 2020
@@ -168,19 +182,17 @@ TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
   EXPECT_TRUE(Load(WriteText(RowsWithoutColumns(65535))).loaded);
 }
 
-TEST_F(Malformed, ATextWhoseCacheCouldNotBeReadBackIsRefusedAtTheCacheWrite) {
+TEST_F(Malformed, ATextWhoseCacheCouldNotBeReadBackLoadsWithoutACache) {
   // Samples 0 and the largest double: the largest code decodes just beyond
   // the double range. Found by the round-trip fuzz target.
   ModelText t = SmallModel();
   t.lines[static_cast<std::size_t>(t.LineOf("p3 x 4 3 2 1") - 1)] =
       "p3 x 0 0 0 1.7976931348623157E308";
-  try {
-    const TModeloSintetizadorBORX m(WriteText(t.Text()), 1);
-    ADD_FAILURE() << "no error";
-  } catch (const FloatError& e) {
-    EXPECT_EQ(e.Kind(), FloatErrorKind::Overflow);
-    EXPECT_EQ(e.FileName(), cache_);
-  }
+  const Outcome o = Load(WriteText(t.Text()));
+  EXPECT_TRUE(o.loaded);
+  EXPECT_EQ(o.file, cache_);
+  EXPECT_EQ(o.message,
+            "cache not written: a sample does not fit its 16-bit code (Floating point overflow)");
   EXPECT_FALSE(FileExists(cache_));
 }
 
@@ -256,10 +268,10 @@ TEST_F(Malformed, CachesWithCountsLargerThanTheFileNameTheOffset) {
       std::string bad = good;
       std::memcpy(bad.data() + c.at, &value, 4);
       const Outcome o = LoadCache(bad);
-      EXPECT_FALSE(o.loaded) << c.name;
-      EXPECT_TRUE(o.inOut) << c.name << ": " << o.message;
+      EXPECT_TRUE(o.loaded && !o.fromCache) << c.name;
       EXPECT_EQ(o.file, cache_) << c.name;
       const long long offset = OffsetIn(o.message);
+      EXPECT_EQ(o.offset, offset) << c.name;
       EXPECT_GE(offset, static_cast<long long>(c.at)) << c.name << ": " << o.message;
       EXPECT_LE(offset, static_cast<long long>(bad.size())) << c.name << ": " << o.message;
     }
@@ -282,7 +294,8 @@ TEST_F(Malformed, ACacheWithANaNInAMatrixNamesItsOffset) {
     std::string bad = good;
     std::memcpy(bad.data() + c.at, &nan, 8);
     const Outcome o = LoadCache(bad);
-    EXPECT_TRUE(o.inOut) << c.name << ": " << o.message;
+    EXPECT_TRUE(o.loaded && !o.fromCache) << c.name;
+    EXPECT_EQ(o.offset, static_cast<long long>(c.at)) << c.name;
     EXPECT_EQ(o.message, "Caché de modelo dañada o incompleta, byte " + std::to_string(c.at) +
                              ": " + c.what + ": NaN")
         << c.name;
@@ -307,22 +320,23 @@ TEST_F(Malformed, CachesOfEveryLayoutCutAtAnyByteNameTheOffset) {
   // the two series (at 186 in the marked layout).
   const std::string small = SmallCache();
   const std::string older = small.substr(8, 186 - 8) + small.substr(190);
-  ASSERT_TRUE(LoadCache(older).loaded);
+  ASSERT_TRUE(LoadCache(older).fromCache);
 
   for (const std::string* bytes : {&several, &empty, &older}) {
-    ASSERT_TRUE(LoadCache(*bytes).loaded);
+    ASSERT_TRUE(LoadCache(*bytes).fromCache);
     for (std::size_t cut = 0; cut < bytes->size(); ++cut) {
       const Outcome o = LoadCache(bytes->substr(0, cut));
       // The older layout may end after the state variables (no Raux).
       if (bytes == &older && cut == older.size() - 36) {
-        EXPECT_TRUE(o.loaded);
+        EXPECT_TRUE(o.fromCache);
         continue;
       }
-      EXPECT_FALSE(o.loaded) << "cut at " << cut;
+      EXPECT_TRUE(o.loaded && !o.fromCache) << "cut at " << cut;
       EXPECT_EQ(o.file, cache_) << "cut at " << cut;
       const long long offset = OffsetIn(o.message);
       EXPECT_GE(offset, 0) << "cut at " << cut << ": " << o.message;
       EXPECT_LE(offset, static_cast<long long>(cut)) << "cut at " << cut;
+      EXPECT_EQ(o.offset, offset) << "cut at " << cut;
     }
   }
   // Rows without columns beyond the limit, claimed by the last count.
@@ -330,7 +344,7 @@ TEST_F(Malformed, CachesOfEveryLayoutCutAtAnyByteNameTheOffset) {
   const int rows = 70000;
   std::memcpy(many.data() + many.size() - 4, &rows, 4);
   const Outcome o = LoadCache(many);
-  EXPECT_TRUE(o.inOut);
+  EXPECT_TRUE(o.loaded && !o.fromCache);
   EXPECT_EQ(o.message, "Caché de modelo dañada o incompleta, byte " + std::to_string(many.size()) +
                            ": filas sin columnas: 70001 (el límite es 65536)");
 }
