@@ -1,10 +1,12 @@
 // borx-explorer: the window without arguments, the command line with them.
 #include <QApplication>
 #include <QGuiApplication>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/cli.hpp"
@@ -20,9 +22,21 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
   std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << std::endl;
 }
 
+// A file being written stays open until it is put in place, and a report
+// prepares a few per core ahead: the soft limit of open files (often 1024)
+// goes up to the hard one.
+void RaiseOpenFileLimit() {
+  struct rlimit rl {};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+    rl.rlim_cur = rl.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &rl);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  RaiseOpenFileLimit();
   if (argc > 1) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args[0] == "--version" || args[0] == "--help" || args[0] == "-h")

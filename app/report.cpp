@@ -141,8 +141,8 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
                 {0, 12, 12, 0, "mes"}, VerticalAxis(seriesName, true), st.MonthAxis,
                 st.AnnualMean, st.AnnualPE20, st.AnnualPE80, options.Csv);
   } catch (Error& e) {
-    // What names no file of its own is the series'.
-    if (!e.HasFile()) e.SetSeries(seriesName);
+    // An error that names neither a file nor the series is the series'.
+    if (!e.HasFile() && e.Message().find(seriesName) == std::string::npos) e.SetSeries(seriesName);
     out.Failure = std::current_exception();
   } catch (...) {
     out.Failure = std::current_exception();

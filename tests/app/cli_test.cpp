@@ -104,5 +104,54 @@ TEST(CommandLine, InfoSummarisesTheModelAndTellsWhetherTheCacheServed) {
                        dir.File("nada.txt") + "\n");
 }
 
+TEST(CommandLine, ADamagedCacheIsAWarningAndNoCacheLeavesItAlone) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  const std::string cache = dir.File("m.bin");
+  test::WriteFile(text, test::YearModelText({"KTM_a"}, 2));
+  auto damage = [&] {
+    test::WriteFile(cache, "damaged");
+    struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
+    times[0].tv_sec = times[1].tv_sec = 1700000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, cache.c_str(), times, 0), 0);
+  };
+  damage();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"info", "--no-cache", text},
+           {"report", text, "--no-cache", "-q", "-o", dir.File("o")}}) {
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_EQ(test::ReadFile(cache), "damaged") << args[0];
+  }
+  EXPECT_NE(Cli({"info", "--no-cache", text}).out.find("read from: text"), std::string::npos);
+  // Without the option the text is read, the cache rewritten, and the user told.
+  const CliResult r = Cli({"info", text});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("read from: text"), std::string::npos);
+  EXPECT_EQ(r.err, "borx-explorer: warning: " + cache +
+                       ": cache not used: Caché de modelo dañada o incompleta, byte 4: número de "
+                       "pasos: faltan datos (quedan 3 bytes)\n");
+  EXPECT_NE(test::ReadFile(cache), "damaged");
+  EXPECT_EQ(Cli({"info", "--bogus", text}).status, 2);
+}
+
+TEST(CommandLine, AModelTheReportCannotDrawNamesTheModelAndTheSeries) {
+  // An infinite sample: the model loads (without a cache), the statistics fail.
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  std::string model = test::YearModelText({"KTM_a", "TMP_b"}, 2);
+  const std::size_t step = model.find("p x", model.find("serie TMP_b"));
+  model.replace(step, model.find('\n', step) - step, "p x 1E9999 1");
+  test::WriteFile(text, model);
+  const CliResult r = Cli({"report", text, "-q", "--jobs", "1", "-o", dir.File("o")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: warning: " + dir.File("m.bin") +
+                       ": cache not written: a sample does not fit its 16-bit code (Floating point "
+                       "overflow)\nborx-explorer: " +
+                       text + ": series TMP_b: Range check error\n");
+}
+
 }  // namespace
 }  // namespace borx

@@ -86,6 +86,26 @@ TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(fs::exists(dir_.File("PerfilAnual_VEL_año.jpg")));
 }
 
+TEST_F(Report, ANameTooLongForItsFilesIsRefusedBeforeAnythingIsDrawn) {
+  // The longest file name is PerfilDiarioEstacional_NAME.jpg: 228 bytes of
+  // name fit, also when a Windows-1252 letter takes two bytes in UTF-8.
+  const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
+  for (const std::string& name : {std::string(228, 'n'), std::string(114, '\xf1')}) {
+    ExportProfiles(name, d, Options());
+    EXPECT_TRUE(fs::exists(SeasonalChartFile(Options().Folder, name))) << name.size();
+  }
+  const std::size_t before = FilesIn(dir_.Path()).size();
+  try {
+    ExportProfiles(std::string(229, 'n'), d, Options());
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Message(), W("La serie \"") + std::string(40, 'n') +
+                               W("...\" no puede dar nombre a un archivo: su nombre tiene 229 bytes "
+                                 "y el máximo es 228"));
+  }
+  EXPECT_EQ(FilesIn(dir_.Path()).size(), before);
+}
+
 TEST_F(Report, AnErrorInALaterSeriesLeavesTheEarlierImages) {
   const std::string text = dir_.File("m.txt");
   test::WriteFile(text, test::YearModelText({"KTM_a", "bad/name", "TMP_c"}, 3));

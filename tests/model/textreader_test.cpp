@@ -318,3 +318,50 @@ TEST(ParallelTextRead, TheFirstErrorInTheFileIsReported) {
 
 }  // namespace
 }  // namespace borx
+
+namespace borx {
+namespace {
+
+// A model of one series and one step whose filter has `columns` columns of
+// A, with a state reducer of two rows as wide: more than a read block
+// follows the state-variable count line. pad sets the length of the line
+// ignored after the series name, which moves every later line.
+std::string WideReducerModel(int columns, std::size_t pad) {
+  auto row = [columns](int one) {
+    std::string s;
+    for (int c = 1; c <= columns; ++c) s += c == one ? " 1" : " 0";
+    return s;
+  };
+  return "libre\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\nserie KTM_a\n" + std::string(pad, 'x') +
+         "\np x 1\nign\nign\nNCOLSB 1\nign\nNCOLSA " + std::to_string(columns) +
+         "\nign\nign\nf x x" + row(1) + " | 0.5\nfin\nNVarEstado 2\nv 2 a" + row(1) +
+         "\nd 0 1\nv 3 b" + row(2) + "\nd 0 1 2\n";
+}
+
+TEST(TextReaderBlocks, TheStateVariableCountEndingAtABlockBoundaryIsReadFromItsOwnBlock) {
+  // The count line ends at the last byte of the first 1 MiB block, or near
+  // it; the next block holds reducer rows, which must not be read as the
+  // count.
+  constexpr int kColumns = 300000;
+  const std::string bare = WideReducerModel(kColumns, 0);
+  const std::size_t countEnd = bare.find("NVarEstado 2\n") + std::string("NVarEstado 2\n").size();
+  ASSERT_LT(countEnd, std::size_t{1} << 20);
+  ASSERT_GT(bare.size() - countEnd, std::size_t{1} << 20);
+  test::TempDir dir;
+  const std::string path = dir.File("ancho.txt");
+  for (const int shift : {-2, -1, 0, 1, 2}) {
+    const std::size_t pad = (std::size_t{1} << 20) - countEnd + static_cast<std::size_t>(shift);
+    test::WriteFile(path, WideReducerModel(kColumns, pad));
+    LoadOptions o;
+    o.Cache = CachePolicy::TextOnly;
+    o.Threads = 1;
+    const TModeloSintetizadorBORX m(path, o);
+    ASSERT_EQ(m.StateVarCount, 2) << "shift " << shift;
+    EXPECT_EQ(m.StateVarNames[1], "b") << "shift " << shift;
+    EXPECT_EQ(m.DiscretisationCounts[1], 3) << "shift " << shift;
+    EXPECT_EQ(m.StateReducer->Element(2, 2), 1) << "shift " << shift;
+  }
+}
+
+}  // namespace
+}  // namespace borx

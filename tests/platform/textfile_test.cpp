@@ -80,6 +80,23 @@ TEST(TextFile, OpenAndReadFailuresAreInputOutputErrors) {
   EXPECT_THROW(TextFile(dir.Path().string()), InOutError);
 }
 
+TEST(TextFile, ALineBeyondTheLimitIsRefusedWithItsNumber) {
+  test::TempDir dir;
+  const std::string p = dir.File("long.txt");
+  test::WriteFile(p, "short\n" + std::string(kMaxLineBytes + 1, 'x') + "\nafter\n");
+  TextFile f(p);
+  EXPECT_EQ(f.ReadLine(), "short");
+  EXPECT_TRUE(f.IsRegular());
+  try {
+    f.ReadLine();
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Line longer than 64 MiB");
+    EXPECT_EQ(e.FileName(), p);
+    EXPECT_EQ(e.Line(), 2);
+  }
+}
+
 TEST(FileFacts, ExistenceAndModificationTime) {
   test::TempDir dir;
   const std::string p = dir.File("f.txt");

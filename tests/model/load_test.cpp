@@ -1,0 +1,181 @@
+// Loading with a cache policy, and the loads that the cache never stops: a
+// cache that cannot be written or read is a warning, a text named like its
+// own cache keeps its text, inputs without a stable time use no cache, and
+// freshness compares instants.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "model/umodelosintborx.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "platform/textfile.hpp"
+#include "tests/model/fixtures.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SmallModel;
+
+void SetTime(const std::string& path, long long seconds) {
+  const struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+}
+
+constexpr long long k2020 = 1577880000;
+constexpr long long k2021 = 1609502400;
+
+class Load : public ::testing::Test {
+ protected:
+  test::TempDir dir_;
+  const std::string text_ = dir_.File("modelo.txt");
+  const std::string cache_ = dir_.File("modelo.bin");
+};
+
+TEST_F(Load, TextOnlyNeitherReadsNorWritesTheCache) {
+  test::WriteFile(text_, SmallModel().Text());
+  LoadOptions textOnly;
+  textOnly.Cache = CachePolicy::TextOnly;
+  {
+    const TModeloSintetizadorBORX m(text_, textOnly);
+    EXPECT_EQ(m.SeriesCount, 2);
+    EXPECT_TRUE(m.Warnings().empty());
+  }
+  EXPECT_FALSE(fs::exists(cache_));
+  // A newer cache, even a damaged one, is left alone.
+  test::WriteFile(cache_, "not a cache");
+  SetTime(text_, k2020);
+  SetTime(cache_, k2021);
+  const TModeloSintetizadorBORX m(text_, textOnly);
+  EXPECT_FALSE(m.LoadedFromCache());
+  EXPECT_TRUE(m.Warnings().empty());
+  EXPECT_EQ(test::ReadFile(cache_), "not a cache");
+  FileTime t;
+  ASSERT_TRUE(FileModifiedTime(cache_, t));
+  EXPECT_EQ(t.Seconds, k2021);
+}
+
+TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {
+  test::WriteFile(text_, SmallModel().Text());
+  { const TModeloSintetizadorBORX first(text_, 1); }
+  const std::string good = test::ReadFile(cache_);
+  test::WriteFile(cache_, good.substr(0, 100));
+  SetTime(text_, k2020);
+  SetTime(cache_, k2021);
+  const TModeloSintetizadorBORX m(text_, 1);
+  EXPECT_FALSE(m.LoadedFromCache());
+  EXPECT_EQ(m.SeriesNames[1], "TMP_x");
+  ASSERT_EQ(m.Warnings().size(), 1u);
+  EXPECT_EQ(m.Warnings()[0].File, cache_);
+  EXPECT_GE(m.Warnings()[0].Offset, 0);
+  EXPECT_LE(m.Warnings()[0].Offset, 100);
+  EXPECT_EQ(m.Warnings()[0].Message.rfind(W("cache not used: Caché de modelo dañada"), 0), 0u)
+      << m.Warnings()[0].Message;
+  EXPECT_EQ(test::ReadFile(cache_), good);
+}
+
+TEST_F(Load, ACacheThatCannotBeWrittenLeavesTheLoadAndWhatIsThere) {
+  // A folder where the cache goes fails even for root.
+  test::WriteFile(text_, SmallModel().Text());
+  fs::create_directory(cache_);
+  test::WriteFile(cache_ + "/inside", "kept");
+  const TModeloSintetizadorBORX m(text_, 1);
+  EXPECT_EQ(m.SeriesCount, 2);
+  ASSERT_EQ(m.Warnings().size(), 1u);
+  EXPECT_EQ(m.Warnings()[0].Message.rfind("cache not written: Cannot replace file \"" + cache_, 0),
+            0u)
+      << m.Warnings()[0].Message;
+  EXPECT_EQ(test::ReadFile(cache_ + "/inside"), "kept");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_.Path())) ++entries;
+  EXPECT_EQ(entries, 2);  // no temporary file
+}
+
+TEST_F(Load, ATextNamedLikeItsCacheIsNeverOverwritten) {
+  // model.bin is its own cache's name; MODEL.BIN is, where case is ignored
+  // (a link to it stands in for such a file system).
+  const std::string model = dir_.File("model.bin");
+  const std::string upper = dir_.File("MODEL.BIN");
+  test::WriteFile(model, SmallModel().Text());
+  test::WriteFile(upper, SmallModel().Text());
+  fs::create_symlink(upper, dir_.File("MODEL.bin"));
+  for (const std::string& path : {model, upper, model}) {
+    const TModeloSintetizadorBORX m(path, 1);
+    EXPECT_EQ(m.SeriesCount, 2) << path;
+    ASSERT_EQ(m.Warnings().size(), 1u) << path;
+    EXPECT_EQ(m.Warnings()[0].Message, "cache not written: it is the model file itself") << path;
+    EXPECT_EQ(test::ReadFile(path), SmallModel().Text()) << path;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_.File("MODEL.bin")));
+}
+
+TEST_F(Load, AModelThroughAPipeLoadsWithoutACache) {
+  const std::string fifo = dir_.File("tuberia.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { test::WriteFile(fifo, SmallModel().Text()); });
+  const TModeloSintetizadorBORX m(fifo, 1);
+  writer.join();
+  EXPECT_FALSE(m.LoadedFromCache());
+  EXPECT_EQ(m.SeriesCount, 2);
+  EXPECT_EQ(m.StateVarCount, 2);
+  EXPECT_TRUE(m.Warnings().empty());
+  EXPECT_FALSE(fs::exists(dir_.File("tuberia.bin")));
+}
+
+TEST_F(Load, AnInputWithoutLineEndsIsRefusedAtTheLineLimit) {
+  try {
+    const TModeloSintetizadorBORX m("/dev/zero", 1);
+    ADD_FAILURE() << "loaded";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Line longer than 64 MiB");
+    EXPECT_EQ(e.FileName(), "/dev/zero");
+    EXPECT_EQ(e.Line(), 1);
+  }
+}
+
+// Runs f with the time zone tz, then puts the previous one back.
+template <class F>
+void InTimeZone(const char* tz, F f) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TZ", tz, 1);
+  ::tzset();
+  f();
+  if (old != nullptr) ::setenv("TZ", saved.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST_F(Load, FreshnessComparesInstantsThroughTheHourThatRepeats) {
+  // 2021-10-31 in Madrid: 02:00-03:00 comes twice. The cache written at
+  // 02:30 summer time (00:30 UTC) is older than a text edited at 02:10
+  // winter time (01:10 UTC), although its clock time is later.
+  test::WriteFile(text_, "t");
+  test::WriteFile(cache_, "c");
+  InTimeZone("Europe/Madrid", [&] {
+    const long long summer0230 = 1635640200, winter0210 = 1635642600;
+    SetTime(cache_, summer0230);
+    SetTime(text_, winter0210);
+    EXPECT_FALSE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
+    SetTime(text_, summer0230);
+    SetTime(cache_, winter0210);
+    EXPECT_TRUE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
+    // The cut-off stays a local date: 2013-10-14 00:00 in Madrid.
+    const long long cutoff = 1381701600;  // 2013-10-13 22:00 UTC
+    SetTime(text_, cutoff - 86400);
+    SetTime(cache_, cutoff);
+    EXPECT_FALSE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
+    SetTime(cache_, cutoff + 1);
+    EXPECT_TRUE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
+  });
+}
+
+}  // namespace
+}  // namespace borx
