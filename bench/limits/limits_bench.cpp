@@ -277,7 +277,10 @@ Files Prepare(const Input& in, const std::string& bytes) {
   f.text = f.dir + "/m.txt";
   f.cache = f.dir + "/m.bin";
   if (in.cache) {
-    Write(f.text, "placeholder\n");
+    // Read only when the cache is refused: a model of one step.
+    Write(f.text,
+          "libre\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\nserie KTM_a\nign\np x 1\n"
+          "ign\nign\nNCOLSB 1\nign\nsin\nign\nf x x 1 | 0.5\nign\n");
     Write(f.cache, bytes);
     SetTime(f.text, 1577880000);
     SetTime(f.cache, 1609502400);
@@ -288,11 +291,16 @@ Files Prepare(const Input& in, const std::string& bytes) {
 }
 
 // Loads (or fails to load) the model; the cache of a text read is removed
-// so that the next load reads the text again.
+// so that the next load reads the text again. A cache the reader refuses
+// gives way to the text: its error is the load's warning.
 bool LoadOnce(const Files& f, bool cache, std::string* error = nullptr) {
   bool loaded = true;
   try {
     const TModeloSintetizadorBORX m(f.text, 1);
+    if (cache && !m.LoadedFromCache()) {
+      loaded = false;
+      if (error != nullptr && !m.Warnings().empty()) *error = m.Warnings()[0].Message;
+    }
   } catch (const borx::Error& e) {
     loaded = false;
     if (error != nullptr) *error = e.Message();
