@@ -1,12 +1,17 @@
 #include "app/cli.hpp"
 
+#include <QCommandLineParser>
+#include <QStringList>
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 
+#include "app/messages.hpp"
 #include "app/report.hpp"
-#include "app/uborx_explorer.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -18,52 +23,155 @@ namespace borx {
 const char* const kUsage =
     "Usage:\n"
     "  borx-explorer                          open the window\n"
-    "  borx-explorer report MODEL... [-o DIR] [--csv] [--jobs N] [-q] [--no-cache]\n"
+    "  borx-explorer report [options] MODEL...\n"
     "  borx-explorer info [--no-cache] MODEL\n"
-    "  borx-explorer --help | --version\n"
+    "  borx-explorer COMMAND --help | --help | --version\n"
     "\n"
     "report  loads each model (from its cache when the cache is newer, otherwise\n"
     "        from the text, which rewrites the cache) and writes, for every\n"
     "        series, PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg\n"
     "        into DIR (default: the fixed folder $HOME/basura/), creating DIR\n"
     "        when missing.\n"
-    "  -o DIR    output folder\n"
-    "  --csv     also write each chart's numbers as NAME.csv beside its image\n"
-    "  --jobs N  series drawn at once (default: the number of cores)\n"
-    "  -q        no progress on stderr\n"
-    "  --no-cache  read the text only: the cache is neither used nor written\n"
     "info    loads a model as the window does and prints its summary.\n"
     "\n"
     "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n";
 
 namespace {
 
-// "borx-explorer: FILE:LINE: message", or without the line where none
-// applies; a series' report error also names the series.
-void PrintError(std::ostream& err, const std::exception& e) {
-  err << "borx-explorer: ";
-  if (const auto* be = dynamic_cast<const Error*>(&e)) {
-    if (be->HasFile()) {
-      err << be->FileName();
-      if (be->Line() > 0) err << ':' << be->Line();
-      err << ": ";
-    }
-    if (!be->Series().empty()) err << "series " << Cp1252ToUtf8(be->Series()) << ": ";
-    err << Cp1252ToUtf8(be->Message()) << '\n';
-  } else {
-    err << e.what() << '\n';
+const char* const kReportUsage =
+    "Usage: borx-explorer report [options] MODEL...\n"
+    "\n"
+    "Loads each model (from its cache when the cache is newer, otherwise from\n"
+    "the text, which rewrites the cache) and writes, for every series,\n"
+    "PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg into the output\n"
+    "folder, creating it when missing.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output DIR  output folder (default: the fixed folder $HOME/basura/)\n"
+    "  --csv             also write each chart's numbers as NAME.csv beside its image\n"
+    "  --jobs N          series drawn at once, and threads of the load\n"
+    "                    (default: the number of cores)\n"
+    "  -q, --quiet       no progress on stderr\n"
+    "  --no-cache        read the text only: the cache is neither used nor written\n"
+    "  -h, --help        this text\n"
+    "\n"
+    "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n";
+
+const char* const kInfoUsage =
+    "Usage: borx-explorer info [options] MODEL\n"
+    "\n"
+    "Loads a model as the window does (a text read rewrites the cache) and\n"
+    "prints its header, series, filters, state variables and whether the\n"
+    "cache served.\n"
+    "\n"
+    "Options:\n"
+    "  --no-cache  read the text only: the cache is neither used nor written\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "Exit status: 0 success, 1 a model error, 2 bad usage.\n";
+
+// One line naming what was wrong, and where to look.
+int UsageError(std::ostream& err, const std::string& problem) {
+  err << "borx-explorer: " << Printable(problem) << "\nTry 'borx-explorer --help'.\n";
+  return 2;
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The arguments of one command, parsed by the toolkit's parser: GNU
+// conventions (grouped short options, --name=value, -- ends the options).
+class CommandArguments {
+ public:
+  explicit CommandArguments(const std::vector<std::string>& args) : args_(args) {
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser_.addOption(help_);
   }
+  QCommandLineParser& Parser() { return parser_; }
+
+  // False after a usage error, which has been printed.
+  bool Parse(std::ostream& err) {
+    QStringList list{QStringLiteral("borx-explorer")};
+    for (std::size_t i = 1; i < args_.size(); ++i) list << QString::fromStdString(args_[i]);
+    if (parser_.parse(list)) return true;
+    const QStringList unknown = parser_.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+      const std::string name = unknown.first().toStdString();
+      UsageError(err, "unknown option " + Quoted((name.size() == 1 ? "-" : "--") + name));
+    } else {
+      std::string text = parser_.errorText().toStdString();  // "Missing value after '-o'."
+      if (!text.empty() && text.back() == '.') text.pop_back();
+      if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+      UsageError(err, text);
+    }
+    return false;
+  }
+  bool Help() const { return parser_.isSet(help_); }
+  bool IsSet(const QCommandLineOption& o) const { return parser_.isSet(o); }
+  std::string Value(const QCommandLineOption& o) const { return Raw(parser_.value(o)); }
+  std::vector<std::string> Positional() const {
+    std::vector<std::string> out;
+    for (const QString& p : parser_.positionalArguments()) out.push_back(Raw(p));
+    return out;
+  }
+
+ private:
+  // The argument's own bytes: a path need not be valid UTF-8.
+  std::string Raw(const QString& value) const {
+    for (std::size_t i = 1; i < args_.size(); ++i) {
+      const std::string& a = args_[i];
+      if (QString::fromStdString(a) == value) return a;
+      const std::size_t eq = a.find('=');
+      if (a.rfind("--", 0) == 0 && eq != std::string::npos &&
+          QString::fromStdString(a.substr(eq + 1)) == value)
+        return a.substr(eq + 1);
+    }
+    return value.toStdString();
+  }
+
+  const std::vector<std::string>& args_;
+  QCommandLineParser parser_;
+  const QCommandLineOption help_{QStringList{"h", "help"}};
+};
+
+// "FILE:LINE: " where the error happened, or nothing.
+std::string Location(const Error& e) {
+  if (!e.HasFile()) return "";
+  std::string s = e.FileName();
+  if (e.Line() > 0) s += ':' + std::to_string(e.Line());
+  return s + ": ";
+}
+
+// "borx-explorer: FILE:LINE: message".
+void PrintError(std::ostream& err, const std::exception& e) {
+  const auto* be = dynamic_cast<const Error*>(&e);
+  if (be == nullptr) {
+    err << "borx-explorer: " << Printable(e.what()) << '\n';
+    return;
+  }
+  std::string line = Location(*be);
+  if (NeedsSeriesName(*be)) line += "series " + Cp1252ToUtf8(be->Series()) + ": ";
+  err << "borx-explorer: " << Printable(line) << MessageText(*be) << '\n';
+}
+
+// A report's error names the model, and the series where there is one; an
+// error in a file the report wrote names that file in its message.
+void PrintReportError(std::ostream& err, const std::string& model, Error& e) {
+  if (e.FileName() != model) {
+    Error named(e.Message());
+    named.SetLocation(model, 0);
+    named.SetSeries(e.Series());
+    named.SetDetail(e.Detail());
+    PrintError(err, named);
+    return;
+  }
+  PrintError(err, e);
 }
 
 // "borx-explorer: warning: FILE: message" for each thing the load got past.
 void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
   for (const LoadWarning& w : m.Warnings())
-    err << "borx-explorer: warning: " << w.File << ": " << Cp1252ToUtf8(w.Message) << '\n';
-}
-
-int Usage(std::ostream& err, const std::string& problem) {
-  err << "borx-explorer: " << problem << "\n" << kUsage;
-  return 2;
+    err << "borx-explorer: warning: " << Printable(w.File + ": " + Cp1252ToUtf8(w.Message)) << '\n';
 }
 
 std::string Shortest(double v) {
@@ -72,7 +180,7 @@ std::string Shortest(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
+std::string Name(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
 
 void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m) {
   out << name << ' ';
@@ -81,9 +189,11 @@ void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m) {
 }
 
 void PrintInfo(std::ostream& out, const std::string& path, const TModeloSintetizadorBORX& m) {
-  out << "model: " << path << '\n';
+  out << "model: " << Printable(path) << '\n';
   out << "read from: "
-      << (m.LoadedFromCache() ? "cache " + TModeloSintetizadorBORX::CacheFileName(path) : "text")
+      << (m.LoadedFromCache()
+              ? "cache " + Printable(TModeloSintetizadorBORX::CacheFileName(path))
+              : "text")
       << '\n';
   out << "format version: " << m.FormatVersion << '\n';
   out << "series: " << m.SeriesCount << ", steps: " << m.StepCount
@@ -91,7 +201,7 @@ void PrintInfo(std::ostream& out, const std::string& path, const TModeloSintetiz
   for (int i = 0; i < m.SeriesCount; ++i) {
     const auto& row = m.Deformers[i];
     const int samples = row.Length() > 0 ? row[0]->Samples->N : 0;
-    out << "  " << i + 1 << ". " << Utf8(m.SeriesNames[i]) << ": " << row.Length() << " steps, "
+    out << "  " << i + 1 << ". " << Name(m.SeriesNames[i]) << ": " << row.Length() << " steps, "
         << samples << " samples\n";
   }
   const int filters = m.MatrixA ? 1 : m.MatricesA.Length();
@@ -105,8 +215,8 @@ void PrintInfo(std::ostream& out, const std::string& path, const TModeloSintetiz
   }
   out << "state variables: " << m.StateVarCount << '\n';
   for (int k = 0; k < m.StateVarCount; ++k) {
-    out << "  " << k + 1 << ". " << Utf8(m.StateVarNames[k]) << ": "
-        << m.DiscretisationCounts[k] << " points:";
+    out << "  " << k + 1 << ". " << Name(m.StateVarNames[k]) << ": " << m.DiscretisationCounts[k]
+        << " points:";
     for (double v : m.DiscretisationValues[k]) out << ' ' << Shortest(v);
     out << '\n';
   }
@@ -115,96 +225,156 @@ void PrintInfo(std::ostream& out, const std::string& path, const TModeloSintetiz
   else out << "none\n";
 }
 
+const QCommandLineOption kNoCache{"no-cache"};
+
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  LoadOptions load;
-  std::vector<std::string> models;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--no-cache") load.Cache = CachePolicy::TextOnly;
-    else if (!args[i].empty() && args[i][0] == '-') return Usage(err, "unknown option " + args[i]);
-    else models.push_back(args[i]);
+  CommandArguments a(args);
+  a.Parser().addOption(kNoCache);
+  if (!a.Parse(err)) return 2;
+  if (a.Help()) {
+    out << kInfoUsage;
+    return 0;
   }
-  if (models.size() != 1) return Usage(err, "info takes one model file");
+  const std::vector<std::string> models = a.Positional();
+  if (models.empty()) return UsageError(err, "info needs a model file");
+  if (models.size() > 1)
+    return UsageError(err, "info takes one model file, not also " + Quoted(models[1]));
+  LoadOptions load;
+  if (a.IsSet(kNoCache)) load.Cache = CachePolicy::TextOnly;
   try {
     TModeloSintetizadorBORX m(models[0], load);
     PrintWarnings(err, m);
     PrintInfo(out, models[0], m);
     return 0;
+  } catch (Error& e) {
+    e.SetLocation(models[0], 0);
+    PrintError(err, e);
+    return 1;
   } catch (const std::exception& e) {
     PrintError(err, e);
     return 1;
   }
 }
 
+// The output folder as given, made when missing; false after an error,
+// which has been printed.
+bool MakeOutputFolder(const std::string& folder, std::ostream& err) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  std::error_code ec;
+  const fs::file_status link = fs::symlink_status(dir, ec);
+  if (fs::is_symlink(link) && !fs::exists(dir, ec)) {
+    err << "borx-explorer: " << Printable(dir.string()) << ": is a link to a missing folder: "
+        << Printable(fs::read_symlink(dir, ec).string()) << '\n';
+    return false;
+  }
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+    err << "borx-explorer: " << Printable(dir.string()) << ": Not a directory\n";
+    return false;
+  }
+  fs::create_directories(dir, ec);
+  if (ec) {
+    err << "borx-explorer: " << Printable(dir.string())
+        << ": cannot create the output folder: " << ec.message() << '\n';
+    return false;
+  }
+  return true;
+}
+
 int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool errIsTerminal) {
+  CommandArguments a(args);
+  const QCommandLineOption output(QStringList{"o", "output"}, "", "DIR");
+  const QCommandLineOption csv("csv");
+  const QCommandLineOption jobs("jobs", "", "N");
+  const QCommandLineOption quietOption(QStringList{"q", "quiet"});
+  a.Parser().addOptions({output, csv, jobs, quietOption, kNoCache});
+  if (!a.Parse(err)) return 2;
+  if (a.Help()) {
+    out << kReportUsage;
+    return 0;
+  }
+
   ReportOptions options;
   options.Jobs = WorkQueue::Cores();
   LoadOptions load;  // the loader's own thread count unless --jobs says
-  bool quiet = false;
-  std::vector<std::string> models;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o") {
-      if (++i == args.size()) return Usage(err, "-o needs a folder");
-      options.Folder = args[i];
-      if (options.Folder.empty()) return Usage(err, "-o needs a folder");
-      if (options.Folder.back() != '/') options.Folder += '/';
-    } else if (a == "--csv") {
-      options.Csv = true;
-    } else if (a == "--jobs") {
-      if (++i == args.size()) return Usage(err, "--jobs needs a number");
-      int n;
-      if (!TryStrToInt(args[i], n) || n < 1) return Usage(err, "--jobs needs a number of 1 or more");
-      options.Jobs = n;
-      load.Threads = n;
-    } else if (a == "-q") {
-      quiet = true;
-    } else if (a == "--no-cache") {
-      load.Cache = CachePolicy::TextOnly;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage(err, "unknown option " + a);
-    } else {
-      models.push_back(a);
-    }
+  if (a.IsSet(output)) {
+    options.Folder = a.Value(output);
+    if (options.Folder.empty()) return UsageError(err, "the output folder '' is empty");
+    if (options.Folder.back() != '/') options.Folder += '/';
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0')
+      return UsageError(err, "HOME is not set, so there is no $HOME/basura/: give the output "
+                             "folder with -o DIR");
   }
-  if (models.empty()) return Usage(err, "report needs at least one model file");
+  options.Csv = a.IsSet(csv);
+  if (a.IsSet(jobs)) {
+    const std::string n = a.Value(jobs);
+    int value = 0;
+    const bool number = TryStrToInt(n, value);
+    // Only digits that do not convert are a number beyond the int range.
+    if (!number && !n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
+      return UsageError(err, "--jobs " + Quoted(n) + " is too large (at most 2147483647)");
+    if (!number || value < 1)
+      return UsageError(err, "--jobs needs a number of 1 or more, not " + Quoted(n));
+    options.Jobs = value;
+    load.Threads = value;
+  }
+  const bool quiet = a.IsSet(quietOption);
+  if (a.IsSet(kNoCache)) load.Cache = CachePolicy::TextOnly;
+  const std::vector<std::string> models = a.Positional();
+  if (models.empty()) return UsageError(err, "report needs at least one model file");
 
-  std::error_code ec;
-  std::filesystem::create_directories(options.Folder, ec);
-  if (ec) {
-    err << "borx-explorer: " << options.Folder << ": cannot create the output folder: "
-        << ec.message() << '\n';
-    return 1;
-  }
+  if (!MakeOutputFolder(options.Folder, err)) return 1;
+  // The model whose charts each series name has written: a later model
+  // with the same name would replace them.
+  std::map<std::string, std::string> writtenBy;
   int status = 0;
   for (const std::string& path : models) {
+    bool loaded = false;
     try {
       LoadOptions modelLoad = load;
       if (!quiet && errIsTerminal) {
         // A percentage that rewrites its own line.
         modelLoad.Progress = [&err, &path](int percent) {
-          err << "\rborx-explorer: loading " << path << ' ' << percent << '%' << std::flush;
+          err << "\rborx-explorer: loading " << Printable(path) << ' ' << percent << '%'
+              << std::flush;
         };
       } else if (!quiet) {
-        err << "borx-explorer: loading " << path << '\n';
+        err << "borx-explorer: loading " << Printable(path) << '\n';
       }
       TModeloSintetizadorBORX m(path, modelLoad);
+      loaded = true;
       if (modelLoad.Progress) err << '\n';
       PrintWarnings(err, m);
+      for (int i = 0; i < m.SeriesCount; ++i) {
+        const auto it = writtenBy.find(m.SeriesNames[i]);
+        if (it != writtenBy.end() && it->second != path) {
+          Error e("its charts would replace those that " + Utf8ToCp1252(it->second) +
+                  " wrote; nothing of this model is written");
+          e.SetSeries(m.SeriesNames[i]);
+          throw e;
+        }
+      }
+      for (int i = 0; i < m.SeriesCount; ++i) writtenBy.emplace(m.SeriesNames[i], path);
       ReportOptions perModel = options;
       if (!quiet)
         perModel.Progress = [&err, &m](int i, const std::string& name) {
-          err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << Utf8(name) << '\n';
+          err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << Name(name) << '\n';
         };
       RunSeriesReport(m, perModel);
-      out << path << ": " << 2 * m.SeriesCount << " charts written to " << options.Folder << '\n';
+      out << Printable(path) << ": " << 2 * m.SeriesCount << " charts written to "
+          << Printable(options.Folder) << '\n';
     } catch (Error& e) {
-      if (!quiet && errIsTerminal) err << '\n';  // end the percentage line
-      e.SetLocation(path, 0);  // what names no file of its own is the model's
-      PrintError(err, e);
+      if (!quiet && errIsTerminal && !loaded) err << '\n';  // end the percentage line
+      e.SetLocation(path, 0);
+      if (loaded) PrintReportError(err, path, e);
+      else PrintError(err, e);
       status = 1;
     } catch (const std::exception& e) {
-      if (!quiet && errIsTerminal) err << '\n';  // end the percentage line
+      if (!quiet && errIsTerminal && !loaded) err << '\n';
       PrintError(err, e);
       status = 1;
     }
@@ -216,7 +386,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
-  if (args.empty()) return Usage(err, "no command");
+  if (args.empty()) return UsageError(err, "no command");
   const std::string& cmd = args[0];
   if (cmd == "--version" && args.size() == 1) {
     out << "borx-explorer " << BORX_VERSION << '\n';
@@ -228,7 +398,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (cmd == "report") return Report(args, out, err, errIsTerminal);
   if (cmd == "info") return Info(args, out, err);
-  return Usage(err, "unknown command " + cmd);
+  return UsageError(err, "unknown command " + Quoted(cmd));
 }
 
 }  // namespace borx

@@ -71,8 +71,10 @@ AxisSettings VerticalAxis(const std::string& seriesName, bool annual) {
   return {-12, 12, 24, 0, "[m/s]"};
 }
 
-std::string Csv(const TVectR& x, const TVectR& ve, const TVectR& pe20, const TVectR& pe80) {
-  std::string out = "hora,VE,PE_20%,PE_80%\n";
+// The chart's numbers; the first column is named like the x axis's unit.
+std::string Csv(const char* xColumn, const TVectR& x, const TVectR& ve, const TVectR& pe20,
+                const TVectR& pe80) {
+  std::string out = std::string(xColumn) + ",VE,PE_20%,PE_80%\n";
   char buf[32];
   for (int i = 1; i <= x.N; ++i) {
     for (const TVectR* v : {&x, &ve, &pe20, &pe80}) {
@@ -106,8 +108,9 @@ struct SeriesFiles {
 
 // Builds one profile chart and adds its image (and its numbers) to out.
 void RenderChart(SeriesFiles& out, const std::string& file, const std::string& title,
-                 const AxisSettings& xAxis, const AxisSettings& yAxis, const TVectR& x,
-                 const TVectR& ve, const TVectR& pe20, const TVectR& pe80, bool csv) {
+                 const AxisSettings& xAxis, const AxisSettings& yAxis, const char* xColumn,
+                 const TVectR& x, const TVectR& ve, const TVectR& pe20, const TVectR& pe80,
+                 bool csv) {
   TGrafico chart("g1", TPlotKind::PK_LineMarkers, 0);
   chart.Title = title;
   Configure(chart.XAxis, xAxis);
@@ -122,7 +125,7 @@ void RenderChart(SeriesFiles& out, const std::string& file, const std::string& t
   if (image.isNull()) throw Error("Cannot create a chart image");
   chart.RenderOn(image);
   out.Add(file, EncodeJpeg(image, kJpegQuality, file));
-  if (csv) out.Add(WithExtension(file, ".csv"), Csv(x, ve, pe20, pe80));
+  if (csv) out.Add(WithExtension(file, ".csv"), Csv(xColumn, x, ve, pe20, pe80));
 }
 
 // Everything ExportProfiles computes and draws for one series, in memory.
@@ -135,14 +138,13 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
     RenderChart(out, SeasonalChartFile(options.Folder, seriesName),
                 W("Perfil diario por estación ") + seriesName,
                 {0, 96, 16, 0, W("hora ( 0 Verano, 24 Otoño, 48 Invierno, 72 Primavera ) ")},
-                VerticalAxis(seriesName, false), st.HourAxis, st.ProfileMean, st.ProfilePE20,
-                st.ProfilePE80, options.Csv);
+                VerticalAxis(seriesName, false), "hora", st.HourAxis, st.ProfileMean,
+                st.ProfilePE20, st.ProfilePE80, options.Csv);
     RenderChart(out, AnnualChartFile(options.Folder, seriesName), "Cilo anual. " + seriesName,
-                {0, 12, 12, 0, "mes"}, VerticalAxis(seriesName, true), st.MonthAxis,
+                {0, 12, 12, 0, "mes"}, VerticalAxis(seriesName, true), "mes", st.MonthAxis,
                 st.AnnualMean, st.AnnualPE20, st.AnnualPE80, options.Csv);
   } catch (Error& e) {
-    // An error that names neither a file nor the series is the series'.
-    if (!e.HasFile() && e.Message().find(seriesName) == std::string::npos) e.SetSeries(seriesName);
+    e.SetSeries(seriesName);
     out.Failure = std::current_exception();
   } catch (...) {
     out.Failure = std::current_exception();
@@ -151,8 +153,13 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
 }
 
 // Puts the files in place in order, then passes on the series' error, if any.
-void WriteSeries(SeriesFiles& series) {
-  for (SafeFileWriter& file : series.Files) file.Commit();
+void WriteSeries(SeriesFiles& series, const std::string& seriesName) {
+  try {
+    for (SafeFileWriter& file : series.Files) file.Commit();
+  } catch (Error& e) {
+    e.SetSeries(seriesName);
+    throw;
+  }
   if (series.Failure) std::rethrow_exception(series.Failure);
 }
 
@@ -214,7 +221,7 @@ void RunParallel(const TModeloSintetizadorBORX& model, const ReportOptions& opti
         nextToWrite = i + 1;
       }
       changed.notify_all();
-      WriteSeries(files);
+      WriteSeries(files, model.SeriesNames[i]);
     }
   } catch (...) {
     finish();
@@ -245,7 +252,7 @@ std::string AnnualChartFile(const std::string& folder, const std::string& series
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
                     const ReportOptions& options) {
   SeriesFiles files = RenderSeries(seriesName, deformers, options);
-  WriteSeries(files);
+  WriteSeries(files, seriesName);
 }
 
 void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options) {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/messages.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/workqueue.hpp"
@@ -25,9 +26,10 @@ class BusyCursor {
 
 std::string ErrorText(const std::exception& e) {
   const auto* err = dynamic_cast<const Error*>(&e);
-  if (err == nullptr) return e.what();
-  std::string text = Cp1252ToUtf8(err->Message());
-  if (err->HasFile()) {
+  if (err == nullptr) return Printable(e.what());
+  std::string text = MessageText(*err);
+  // The file once: the missing file's message names it already.
+  if (err->HasFile() && (err->Line() > 0 || text.find(err->FileName()) == std::string::npos)) {
     text += "\n" + err->FileName();
     if (err->Line() > 0) text += ", línea " + std::to_string(err->Line());
   }

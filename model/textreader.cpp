@@ -3,6 +3,7 @@
 // one pass under the data-file number format.
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -228,6 +229,9 @@ void TextModelReader::Read() {
 
 void TextModelReader::ReadHeader() {
   std::string_view first = Physical();
+  if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF"))
+    throw Error(W("El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
+                  "esa codificación no se admite"));
   if (first.find(kVersionKeyword) != std::string_view::npos) {
     m_.FormatVersion = LabelledCount(first);
     Physical();  // free line
@@ -378,7 +382,12 @@ void TextModelReader::ReadAuxiliaryReducer() {
 
 void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName,
                                        int threads, const std::function<void(int)>& progress) {
-  if (!FileExists(fileName)) throw Error(MissingFileMessage(fileName));
+  // A folder is opened, and refused as one, by the text file.
+  if (!FileExists(fileName) && !std::filesystem::is_directory(fileName)) {
+    Error e(MissingFileMessage(fileName));
+    e.SetLocation(fileName, 0);
+    throw e;
+  }
   try {
     TextModelReader reader(*this, fileName, threads, progress);
     FileFormatScope fileFormat;

@@ -33,6 +33,10 @@ class Error : public std::exception {
   void SetSeries(const std::string& series) {
     if (series_.empty()) series_ = series;
   }
+  // What a person needs beside the exact message, or empty (UTF-8): the
+  // message stays as documented.
+  const std::string& Detail() const noexcept { return detail_; }
+  void SetDetail(std::string detail) { detail_ = std::move(detail); }
 
  private:
   std::string message_;
@@ -40,6 +44,7 @@ class Error : public std::exception {
   int line_ = 0;
   long long offset_ = -1;
   std::string series_;
+  std::string detail_;
 };
 
 // A bad integer or expression.

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -27,17 +29,51 @@ CliResult Cli(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-TEST(CommandLine, UsageAndExitCodes) {
-  EXPECT_EQ(Cli({"--version"}).status, 0);
-  EXPECT_NE(Cli({"--version"}).out.find("borx-explorer "), std::string::npos);
-  EXPECT_EQ(Cli({"--help"}).status, 0);
-  EXPECT_NE(Cli({"--help"}).out.find("report MODEL..."), std::string::npos);
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"nope"}, {"report"}, {"report", "m.txt", "--jobs", "0"}, {"report", "m.txt", "-o"},
-           {"report", "m.txt", "--bogus"}, {"info"}, {"info", "a", "b"}}) {
-    const CliResult r = Cli(args);
-    EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+std::string Joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += (s.empty() ? "" : " ") + a;
+  return s;
+}
+
+TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
+  const std::string kTry = "\nTry 'borx-explorer --help'.\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the start of stdout
+    std::string err;  // all of stderr
+  } rows[] = {
+      {{"--version"}, 0, "borx-explorer 0.1.0\n", ""},
+      {{"--help"}, 0, "Usage:\n", ""},
+      {{"report", "--help"}, 0, "Usage: borx-explorer report [options] MODEL...\n", ""},
+      {{"report", "-h", "m.txt"}, 0, "Usage: borx-explorer report", ""},
+      {{"info", "--help"}, 0, "Usage: borx-explorer info [options] MODEL\n", ""},
+      {{"nope"}, 2, "", "borx-explorer: unknown command 'nope'" + kTry},
+      {{"report"}, 2, "", "borx-explorer: report needs at least one model file" + kTry},
+      {{"report", "m.txt", "--bogus"}, 2, "", "borx-explorer: unknown option '--bogus'" + kTry},
+      {{"report", "-qx", "m.txt"}, 2, "", "borx-explorer: unknown option '-x'" + kTry},
+      {{"report", "m.txt", "-o"}, 2, "", "borx-explorer: missing value after '-o'" + kTry},
+      {{"report", "m.txt", "--csv=yes"}, 2, "", "borx-explorer: unexpected value after '--csv'" + kTry},
+      {{"report", "m.txt", "--jobs", "0"}, 2, "",
+       "borx-explorer: --jobs needs a number of 1 or more, not '0'" + kTry},
+      {{"report", "m.txt", "--jobs=tres"}, 2, "",
+       "borx-explorer: --jobs needs a number of 1 or more, not 'tres'" + kTry},
+      {{"report", "m.txt", "--jobs", "99999999999"}, 2, "",
+       "borx-explorer: --jobs '99999999999' is too large (at most 2147483647)" + kTry},
+      {{"report", "m.txt", "--output="}, 2, "", "borx-explorer: the output folder '' is empty" + kTry},
+      {{"info"}, 2, "", "borx-explorer: info needs a model file" + kTry},
+      {{"info", "a", "b"}, 2, "", "borx-explorer: info takes one model file, not also 'b'" + kTry},
+      {{"info", "--no-cache=1", "a"}, 2, "",
+       "borx-explorer: unexpected value after '--no-cache'" + kTry},
+  };
+  for (const auto& row : rows) {
+    const CliResult r = Cli(row.args);
+    EXPECT_EQ(r.status, row.status) << Joined(row.args);
+    EXPECT_EQ(r.out.substr(0, row.out.size()), row.out) << Joined(row.args);
+    if (row.out.empty()) {
+      EXPECT_EQ(r.out, "") << Joined(row.args);
+    }
+    EXPECT_EQ(r.err, row.err) << Joined(row.args);
   }
 }
 
@@ -100,8 +136,9 @@ TEST(CommandLine, InfoSummarisesTheModelAndTellsWhetherTheCacheServed) {
   EXPECT_NE(r.out.find("read from: cache " + dir.File("m.bin")), std::string::npos);
   r = Cli({"info", dir.File("nada.txt")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "borx-explorer: Datos sintetizador, NO Encuentro el archivo:" +
-                       dir.File("nada.txt") + "\n");
+  EXPECT_EQ(r.err, "borx-explorer: " + dir.File("nada.txt") +
+                       ": Datos sintetizador, NO Encuentro el archivo:" + dir.File("nada.txt") +
+                       "\n");
 }
 
 TEST(CommandLine, ADamagedCacheIsAWarningAndNoCacheLeavesItAlone) {
@@ -151,6 +188,139 @@ TEST(CommandLine, AModelTheReportCannotDrawNamesTheModelAndTheSeries) {
                        ": cache not written: a sample does not fit its 16-bit code (Floating point "
                        "overflow)\nborx-explorer: " +
                        text + ": series TMP_b: Range check error\n");
+}
+
+}  // namespace
+}  // namespace borx
+
+namespace borx {
+namespace {
+
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CommandLine, OptionsInEveryGnuFormWriteTheSameReport) {
+  test::TempDir dir;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  test::WriteFile("-m.txt", test::YearModelText({"KTM_a"}, 2));  // a name like an option
+  const std::vector<std::vector<std::string>> forms = {
+      {"report", "-q", "-o", "a", "--", "-m.txt"},
+      {"report", "--quiet", "--output=b", "--", "-m.txt"},
+      {"report", "-qo", "c", "--csv", "--", "-m.txt"},
+      {"report", "--output", "d", "--jobs=1", "-q", "--", "-m.txt"},
+  };
+  for (const auto& args : forms) {
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << Joined(args) << ": " << r.err;
+    EXPECT_EQ(r.err, "") << Joined(args);
+  }
+  EXPECT_EQ(FileNames("a"), (std::vector<std::string>{"PerfilAnual_KTM_a.jpg",
+                                                      "PerfilDiarioEstacional_KTM_a.jpg"}));
+  EXPECT_EQ(FileNames("b"), FileNames("a"));
+  EXPECT_EQ(FileNames("c").size(), 4u);  // and the CSV files
+  EXPECT_EQ(test::ReadFile("d/PerfilAnual_KTM_a.jpg"), test::ReadFile("a/PerfilAnual_KTM_a.jpg"));
+  fs::current_path(cwd);
+}
+
+TEST(CommandLine, MessagesNameTheCulprit) {
+  test::TempDir dir;
+  const std::string good = dir.File("bueno.txt");
+  test::WriteFile(good, test::YearModelText({"VEL_z"}, 2));
+  const std::string folder = dir.File("carpeta");
+  fs::create_directory(folder);
+  const std::string file = dir.File("archivo");
+  test::WriteFile(file, "x");
+  const std::string link = dir.File("enlace");
+  fs::create_symlink(dir.File("no-hay"), link);
+  const std::string utf16 = dir.File("utf16.txt");
+  test::WriteFile(utf16, std::string("\xFF\xFEN\0S\0", 6));
+  const std::string longToken = dir.File("largo.txt");
+  test::ModelText t = test::SmallModel();
+  t.lines[9] = "p1 x " + std::string(70000, '1') + " 2 3 4";
+  test::WriteFile(longToken, t.Text());
+  const std::string escape = dir.File("escape.txt");
+  t = test::SmallModel();
+  t.lines[7] = "serie: KTM_\x1b[31m";
+  test::WriteFile(escape, t.Text());
+  const std::string big = dir.File("grande.txt");  // a clearness index of 1e8 loads
+  std::string model = test::YearModelText({"TMP_b", "KTM_a"}, 2);
+  const std::size_t step = model.find("p x", model.find("serie KTM_a"));
+  model.replace(step, model.find('\n', step) - step, "p x 1 1E8");
+  test::WriteFile(big, model);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } rows[] = {
+      {{"info", folder}, 1, "borx-explorer: " + folder + ": Cannot open file \"" + folder +
+                                "\": Is a directory\n"},
+      {{"info", dir.File("nada.txt")}, 1,
+       "borx-explorer: " + dir.File("nada.txt") +
+           ": Datos sintetizador, NO Encuentro el archivo:" + dir.File("nada.txt") + "\n"},
+      {{"report", "-q", "-o", file, good}, 1, "borx-explorer: " + file + ": Not a directory\n"},
+      {{"report", "-q", "-o", link + "/", good}, 1,
+       "borx-explorer: " + link + ": is a link to a missing folder: " + dir.File("no-hay") + "\n"},
+      {{"info", utf16}, 1,
+       "borx-explorer: " + utf16 +
+           ":1: El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
+           "esa codificación no se admite\n"},
+      {{"info", longToken}, 1,
+       "borx-explorer: " + longToken +
+           ":10: Range check error (the field is longer than 65,534 characters)\n"},
+      {{"report", "-q", "--jobs", "1", "-o", dir.File("o1"), good, big}, 1,
+       "borx-explorer: " + big + ": series KTM_a: Range check error\n"},
+      {{"report", "-q", "-o", dir.File("o2"), escape}, 1,
+       "borx-explorer: " + escape +
+           ": La serie \"KTM_\\x1b[31m\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
+           "carácter de control\n"},
+  };
+  for (const auto& row : rows) {
+    const CliResult r = Cli(row.args);
+    EXPECT_EQ(r.status, row.status) << Joined(row.args);
+    EXPECT_EQ(r.err, row.err) << Joined(row.args);
+  }
+  // A name with control characters is shown escaped, in the summary too.
+  const CliResult info = Cli({"info", escape});
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("1. KTM_\\x1b[31m: 3 steps"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find('\x1b'), std::string::npos);
+}
+
+TEST(CommandLine, WithoutHomeAndWithoutAFolderTheReportRefuses) {
+  test::TempDir dir;
+  const std::string good = dir.File("m.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
+  const char* home = std::getenv("HOME");
+  const std::string saved = home != nullptr ? home : "";
+  const bool existed = fs::exists("/basura");
+  ::unsetenv("HOME");
+  const CliResult r = Cli({"report", "-q", good});
+  if (home != nullptr) ::setenv("HOME", saved.c_str(), 1);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("HOME is not set"), std::string::npos) << r.err;
+  EXPECT_EQ(fs::exists("/basura"), existed);
+}
+
+TEST(CommandLine, ALaterModelWithASeriesNameOfAnEarlierOneIsRefused) {
+  test::TempDir dir;
+  const std::string first = dir.File("a.txt");
+  const std::string second = dir.File("b.txt");
+  test::WriteFile(first, test::YearModelText({"KTM_a", "TMP_b"}, 2));
+  test::WriteFile(second, test::YearModelText({"VEL_c", "KTM_a"}, 3));
+  const std::string out = dir.File("o");
+  const CliResult r = Cli({"report", "-q", "-o", out, first, second});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: " + second + ": series KTM_a: its charts would replace those "
+                   "that " + first + " wrote; nothing of this model is written\n");
+  EXPECT_EQ(FileNames(out).size(), 4u);  // the first model's, none of the second
+  // The same model twice, and one model repeating a name, are no conflict.
+  EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("p"), first, first}).status, 0);
 }
 
 }  // namespace

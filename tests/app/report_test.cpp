@@ -53,6 +53,7 @@ TEST_F(Report, CsvFilesHoldTheChartNumbers) {
   const std::string seasonal = test::ReadFile(dir_.File("PerfilDiarioEstacional_TMP_a.csv"));
   const std::string annual = test::ReadFile(dir_.File("PerfilAnual_TMP_a.csv"));
   EXPECT_EQ(seasonal.substr(0, 22), "hora,VE,PE_20%,PE_80%\n");
+  EXPECT_EQ(annual.substr(0, 21), "mes,VE,PE_20%,PE_80%\n");  // the month, as on the x axis
   EXPECT_EQ(std::count(seasonal.begin(), seasonal.end(), '\n'), 97);
   EXPECT_EQ(std::count(annual.begin(), annual.end(), '\n'), 366);
   // Row 6 of the annual file: day 6, read back to the same doubles.

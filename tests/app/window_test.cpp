@@ -110,5 +110,15 @@ TEST_F(Window, AFailedLoadShowsTheErrorAndKeepsModelAndPath) {
   EXPECT_EQ(errors_[1], "Datos sintetizador, NO Encuentro el archivo:" + *choice_);
 }
 
+TEST(WindowMessages, ControlCharactersAreShownEscapedAndTheFileOnce) {
+  EXPECT_EQ(ErrorText(Error("serie KTM_\x1b[31m")), "serie KTM_\\x1b[31m");
+  Error missing("Datos sintetizador, NO Encuentro el archivo:/x/m.txt");
+  missing.SetLocation("/x/m.txt", 0);
+  EXPECT_EQ(ErrorText(missing), "Datos sintetizador, NO Encuentro el archivo:/x/m.txt");
+  Error atLine("\"tres\" is an invalid integer");
+  atLine.SetLocation("/x/m.txt", 4);
+  EXPECT_EQ(ErrorText(atLine), "\"tres\" is an invalid integer\n/x/m.txt, l\u00ednea 4");
+}
+
 }  // namespace
 }  // namespace borx

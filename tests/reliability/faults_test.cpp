@@ -288,8 +288,10 @@ TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
       r.err = e.str();
     }
     EXPECT_EQ(r.status, 1) << c.kind;
-    EXPECT_EQ(r.err.rfind("borx-explorer: " + failed + ": Cannot ", 0), 0u)
+    // The model and the series first, then the file in the message.
+    EXPECT_EQ(r.err.rfind("borx-explorer: " + text + ": series KTM_a: Cannot ", 0), 0u)
         << c.kind << ": " << r.err;
+    EXPECT_NE(r.err.find(" file \"" + failed + "\": "), std::string::npos) << c.kind << ": " << r.err;
     // The cause as the messages carry it: through their code page.
     const std::string cause = Cp1252ToUtf8(Utf8ToCp1252(std::strerror(ENOSPC)));
     EXPECT_NE(r.err.find(cause), std::string::npos) << c.kind << ": " << r.err;

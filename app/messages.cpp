@@ -1,0 +1,37 @@
+#include "app/messages.hpp"
+
+#include "platform/cp1252.hpp"
+
+namespace borx {
+
+std::string Printable(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(utf8.size());
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string MessageText(const Error& e) {
+  std::string text = Cp1252ToUtf8(e.Message());
+  if (!e.Detail().empty()) text += " (" + e.Detail() + ")";
+  return Printable(text);
+}
+
+bool NeedsSeriesName(const Error& e) {
+  if (e.Series().empty()) return false;
+  const std::string& m = e.Message();
+  return m.find(W("La serie ") + e.Series()) == std::string::npos &&
+         m.find(W("La serie \"") + e.Series()) == std::string::npos;
+}
+
+}  // namespace borx
