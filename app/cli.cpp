@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <ostream>
 
 #include "app/messages.hpp"
+#include "app/summary.hpp"
 #include "app/report.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
@@ -168,61 +168,12 @@ void PrintReportError(std::ostream& err, const std::string& model, Error& e) {
   PrintError(err, e);
 }
 
+std::string Name(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
+
 // "borx-explorer: warning: FILE: message" for each thing the load got past.
 void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
   for (const LoadWarning& w : m.Warnings())
     err << "borx-explorer: warning: " << Printable(w.File + ": " + Cp1252ToUtf8(w.Message)) << '\n';
-}
-
-std::string Shortest(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string Name(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
-
-void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m) {
-  out << name << ' ';
-  if (m == nullptr) out << "none";
-  else out << m->NRows << " x " << m->NCols;
-}
-
-void PrintInfo(std::ostream& out, const std::string& path, const TModeloSintetizadorBORX& m) {
-  out << "model: " << Printable(path) << '\n';
-  out << "read from: "
-      << (m.LoadedFromCache()
-              ? "cache " + Printable(TModeloSintetizadorBORX::CacheFileName(path))
-              : "text")
-      << '\n';
-  out << "format version: " << m.FormatVersion << '\n';
-  out << "series: " << m.SeriesCount << ", steps: " << m.StepCount
-      << ", fourth count: " << m.FourthCount << '\n';
-  for (int i = 0; i < m.SeriesCount; ++i) {
-    const auto& row = m.Deformers[i];
-    const int samples = row.Length() > 0 ? row[0]->Samples->N : 0;
-    out << "  " << i + 1 << ". " << Name(m.SeriesNames[i]) << ": " << row.Length() << " steps, "
-        << samples << " samples\n";
-  }
-  const int filters = m.MatrixA ? 1 : m.MatricesA.Length();
-  out << "filters: " << filters << " (order " << m.FilterOrder << ")\n";
-  for (int k = 0; k < filters; ++k) {
-    out << "  " << k + 1 << ". ";
-    PrintMatrixSize(out, "A", m.MatrixA ? m.MatrixA.get() : m.MatricesA[k].get());
-    out << ", ";
-    PrintMatrixSize(out, "B", m.MatrixA ? m.MatrixB.get() : m.MatricesB[k].get());
-    out << '\n';
-  }
-  out << "state variables: " << m.StateVarCount << '\n';
-  for (int k = 0; k < m.StateVarCount; ++k) {
-    out << "  " << k + 1 << ". " << Name(m.StateVarNames[k]) << ": " << m.DiscretisationCounts[k]
-        << " points:";
-    for (double v : m.DiscretisationValues[k]) out << ' ' << Shortest(v);
-    out << '\n';
-  }
-  out << "auxiliary reducer: ";
-  if (m.Raux) out << m.Raux->NRows << " x " << m.Raux->NCols << '\n';
-  else out << "none\n";
 }
 
 const QCommandLineOption kNoCache{"no-cache"};
@@ -244,7 +195,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   try {
     TModeloSintetizadorBORX m(models[0], load);
     PrintWarnings(err, m);
-    PrintInfo(out, models[0], m);
+    WriteModelSummary(out, models[0], m);
     return 0;
   } catch (Error& e) {
     e.SetLocation(models[0], 0);

@@ -123,7 +123,7 @@ void RenderChart(SeriesFiles& out, const std::string& file, const std::string& t
   // Each thread draws on its own image, reused from chart to chart.
   thread_local QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
   if (image.isNull()) throw Error("Cannot create a chart image");
-  chart.RenderOn(image);
+  RenderOn(chart, image);
   out.Add(file, EncodeJpeg(image, kJpegQuality, file));
   if (csv) out.Add(WithExtension(file, ".csv"), Csv(xColumn, x, ve, pe20, pe80));
 }

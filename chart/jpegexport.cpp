@@ -50,27 +50,27 @@ void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
   WriteFileSafely(fileName, EncodeJpeg(image, quality, fileName));
 }
 
-QImage TGrafico::Render(int width, int height) {
+QImage Render(TGrafico& chart, int width, int height) {
   if (width <= 0 || height <= 0) throw RangeError();
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull())
     throw Error("Cannot create a chart image of " + std::to_string(width) + " x " +
                 std::to_string(height) + " pixels");
-  RenderOn(image);
+  RenderOn(chart, image);
   return image;
 }
 
-void TGrafico::RenderOn(QImage& image) {
+void RenderOn(TGrafico& chart, QImage& image) {
   // A new image's pixels are undefined, and the drawing leaves its last row
   // and column alone.
   image.fill(Qt::white);
   QtSurface surface(image);
-  Draw(surface, image.width(), image.height());
+  chart.Draw(surface, image.width(), image.height());
 }
 
 void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, int quality) {
   if (quality < 1 || quality > 100) throw RangeError();
-  WriteJpeg(Render(width, height), fileName, quality);
+  WriteJpeg(Render(*this, width, height), fileName, quality);
 }
 
 }  // namespace borx

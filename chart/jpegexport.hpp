@@ -1,10 +1,19 @@
-// JPEG writing of chart images, shared by SaveAsJpeg and the benchmarks.
+// Raster images of charts and their JPEG writing, shared by SaveAsJpeg,
+// the report and the benchmarks: the export side of the chart engine.
 #pragma once
 
 #include <QImage>
 #include <string>
 
 namespace borx {
+
+class TGrafico;
+
+// Draws the chart on a new white image of the given size and returns it
+// (the first half of SaveAsJpeg; encode it with EncodeJpeg).
+QImage Render(TGrafico& chart, int width, int height);
+// The same on an existing RGB32 image, whose size is the chart's.
+void RenderOn(TGrafico& chart, QImage& image);
 
 // The image encoded by the toolkit's JPEG writer at the quality (1..100),
 // for the file fileName (UTF-8). A quality outside 1..100 is the range

@@ -15,9 +15,12 @@
 //
 // Nothing here is shared between charts: different charts may be drawn on
 // different threads at once. Labels read the process-wide format settings.
+//
+// The chart model needs no toolkit: SaveAsJpeg is defined on the export
+// side (chart/jpegexport.cpp, target borx_chart_qt), with Render and
+// RenderOn for raster images.
 #pragma once
 
-#include <QImage>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -170,12 +173,8 @@ class TGrafico {
   // at the quality (1..100). The file is replaced only after the whole
   // image was written; on any failure nothing is left behind and the
   // input/output error names the file. A failed drawing writes no file.
+  // Defined with the image export (borx_chart_qt).
   void SaveAsJpeg(const std::string& fileName, int width, int height, int quality);
-  // Draws the chart on a new white image of the given size and returns it
-  // (the first half of SaveAsJpeg; encode it with EncodeJpeg).
-  QImage Render(int width, int height);
-  // The same on an existing RGB32 image, whose size is the chart's.
-  void RenderOn(QImage& image);
 
   // Pixel mapping of the last drawing; the range error beyond 32 bits.
   int XToPixel(double x) const;

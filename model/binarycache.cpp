@@ -13,10 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -223,27 +219,11 @@ class CacheReader {
 };
 
 void CacheReader::Load() {
-  const int fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    InOutError e(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(errno)));
+  if (const int err = ReadWholeFile(name_, bytes_)) {
+    InOutError e(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(err)));
     e.SetLocation(name_, 0);
     throw e;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < 0) {
-    ::close(fd);
-    Bad("no se puede leer");
-  }
-  bytes_.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes_.size()) {
-    const ssize_t n = ::read(fd, bytes_.data() + got, bytes_.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes_.resize(got);  // a file that shrank reads as a short cache
 }
 
 void CacheReader::DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int count, int samples,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace borx {
 
@@ -81,6 +82,10 @@ struct FileTime {
   int Nanoseconds = 0;
   auto operator<=>(const FileTime&) const = default;
 };
+
+// The whole file into bytes (after the bytes it held): 0, or the errno of
+// a failed open. A read that fails part way stops there, as at an early end.
+int ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
 
 bool FileExists(const std::string& path);
 // True for an existing regular file (after links).

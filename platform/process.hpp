@@ -1,0 +1,15 @@
+// What the program asks of its process: whether stderr is a terminal, and
+// room for the files a report keeps open.
+#pragma once
+
+namespace borx {
+
+// True when the standard error stream is a terminal.
+bool StderrIsTerminal() noexcept;
+
+// A file being written stays open until it is put in place, and a report
+// prepares a few per core ahead: the soft limit of open files (often 1024)
+// goes up to the hard one.
+void RaiseOpenFileLimit() noexcept;
+
+}  // namespace borx
