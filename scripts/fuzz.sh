@@ -2,7 +2,8 @@
 # Runs libFuzzer targets for a given time:
 #   scripts/fuzz.sh TARGET SECONDS     one of: evaluator textreader cache roundtrip
 #   scripts/fuzz.sh all SECONDS        every target at once, one core each
-# Builds them first (clang, ASan + UBSan) in build/rel-fuzz. New inputs go to
+# Builds them first with the `fuzz` preset (clang, ASan + UBSan) in
+# build/rel-fuzz. New inputs go to
 # build/rel-fuzz/work/TARGET (the seed corpus in fuzz/corpus/TARGET is only
 # read); crashes, leaks, slow inputs and out-of-memory inputs go to
 # build/rel-fuzz/artifacts/TARGET/, the log to build/rel-fuzz/logs/TARGET.log.
@@ -20,9 +21,8 @@ if [ "$1" = all ]; then targets=("${targets_all[@]}"); else targets=("$1"); fi
 seconds=$2
 build=build/rel-fuzz
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBORX_BUILD_FUZZ=ON -DBORX_BUILD_TESTS=OFF -DBORX_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" "${targets[@]/#/fuzz_}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 run() {
   local t=$1

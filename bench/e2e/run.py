@@ -82,7 +82,7 @@ def run(cmd, what):
 class Tools:
     def __init__(self, args):
         build = Path(args.build).resolve()
-        self.genmodel = build / "bench" / "genmodel" / "borx-genmodel"
+        self.genmodel = build / "bench" / "borx-genmodel"
         self.explorer = build / "app" / "borx-explorer"
         self.python = args.python
         self.jobs = [] if args.jobs is None else ["--jobs", str(args.jobs)]
@@ -268,7 +268,7 @@ def parse_args():
                                      formatter_class=argparse.RawDescriptionHelpFormatter,
                                      epilog=__doc__.split("\n\n", 1)[1])
     parser.add_argument("--build", default=str(REPO / "build" / "release"),
-                        help="build folder with app/borx-explorer and bench/genmodel/borx-genmodel")
+                        help="build folder with app/borx-explorer and bench/borx-genmodel")
     parser.add_argument("--sizes", default=None, help="series counts, comma-separated (default 1,10,30)")
     parser.add_argument("--reps", type=int, default=None, help="repetitions below 30 series (default 5)")
     parser.add_argument("--reps-large", type=int, default=None, help="repetitions from 30 series (default 3)")
