@@ -10,8 +10,8 @@
 #include <ostream>
 
 #include "app/messages.hpp"
-#include "app/summary.hpp"
 #include "app/report.hpp"
+#include "app/summary.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -216,8 +216,9 @@ bool MakeOutputFolder(const std::string& folder, std::ostream& err) {
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(dir, ec);
   if (fs::is_symlink(link) && !fs::exists(dir, ec)) {
-    err << "borx-explorer: " << Printable(dir.string()) << ": is a link to a missing folder: "
-        << Printable(fs::read_symlink(dir, ec).string()) << '\n';
+    err << "borx-explorer: " << Printable(dir.string())
+        << ": is a link to a missing folder: " << Printable(fs::read_symlink(dir, ec).string())
+        << '\n';
     return false;
   }
   if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
@@ -257,8 +258,9 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } else {
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0')
-      return UsageError(err, "HOME is not set, so there is no $HOME/basura/: give the output "
-                             "folder with -o DIR");
+      return UsageError(err,
+                        "HOME is not set, so there is no $HOME/basura/: give the output "
+                        "folder with -o DIR");
   }
   options.Csv = a.IsSet(csv);
   if (a.IsSet(jobs)) {
@@ -321,8 +323,10 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } catch (Error& e) {
       if (!quiet && errIsTerminal && !loaded) err << '\n';  // end the percentage line
       e.SetLocation(path, 0);
-      if (loaded) PrintReportError(err, path, e);
-      else PrintError(err, e);
+      if (loaded)
+        PrintReportError(err, path, e);
+      else
+        PrintError(err, e);
       status = 1;
     } catch (const std::exception& e) {
       if (!quiet && errIsTerminal && !loaded) err << '\n';

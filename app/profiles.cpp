@@ -40,9 +40,7 @@ bool IsClearnessIndex(const std::string& seriesName) {
 
 ProfileStatistics::ProfileStatistics(const std::string& seriesName,
                                      const TDAOf_ddp_VectDeMuestras& deformers)
-    : StepMean(CheckedSteps(seriesName, deformers)),
-      StepPE20(StepMean.N),
-      StepPE80(StepMean.N) {
+    : StepMean(CheckedSteps(seriesName, deformers)), StepPE20(StepMean.N), StepPE80(StepMean.N) {
   FloatGuard guard;
   const int t = deformers.Length();
   const int s = deformers[0]->Samples->N;

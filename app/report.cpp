@@ -65,8 +65,9 @@ void Configure(TEjeGrafico& axis, const AxisSettings& s) {
 
 AxisSettings VerticalAxis(const std::string& seriesName, bool annual) {
   if (IsClearnessIndex(seriesName))
-    return {0, 1, 10, 2,
-            annual ? W("Máximo diario del índice de claridad [p.u.]") : W("índice de claridad [p.u.]")};
+    return {
+        0, 1, 10, 2,
+        annual ? W("Máximo diario del índice de claridad [p.u.]") : W("índice de claridad [p.u.]")};
   if (seriesName.find("TMP_") != std::string::npos) return {0, 35, 7, 0, W("Temperatura [°C]")};
   return {-12, 12, 24, 0, "[m/s]"};
 }

@@ -20,8 +20,10 @@ std::string Name(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp12
 
 void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m) {
   out << name << ' ';
-  if (m == nullptr) out << "none";
-  else out << m->NRows << " x " << m->NCols;
+  if (m == nullptr)
+    out << "none";
+  else
+    out << m->NRows << " x " << m->NCols;
 }
 
 }  // namespace
@@ -30,9 +32,8 @@ void WriteModelSummary(std::ostream& out, const std::string& path,
                        const TModeloSintetizadorBORX& m) {
   out << "model: " << Printable(path) << '\n';
   out << "read from: "
-      << (m.LoadedFromCache()
-              ? "cache " + Printable(TModeloSintetizadorBORX::CacheFileName(path))
-              : "text")
+      << (m.LoadedFromCache() ? "cache " + Printable(TModeloSintetizadorBORX::CacheFileName(path))
+                              : "text")
       << '\n';
   out << "format version: " << m.FormatVersion << '\n';
   out << "series: " << m.SeriesCount << ", steps: " << m.StepCount
@@ -60,8 +61,10 @@ void WriteModelSummary(std::ostream& out, const std::string& path,
     out << '\n';
   }
   out << "auxiliary reducer: ";
-  if (m.Raux) out << m.Raux->NRows << " x " << m.Raux->NCols << '\n';
-  else out << "none\n";
+  if (m.Raux)
+    out << m.Raux->NRows << " x " << m.Raux->NCols << '\n';
+  else
+    out << "none\n";
 }
 
 }  // namespace borx

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <cstdint>
-#include <exception>
-#include <mutex>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <vector>
 
 #include "model/umodelosintborx.hpp"
@@ -38,8 +37,12 @@ class CacheWriter {
     Int32(static_cast<int>(s.size()));
     out_.Write(s.data(), s.size());
   }
-  void Row(const TVectR& row) { out_.Write(row.Data() + 1, sizeof(double) * static_cast<std::size_t>(row.N)); }
-  void Doubles(const double* p, int n) { out_.Write(p, sizeof(double) * static_cast<std::size_t>(n)); }
+  void Row(const TVectR& row) {
+    out_.Write(row.Data() + 1, sizeof(double) * static_cast<std::size_t>(row.N));
+  }
+  void Doubles(const double* p, int n) {
+    out_.Write(p, sizeof(double) * static_cast<std::size_t>(n));
+  }
   void Bytes(const void* p, std::size_t n) { out_.Write(p, n); }
   void Commit() { out_.Commit(); }
 
@@ -181,13 +184,15 @@ class CacheReader {
     std::memcpy(out, bytes_.data() + pos_, 8 * static_cast<std::size_t>(n));
     // No text reads as a NaN (an infinity it may): a NaN is damage.
     for (int k = 0; k < n; ++k)
-      if (std::isnan(out[k])) BadAt(pos_ + 8 * static_cast<std::size_t>(k), std::string(what) + ": NaN");
+      if (std::isnan(out[k]))
+        BadAt(pos_ + 8 * static_cast<std::size_t>(k), std::string(what) + ": NaN");
     pos_ += 8 * static_cast<std::size_t>(n);
   }
   std::string String(const char* what) {
     const int len = Count(what, 0);
     Need(len, 1, what);
-    std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_), static_cast<std::size_t>(len));
+    std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_),
+                  static_cast<std::size_t>(len));
     pos_ += static_cast<std::size_t>(len);
     return s;
   }
@@ -234,7 +239,8 @@ void CacheReader::DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int coun
     double scale, offset;
     std::memcpy(&scale, p, 8);
     std::memcpy(&offset, p + 8, 8);
-    if (!std::isfinite(scale) || !std::isfinite(offset)) BadAt(at, "escala o desplazamiento no finito");
+    if (!std::isfinite(scale) || !std::isfinite(offset))
+      BadAt(at, "escala o desplazamiento no finito");
     auto v = std::make_unique<TVectR>(samples);
     double* x = v->Data() + 1;
     bool finite = true;

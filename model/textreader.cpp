@@ -3,8 +3,8 @@
 // one pass under the data-file number format.
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -51,7 +51,9 @@ std::unique_ptr<Tf_ddp_VectDeMuestras> ParseDeformerLine(std::string_view line, 
 class DeformerLines {
  public:
   DeformerLines(int threads, int samples, const std::string& fileName)
-      : queue_(threads), samples_(samples), fileName_(fileName),
+      : queue_(threads),
+        samples_(samples),
+        fileName_(fileName),
         scratch_(static_cast<std::size_t>(samples)) {}
 
   // Parses the line into *slot, now or later.
@@ -230,8 +232,9 @@ void TextModelReader::Read() {
 void TextModelReader::ReadHeader() {
   std::string_view first = Physical();
   if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF"))
-    throw Error(W("El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
-                  "esa codificación no se admite"));
+    throw Error(
+        W("El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
+          "esa codificación no se admite"));
   if (first.find(kVersionKeyword) != std::string_view::npos) {
     m_.FormatVersion = LabelledCount(first);
     Physical();  // free line

@@ -31,7 +31,8 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
                                           const std::string& cacheName) {
   FileTime textTime, cacheTime;
   if (!FileExists(fileName) || !FileExists(cacheName)) return false;
-  if (!FileModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime)) return false;
+  if (!FileModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime))
+    return false;
   // A cache from the cut-off date or before is never used, whatever the text.
   return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
 }
@@ -76,8 +77,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
   ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options.Progress);
 }
 
-void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text,
-                                                  const std::string& fileName,
+void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
                                                   const std::string& cacheName) {
   // A text named *.bin is its own cache's name (or MODEL.BIN on a file
   // system that ignores case): writing would destroy the model.
@@ -94,8 +94,8 @@ void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text,
     warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1});
   } catch (const Error& e) {
     warnings_.push_back(
-        {cacheName, "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")",
-         -1});
+        {cacheName,
+         "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1});
   }
 }
 

@@ -16,10 +16,14 @@ void Error::SetLocation(const std::string& file, int line) {
 
 static const char* FloatMessage(FloatErrorKind kind) {
   switch (kind) {
-    case FloatErrorKind::Overflow: return kMsgFloatOverflow;
-    case FloatErrorKind::ZeroDivide: return kMsgFloatZeroDivide;
-    case FloatErrorKind::Invalid: return kMsgFloatInvalid;
-    case FloatErrorKind::Underflow: return kMsgFloatUnderflow;
+    case FloatErrorKind::Overflow:
+      return kMsgFloatOverflow;
+    case FloatErrorKind::ZeroDivide:
+      return kMsgFloatZeroDivide;
+    case FloatErrorKind::Invalid:
+      return kMsgFloatInvalid;
+    case FloatErrorKind::Underflow:
+      return kMsgFloatUnderflow;
   }
   return kMsgFloatInvalid;
 }

@@ -1,11 +1,11 @@
 #include "platform/formatsettings.hpp"
 
-#include "platform/cp1252.hpp"
-
 #include <langinfo.h>
 #include <locale.h>
 
 #include <cstring>
+
+#include "platform/cp1252.hpp"
 
 namespace borx {
 
@@ -44,26 +44,66 @@ std::string FormatFromStrftime(const std::string& f) {
     char c = f[++i];
     if ((c == 'E' || c == 'O') && i + 1 < f.size()) c = f[++i];
     switch (c) {
-      case 'Y': out += "yyyy"; break;
-      case 'y': out += "yy"; break;
-      case 'm': out += "MM"; break;
-      case 'd': out += "dd"; break;
-      case 'e': out += "d"; break;
-      case 'b': case 'h': out += "MMM"; break;
-      case 'B': out += "MMMM"; break;
-      case 'a': out += "ddd"; break;
-      case 'A': out += "dddd"; break;
-      case 'H': out += "HH"; break;
-      case 'I': out += "hh"; break;
-      case 'M': out += "nn"; break;
-      case 'S': out += "ss"; break;
-      case 'p': out += "AMPM"; break;
-      case 'T': out += "HH:nn:ss"; break;
-      case 'R': out += "HH:nn"; break;
-      case 'D': out += "MM/dd/yy"; break;
-      case 'F': out += "yyyy-MM-dd"; break;
-      case '%': out += '%'; break;
-      default: break;  // codes without an equivalent are left out
+      case 'Y':
+        out += "yyyy";
+        break;
+      case 'y':
+        out += "yy";
+        break;
+      case 'm':
+        out += "MM";
+        break;
+      case 'd':
+        out += "dd";
+        break;
+      case 'e':
+        out += "d";
+        break;
+      case 'b':
+      case 'h':
+        out += "MMM";
+        break;
+      case 'B':
+        out += "MMMM";
+        break;
+      case 'a':
+        out += "ddd";
+        break;
+      case 'A':
+        out += "dddd";
+        break;
+      case 'H':
+        out += "HH";
+        break;
+      case 'I':
+        out += "hh";
+        break;
+      case 'M':
+        out += "nn";
+        break;
+      case 'S':
+        out += "ss";
+        break;
+      case 'p':
+        out += "AMPM";
+        break;
+      case 'T':
+        out += "HH:nn:ss";
+        break;
+      case 'R':
+        out += "HH:nn";
+        break;
+      case 'D':
+        out += "MM/dd/yy";
+        break;
+      case 'F':
+        out += "yyyy-MM-dd";
+        break;
+      case '%':
+        out += '%';
+        break;
+      default:
+        break;  // codes without an equivalent are left out
     }
   }
   return out;
@@ -108,8 +148,8 @@ FormatSettings FormatFromLocale(const char* name) {
     // in place of the radix.
     // The system's texts are Windows-1252 ("€" is one byte there).
     const char* codeset = nl_langinfo_l(CODESET, loc);
-    const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                             std::strcmp(codeset, "utf8") == 0);
+    const bool utf8 = codeset != nullptr &&
+                      (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     s.CurrencyString = utf8 ? Utf8ToCp1252(cur + 1) : std::string(cur + 1);
     s.CurrencyFormat = (cur[0] == '+') ? 3 : 0;
     s.NegCurrFormat = (cur[0] == '+') ? 8 : 1;

@@ -97,7 +97,8 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 // (ddddd, t, c, ...) may themselves name formats two levels deep. A value
 // that is not a date of the years 1..9999 raises the conversion error
 // "Invalid date-time value".
-std::string FormatDateTime(std::string_view format, TDateTime value, const FormatSettings& settings);
+std::string FormatDateTime(std::string_view format, TDateTime value,
+                           const FormatSettings& settings);
 std::string FormatDateTime(std::string_view format, TDateTime value);
 
 }  // namespace borx

@@ -233,7 +233,7 @@ bool FileModifiedTime(const std::string& path, FileTime& time) {
 }
 
 FileTime LocalDate(int year, int month, int day) {
-  std::tm tm {};
+  std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
   tm.tm_mday = day;

@@ -55,7 +55,7 @@ class TextFile {
   bool IsSameFile(const std::string& path) const;
 
  private:
-  bool Fill();  // reads more bytes; false at end of file
+  bool Fill();       // reads more bytes; false at end of file
   void ReadWhole();  // an input that is not a regular file
   [[noreturn]] void LineTooLong() const;
 

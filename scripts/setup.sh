@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-  # compiler and build tools
-  build-essential g++ cmake ninja-build pkg-config git
+  # compiler and build tools, and the format check
+  build-essential g++ cmake ninja-build pkg-config git clang-format
   # toolkit: widgets, raster painting and the JPEG writer plugin
   qt6-base-dev libgl-dev
   # tests and benchmarks

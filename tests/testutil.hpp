@@ -16,16 +16,16 @@
 namespace borx::test {
 
 // Asserts that stmt throws exactly the error kind with exactly the message.
-#define EXPECT_THROW_MSG(stmt, kind, msg)                                      \
-  do {                                                                         \
-    try {                                                                      \
-      stmt;                                                                    \
-      ADD_FAILURE() << "no " #kind " thrown by " #stmt;                        \
-    } catch (const kind& e_) {                                                 \
-      EXPECT_EQ(std::string(e_.what()), std::string(msg)) << "from " #stmt;    \
-    } catch (const std::exception& e_) {                                       \
-      ADD_FAILURE() << "wrong error kind from " #stmt ": " << e_.what();       \
-    }                                                                          \
+#define EXPECT_THROW_MSG(stmt, kind, msg)                                   \
+  do {                                                                      \
+    try {                                                                   \
+      stmt;                                                                 \
+      ADD_FAILURE() << "no " #kind " thrown by " #stmt;                     \
+    } catch (const kind& e_) {                                              \
+      EXPECT_EQ(std::string(e_.what()), std::string(msg)) << "from " #stmt; \
+    } catch (const std::exception& e_) {                                    \
+      ADD_FAILURE() << "wrong error kind from " #stmt ": " << e_.what();    \
+    }                                                                       \
   } while (0)
 
 // A fresh folder under the system's temporary folder, removed at the end.

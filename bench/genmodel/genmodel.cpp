@@ -10,17 +10,22 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: borx-genmodel OUT [--series N] [--steps T] [--samples S] [--plain]\n", stderr);
+    std::fputs("usage: borx-genmodel OUT [--series N] [--steps T] [--samples S] [--plain]\n",
+               stderr);
     return 2;
   }
   borx::bench::ModelSize size;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
-    if (a == "--series") size.series = value();
-    else if (a == "--steps") size.steps = value();
-    else if (a == "--samples") size.samples = value();
-    else if (a == "--plain") size.plainNumerals = true;
+    if (a == "--series")
+      size.series = value();
+    else if (a == "--steps")
+      size.steps = value();
+    else if (a == "--samples")
+      size.samples = value();
+    else if (a == "--plain")
+      size.plainNumerals = true;
     else {
       std::fprintf(stderr, "borx-genmodel: unknown option %s\n", a.c_str());
       return 2;

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/numeric/worst_case_order.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "tests/numeric/worst_case_order.hpp"
 
 namespace {
 
@@ -239,7 +239,8 @@ std::vector<Input> Inputs() {
       {"cache-many-series", true, CacheManySeries},
       {"cache-long-record-sort-worst-order", true,
        [] {
-         return CacheOneRecord(Codes(borx::test::WorstCaseOrder<int>(static_cast<int>((kMaxInput - 4096) / 2))));
+         return CacheOneRecord(
+             Codes(borx::test::WorstCaseOrder<int>(static_cast<int>((kMaxInput - 4096) / 2))));
        }},
       {"cache-long-record-sort-worst-order-with-a-tie", true,
        [] {

@@ -168,9 +168,18 @@ void CacheFloor(benchmark::State& state) {
 
 // Second argument: threads (0: all cores, 1: one line after the other).
 BENCHMARK(TextLoad)
-    ->Args({1, 0})->Args({10, 0})->Args({30, 0})->Args({10, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FromCharsBaseline)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({30, 0})
+    ->Args({10, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(FromCharsBaseline)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CacheLoad)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CacheFloor)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ModelRelease)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -240,8 +249,9 @@ void PrintSummary(const Summary& s) {
   std::printf("text load 30 / 10 series: %.2f (goal <= 3.3)\n", t10 > 0 ? t30 / t10 : 0);
   std::printf("10 series, text on one thread: %.1f ms = %.2f x from_chars, %.1f x the cache load\n",
               one, one / s.Ms("FromCharsBaseline", 10), c10 > 0 ? one / c10 : 0);
-  std::printf("goals: text <= 2 x from_chars, cache >= 10 x faster than text and <= 3 x floor, "
-              "peak <= limit\n");
+  std::printf(
+      "goals: text <= 2 x from_chars, cache >= 10 x faster than text and <= 3 x floor, "
+      "peak <= limit\n");
   std::fflush(stdout);
 }
 

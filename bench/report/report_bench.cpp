@@ -45,8 +45,8 @@ void Report(benchmark::State& state) {
   options.Folder = out.string() + "/";
   options.Jobs = static_cast<int>(state.range(1));
   for (auto _ : state) borx::RunSeriesReport(m, options);
-  state.counters["series/s"] =
-      benchmark::Counter(static_cast<double>(m.SeriesCount), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["series/s"] = benchmark::Counter(static_cast<double>(m.SeriesCount),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Jobs(benchmark::internal::Benchmark* b) {

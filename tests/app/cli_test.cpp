@@ -53,17 +53,31 @@ TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
       {{"report", "m.txt", "--bogus"}, 2, "", "borx-explorer: unknown option '--bogus'" + kTry},
       {{"report", "-qx", "m.txt"}, 2, "", "borx-explorer: unknown option '-x'" + kTry},
       {{"report", "m.txt", "-o"}, 2, "", "borx-explorer: missing value after '-o'" + kTry},
-      {{"report", "m.txt", "--csv=yes"}, 2, "", "borx-explorer: unexpected value after '--csv'" + kTry},
-      {{"report", "m.txt", "--jobs", "0"}, 2, "",
+      {{"report", "m.txt", "--csv=yes"},
+       2,
+       "",
+       "borx-explorer: unexpected value after '--csv'" + kTry},
+      {{"report", "m.txt", "--jobs", "0"},
+       2,
+       "",
        "borx-explorer: --jobs needs a number of 1 or more, not '0'" + kTry},
-      {{"report", "m.txt", "--jobs=tres"}, 2, "",
+      {{"report", "m.txt", "--jobs=tres"},
+       2,
+       "",
        "borx-explorer: --jobs needs a number of 1 or more, not 'tres'" + kTry},
-      {{"report", "m.txt", "--jobs", "99999999999"}, 2, "",
+      {{"report", "m.txt", "--jobs", "99999999999"},
+       2,
+       "",
        "borx-explorer: --jobs '99999999999' is too large (at most 2147483647)" + kTry},
-      {{"report", "m.txt", "--output="}, 2, "", "borx-explorer: the output folder '' is empty" + kTry},
+      {{"report", "m.txt", "--output="},
+       2,
+       "",
+       "borx-explorer: the output folder '' is empty" + kTry},
       {{"info"}, 2, "", "borx-explorer: info needs a model file" + kTry},
       {{"info", "a", "b"}, 2, "", "borx-explorer: info takes one model file, not also 'b'" + kTry},
-      {{"info", "--no-cache=1", "a"}, 2, "",
+      {{"info", "--no-cache=1", "a"},
+       2,
+       "",
        "borx-explorer: unexpected value after '--no-cache'" + kTry},
   };
   for (const auto& row : rows) {
@@ -258,24 +272,31 @@ TEST(CommandLine, MessagesNameTheCulprit) {
     int status;
     std::string err;
   } rows[] = {
-      {{"info", folder}, 1, "borx-explorer: " + folder + ": Cannot open file \"" + folder +
-                                "\": Is a directory\n"},
-      {{"info", dir.File("nada.txt")}, 1,
+      {{"info", folder},
+       1,
+       "borx-explorer: " + folder + ": Cannot open file \"" + folder + "\": Is a directory\n"},
+      {{"info", dir.File("nada.txt")},
+       1,
        "borx-explorer: " + dir.File("nada.txt") +
            ": Datos sintetizador, NO Encuentro el archivo:" + dir.File("nada.txt") + "\n"},
       {{"report", "-q", "-o", file, good}, 1, "borx-explorer: " + file + ": Not a directory\n"},
-      {{"report", "-q", "-o", link + "/", good}, 1,
+      {{"report", "-q", "-o", link + "/", good},
+       1,
        "borx-explorer: " + link + ": is a link to a missing folder: " + dir.File("no-hay") + "\n"},
-      {{"info", utf16}, 1,
+      {{"info", utf16},
+       1,
        "borx-explorer: " + utf16 +
            ":1: El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
            "esa codificación no se admite\n"},
-      {{"info", longToken}, 1,
+      {{"info", longToken},
+       1,
        "borx-explorer: " + longToken +
            ":10: Range check error (the field is longer than 65,534 characters)\n"},
-      {{"report", "-q", "--jobs", "1", "-o", dir.File("o1"), good, big}, 1,
+      {{"report", "-q", "--jobs", "1", "-o", dir.File("o1"), good, big},
+       1,
        "borx-explorer: " + big + ": series KTM_a: Range check error\n"},
-      {{"report", "-q", "-o", dir.File("o2"), escape}, 1,
+      {{"report", "-q", "-o", dir.File("o2"), escape},
+       1,
        "borx-explorer: " + escape +
            ": La serie \"KTM_\\x1b[31m\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
            "carácter de control\n"},
@@ -316,8 +337,10 @@ TEST(CommandLine, ALaterModelWithASeriesNameOfAnEarlierOneIsRefused) {
   const std::string out = dir.File("o");
   const CliResult r = Cli({"report", "-q", "-o", out, first, second});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "borx-explorer: " + second + ": series KTM_a: its charts would replace those "
-                   "that " + first + " wrote; nothing of this model is written\n");
+  EXPECT_EQ(r.err, "borx-explorer: " + second +
+                       ": series KTM_a: its charts would replace those "
+                       "that " +
+                       first + " wrote; nothing of this model is written\n");
   EXPECT_EQ(FileNames(out).size(), 4u);  // the first model's, none of the second
   // The same model twice, and one model repeating a name, are no conflict.
   EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("p"), first, first}).status, 0);

@@ -43,12 +43,15 @@ TEST(Profiles, SeasonBoundariesFollowTheShiftedYear) {
     if (step <= 5475) return 2;
     return 3;
   };
-  const auto d = test::MakeDeformers(8760, 3, [&](int j, int) { return 100.0 * season(j) + (j - 1) % 24; });
+  const auto d =
+      test::MakeDeformers(8760, 3, [&](int j, int) { return 100.0 * season(j) + (j - 1) % 24; });
   const ProfileStatistics st("x", d);
   for (int s = 0; s < 4; ++s)
-    for (int h = 0; h < 24; ++h) EXPECT_NEAR(st.ProfileMean.Element(s * 24 + h + 1), 100.0 * s + h, 1e-9);
+    for (int h = 0; h < 24; ++h)
+      EXPECT_NEAR(st.ProfileMean.Element(s * 24 + h + 1), 100.0 * s + h, 1e-9);
   // Steps beyond a year wrap around into the cells but not into the annual cycle.
-  const auto longer = test::MakeDeformers(8760 + 24, 3, [](int j, int) { return j <= 8760 ? 1.0 : 1e6; });
+  const auto longer =
+      test::MakeDeformers(8760 + 24, 3, [](int j, int) { return j <= 8760 ? 1.0 : 1e6; });
   const ProfileStatistics st2("x", longer);
   EXPECT_GT(st2.ProfileMean.Element(1), 1.0);  // steps 8761.. are summer again
   EXPECT_EQ(st2.AnnualMean.Element(365), 1.0);
@@ -60,8 +63,8 @@ TEST(Profiles, ClearnessIndexSeriesGetDailyMaxima) {
   const struct {
     const char* name;
     double annual;
-  } cases[] = {{"KTM_1", 23}, {"aKTM_b", 23}, {"KTM_TMP_", 23}, {"TMP_x", 11.5}, {"ktm_1", 11.5},
-               {"KTM", 11.5}};
+  } cases[] = {{"KTM_1", 23},   {"aKTM_b", 23},  {"KTM_TMP_", 23},
+               {"TMP_x", 11.5}, {"ktm_1", 11.5}, {"KTM", 11.5}};
   for (const auto& c : cases) {
     const ProfileStatistics st(c.name, d);
     EXPECT_EQ(st.AnnualMean.Element(100), c.annual) << c.name;

@@ -33,10 +33,11 @@ class Report : public ::testing::Test {
 };
 
 TEST_F(Report, WritesBothChartsOfASeriesAsJpegImages) {
-  const auto d = test::MakeDeformers(8760, 5, [](int j, int k) { return 0.1 * k + 0.01 * (j % 24); });
+  const auto d =
+      test::MakeDeformers(8760, 5, [](int j, int k) { return 0.1 * k + 0.01 * (j % 24); });
   ExportProfiles("KTM_1", d, Options());
-  EXPECT_EQ(FilesIn(dir_.Path()),
-            (std::vector<std::string>{"PerfilAnual_KTM_1.jpg", "PerfilDiarioEstacional_KTM_1.jpg"}));
+  EXPECT_EQ(FilesIn(dir_.Path()), (std::vector<std::string>{"PerfilAnual_KTM_1.jpg",
+                                                            "PerfilDiarioEstacional_KTM_1.jpg"}));
   for (const auto& name : FilesIn(dir_.Path())) {
     QImage img(QString::fromStdString(dir_.File(name)), "JPEG");
     EXPECT_EQ(img.width(), 1200) << name;
@@ -45,7 +46,8 @@ TEST_F(Report, WritesBothChartsOfASeriesAsJpegImages) {
 }
 
 TEST_F(Report, CsvFilesHoldTheChartNumbers) {
-  const auto d = test::MakeDeformers(8760, 7, [](int j, int k) { return k * 1.1 + (j % 24) / 3.0; });
+  const auto d =
+      test::MakeDeformers(8760, 7, [](int j, int k) { return k * 1.1 + (j % 24) / 3.0; });
   ReportOptions o = Options();
   o.Csv = true;
   ExportProfiles("TMP_a", d, o);
@@ -100,9 +102,10 @@ TEST_F(Report, ANameTooLongForItsFilesIsRefusedBeforeAnythingIsDrawn) {
     ExportProfiles(std::string(229, 'n'), d, Options());
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(e.Message(), W("La serie \"") + std::string(40, 'n') +
-                               W("...\" no puede dar nombre a un archivo: su nombre tiene 229 bytes "
-                                 "y el máximo es 228"));
+    EXPECT_EQ(e.Message(),
+              W("La serie \"") + std::string(40, 'n') +
+                  W("...\" no puede dar nombre a un archivo: su nombre tiene 229 bytes "
+                    "y el máximo es 228"));
   }
   EXPECT_EQ(FilesIn(dir_.Path()).size(), before);
 }
@@ -116,7 +119,9 @@ TEST_F(Report, AnErrorInALaterSeriesLeavesTheEarlierImages) {
   ReportOptions o = Options();
   o.Folder = out.string() + "/";
   std::vector<std::string> progress;
-  o.Progress = [&](int i, const std::string& name) { progress.push_back(std::to_string(i) + name); };
+  o.Progress = [&](int i, const std::string& name) {
+    progress.push_back(std::to_string(i) + name);
+  };
   EXPECT_THROW(RunSeriesReport(m, o), Error);
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"PerfilAnual_KTM_a.jpg",
                                                     "PerfilDiarioEstacional_KTM_a.jpg"}));

@@ -1,8 +1,8 @@
-#include <QSignalSpy>
-#include <QTest>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 
 #include "app/uborx_explorer.hpp"

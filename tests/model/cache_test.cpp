@@ -124,7 +124,10 @@ TEST_F(Cache, RoundTripKeepsEverythingButTheQuantisedSamples) {
 
 TEST_F(Cache, WithoutReducerTheCacheGivesEmptyMatrices) {
   const std::string text = WriteModel(TinyModel());
-  { TModeloSintetizadorBORX m(text); EXPECT_FALSE(m.StateReducer); }
+  {
+    TModeloSintetizadorBORX m(text);
+    EXPECT_FALSE(m.StateReducer);
+  }
   SetTime(text, 2020, 1, 1, 12, 0);
   SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
   TModeloSintetizadorBORX m(text);
@@ -141,7 +144,7 @@ TEST_F(Cache, OlderLayoutWithoutMarker) {
   test::WriteFile(text, "no importa");
   Bytes old;
   old.I32(1).I32(1).I32(1).I32(0).Str("TMP_v").F64(1).F64(3).I16(0);
-  old.I32(1).I32(1).F64(2).F64(4);           // NCOLSB, NCOLSA, A, B: no filter count
+  old.I32(1).I32(1).F64(2).F64(4);                   // NCOLSB, NCOLSA, A, B: no filter count
   old.I32(1).I32(2).Str("e").F64(1).F64(-1).F64(1);  // one state variable; ends here
   const std::string cache = dir_.File("viejo.bin");
   test::WriteFile(cache, old.b);
@@ -199,9 +202,12 @@ TEST_F(Cache, CacheNames) {
   const struct {
     const char* text;
     const char* cache;
-  } cases[] = {{"/m/eolica.txt", "/m/eolica.bin"}, {"eolica", "eolica.bin"},
-               {"eolica.", "eolica.bin"},          {"a.b.txt", "a.b.bin"},
-               {"/dir.x/eolica", "/dir.x/eolica.bin"}, {"./m", "./m.bin"}};
+  } cases[] = {{"/m/eolica.txt", "/m/eolica.bin"},
+               {"eolica", "eolica.bin"},
+               {"eolica.", "eolica.bin"},
+               {"a.b.txt", "a.b.bin"},
+               {"/dir.x/eolica", "/dir.x/eolica.bin"},
+               {"./m", "./m.bin"}};
   for (const auto& c : cases) EXPECT_EQ(TModeloSintetizadorBORX::CacheFileName(c.text), c.cache);
 }
 
@@ -268,7 +274,7 @@ TEST_F(Cache, AFailedWriteKeepsThePreviousCacheAndTheModelLoadsWithAWarning) {
 TEST_F(Cache, SamplesTheCacheCannotCodeLoadWithAWarningAndNoCache) {
   ModelText t = TinyModel();
   for (const char* line : {"p x 1.7E308 -1.7E308",  // the span overflows
-                           "p x 1E9999 0"}) {        // an infinite sample
+                           "p x 1E9999 0"}) {       // an infinite sample
     t.lines[7] = line;
     const std::string text = WriteModel(t);
     const TModeloSintetizadorBORX m(text);

@@ -148,8 +148,10 @@ void InTimeZone(const char* tz, F f) {
   ::setenv("TZ", tz, 1);
   ::tzset();
   f();
-  if (old != nullptr) ::setenv("TZ", saved.c_str(), 1);
-  else ::unsetenv("TZ");
+  if (old != nullptr)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
   ::tzset();
 }
 

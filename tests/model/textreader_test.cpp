@@ -87,7 +87,7 @@ TEST_F(TextReader, ReadsEverySection) {
 
 TEST_F(TextReader, WithoutVersionLineTheFirstLineIsFree) {
   ModelText t = SmallModel();
-  t.lines.erase(t.lines.begin());                            // version line
+  t.lines.erase(t.lines.begin());                               // version line
   t.lines.erase(t.lines.begin() + t.LineOf("NFiltros 1") - 1);  // no filter count
   TModeloSintetizadorBORX m(Write(t));
   EXPECT_EQ(m.FormatVersion, 0);
@@ -100,11 +100,23 @@ TEST_F(TextReader, SeveralFiltersAndBlocksWithoutNcolsa) {
   const int at = t.LineOf("NFiltros 1");
   t.lines[at - 1] = "NFiltros 3";
   // Block 2 without NCOLSA (A is square), block 3 with 7 columns.
-  const std::vector<std::string> more = {
-      "bloque 2", "NCOLSB 1", "ign", "sin etiqueta", "ign",
-      "f 1 x 1 0 | 9", "f 2 x 0 1 | 8", "fin",
-      "bloque 3", "NCOLSB 1", "ign", "NCOLSA 7", "ign", "ign",
-      "f 1 x 1 2 3 4 5 6 7 | 1", "f 2 x 7 6 5 4 3 2 1 | 2", "fin"};
+  const std::vector<std::string> more = {"bloque 2",
+                                         "NCOLSB 1",
+                                         "ign",
+                                         "sin etiqueta",
+                                         "ign",
+                                         "f 1 x 1 0 | 9",
+                                         "f 2 x 0 1 | 8",
+                                         "fin",
+                                         "bloque 3",
+                                         "NCOLSB 1",
+                                         "ign",
+                                         "NCOLSA 7",
+                                         "ign",
+                                         "ign",
+                                         "f 1 x 1 2 3 4 5 6 7 | 1",
+                                         "f 2 x 7 6 5 4 3 2 1 | 2",
+                                         "fin"};
   const int end = t.LineOf("fin de bloque");
   t.lines.insert(t.lines.begin() + end, more.begin(), more.end());
   // The reducer and Raux take the last block's 7 columns.
@@ -126,8 +138,8 @@ TEST_F(TextReader, SeveralFiltersAndBlocksWithoutNcolsa) {
 TEST_F(TextReader, OptionalSectionsAndTheirLookAlikes) {
   struct Case {
     const char* name;
-    int keepLines;           // lines kept from the start (0: all)
-    const char* rauxLine;    // replaces "<+Raux>" (nullptr: unchanged)
+    int keepLines;         // lines kept from the start (0: all)
+    const char* rauxLine;  // replaces "<+Raux>" (nullptr: unchanged)
     bool reducer, raux;
   };
   const Case cases[] = {
@@ -141,7 +153,8 @@ TEST_F(TextReader, OptionalSectionsAndTheirLookAlikes) {
   for (const Case& c : cases) {
     ModelText t = SmallModel();
     if (c.keepLines > 0) t.lines.resize(static_cast<std::size_t>(c.keepLines));
-    if (std::string(c.name).find("blank") != std::string::npos) t.lines.insert(t.lines.end(), 3, "  ");
+    if (std::string(c.name).find("blank") != std::string::npos)
+      t.lines.insert(t.lines.end(), 3, "  ");
     if (c.rauxLine) t.lines[t.LineOf("<+Raux>") - 1] = c.rauxLine;
     TModeloSintetizadorBORX m(Write(t));
     EXPECT_EQ(m.StateReducer != nullptr, c.reducer) << c.name;
@@ -160,20 +173,21 @@ TEST_F(TextReader, BlankLinesBeforeANameLineAreSkipped) {
 
 struct BadCase {
   const char* name;
-  const char* find;      // line to change (nullptr: none)
-  const char* replace;   // its new text (nullptr: delete the line)
-  int truncateAt;        // keep only this many lines (0: all)
-  std::string message;   // UTF-8
-  int line;              // expected line; -1: the changed line
+  const char* find;     // line to change (nullptr: none)
+  const char* replace;  // its new text (nullptr: delete the line)
+  int truncateAt;       // keep only this many lines (0: all)
+  std::string message;  // UTF-8
+  int line;             // expected line; -1: the changed line
 };
 
 TEST_F(TextReader, MalformedFilesNameTheirErrorAndLine) {
   const std::string file = dir_.File("modelo.txt");
   const BadCase cases[] = {
       {"bad series count", "NSeries 2", "NSeries dos", 0, "\"dos\" is an invalid integer", -1},
-      {"no series", "NSeries 2", "NSeries 0", 0,
-       "El número de series debe ser al menos 1 y es 0", -1},
-      {"no steps", "NPasos 3", "NPasos -3", 0, "El número de pasos debe ser al menos 1 y es -3", -1},
+      {"no series", "NSeries 2", "NSeries 0", 0, "El número de series debe ser al menos 1 y es 0",
+       -1},
+      {"no steps", "NPasos 3", "NPasos -3", 0, "El número de pasos debe ser al menos 1 y es -3",
+       -1},
       {"no samples", "NMuestras 4", "NMuestras 0", 0,
        "El número de muestras debe ser al menos 1 y es 0", -1},
       {"short deformer line", "p3 x 4 3 2 1", "p3 x 4 3 2", 0,
@@ -211,8 +225,10 @@ TEST_F(TextReader, MalformedFilesNameTheirErrorAndLine) {
       const int at = t.LineOf(c.find);
       ASSERT_GT(at, 0) << c.name;
       if (line < 0) line = at;
-      if (c.replace) t.lines[at - 1] = c.replace;
-      else t.lines.erase(t.lines.begin() + at - 1);
+      if (c.replace)
+        t.lines[at - 1] = c.replace;
+      else
+        t.lines.erase(t.lines.begin() + at - 1);
     }
     if (c.truncateAt > 0) t.lines.resize(static_cast<std::size_t>(c.truncateAt));
     Write(t);
@@ -290,7 +306,8 @@ TEST(ParallelTextRead, GivesTheSameModelAsOneLineAfterTheOther) {
     for (int j = 0; j < 3000; ++j) {
       const TVectR& a = *one.Deformers[i][j]->Samples;
       const TVectR& b = *many.Deformers[i][j]->Samples;
-      ASSERT_EQ(std::vector<double>(a.Data(), a.Data() + 6), std::vector<double>(b.Data(), b.Data() + 6));
+      ASSERT_EQ(std::vector<double>(a.Data(), a.Data() + 6),
+                std::vector<double>(b.Data(), b.Data() + 6));
     }
   EXPECT_EQ(one.SeriesNames, many.SeriesNames);
 }
@@ -299,7 +316,7 @@ TEST(ParallelTextRead, TheFirstErrorInTheFileIsReported) {
   test::TempDir dir;
   const std::string p = dir.File("largo.txt");
   test::ModelText t = LongModel();
-  const int first = 5 + 2 + 2500 + 1;        // series 0, step 2500
+  const int first = 5 + 2 + 2500 + 1;         // series 0, step 2500
   const int second = 5 + 3002 + 2 + 100 + 1;  // series 1, step 100
   t.lines[first - 1] = "p x 1 2 3 4 ABS";
   t.lines[second - 1] = "p x 1 2 3";

@@ -11,16 +11,9 @@ TEST(NextParam, CutsFieldsAtTheSixSeparators) {
   const struct {
     std::string line, field, rest;
   } cases[] = {
-      {"  12;;7\t", "12", ";7\t"},
-      {";7\t", "7", ""},
-      {"", "", ""},
-      {"abc", "abc", ""},
-      {"abc ", "abc", ""},
-      {"a b", "a", "b"},
-      {",,;", "", ""},
-      {"x|y z", "x|y", "z"},
-      {"a\fb c", "a\fb", "c"},
-      {"\r\n\tv,w", "v", "w"},
+      {"  12;;7\t", "12", ";7\t"}, {";7\t", "7", ""},       {"", "", ""},    {"abc", "abc", ""},
+      {"abc ", "abc", ""},         {"a b", "a", "b"},       {",,;", "", ""}, {"x|y z", "x|y", "z"},
+      {"a\fb c", "a\fb", "c"},     {"\r\n\tv,w", "v", "w"},
   };
   for (const auto& c : cases) {
     std::string line = c.line;

@@ -3,10 +3,10 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -326,8 +326,10 @@ TEST(QuickSort, VectorSortGivesTheBitsOfThePartitionScheme) {
     }
     std::vector<double> expected(v.Data(), v.Data() + n + 1);
     const bool ascending = trial % 2 == 0;
-    if (ascending) QuickSortAscending(expected, 1, n);
-    else QuickSortDescending(expected, 1, n);
+    if (ascending)
+      QuickSortAscending(expected, 1, n);
+    else
+      QuickSortDescending(expected, 1, n);
     v.Sort(ascending);
     for (int k = 0; k <= n; ++k) {
       std::uint64_t a, b;

@@ -1,6 +1,7 @@
+#include "platform/errors.hpp"
+
 #include <climits>
 
-#include "platform/errors.hpp"
 #include "platform/fpcheck.hpp"
 #include "tests/testutil.hpp"
 

@@ -1,4 +1,5 @@
 #include "platform/formatsettings.hpp"
+
 #include <clocale>
 
 #include "tests/testutil.hpp"
@@ -20,7 +21,8 @@ TEST(FormatSettings, ReadFromANamedLocaleWithoutSetlocale) {
   EXPECT_EQ(c.DateSeparator, '/');
 
   const FormatSettings de = FormatFromLocale("de_DE.UTF-8");
-  if (de == FormatSettings()) GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup.sh makes it)";
+  if (de == FormatSettings())
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup.sh makes it)";
   EXPECT_EQ(de.DecimalSeparator, ',');
   EXPECT_EQ(de.ThousandSeparator, '.');
   EXPECT_EQ(de.ShortDateFormat, "dd.MM.yyyy");

@@ -1,7 +1,8 @@
+#include "platform/numtext.hpp"
+
 #include <climits>
 
 #include "platform/errors.hpp"
-#include "platform/numtext.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -11,8 +12,13 @@ TEST(StrToInt, AcceptsSignAndDecimalDigits) {
   const struct {
     const char* text;
     int value;
-  } ok[] = {{"0", 0}, {"42", 42}, {"-42", -42}, {"+7", 7}, {"007", 7},
-            {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}};
+  } ok[] = {{"0", 0},
+            {"42", 42},
+            {"-42", -42},
+            {"+7", 7},
+            {"007", 7},
+            {"2147483647", INT_MAX},
+            {"-2147483648", INT_MIN}};
   for (const auto& c : ok) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }
 

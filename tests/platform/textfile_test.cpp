@@ -1,10 +1,11 @@
+#include "platform/textfile.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <vector>
 
 #include "platform/errors.hpp"
-#include "platform/textfile.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {

@@ -291,7 +291,8 @@ TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
     // The model and the series first, then the file in the message.
     EXPECT_EQ(r.err.rfind("borx-explorer: " + text + ": series KTM_a: Cannot ", 0), 0u)
         << c.kind << ": " << r.err;
-    EXPECT_NE(r.err.find(" file \"" + failed + "\": "), std::string::npos) << c.kind << ": " << r.err;
+    EXPECT_NE(r.err.find(" file \"" + failed + "\": "), std::string::npos)
+        << c.kind << ": " << r.err;
     // The cause as the messages carry it: through their code page.
     const std::string cause = Cp1252ToUtf8(Utf8ToCp1252(std::strerror(ENOSPC)));
     EXPECT_NE(r.err.find(cause), std::string::npos) << c.kind << ": " << r.err;
@@ -317,8 +318,9 @@ TEST_F(Faults, TheCommandLineWarnsOfACacheNotWrittenAndWritesTheReport) {
     r.err = e.str();
   }
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "borx-explorer: warning: " + cache + ": cache not written: Cannot write file \"" +
-                       cache + "\": " + Cp1252ToUtf8(Utf8ToCp1252(std::strerror(ENOSPC))) + "\n");
+  EXPECT_EQ(r.err, "borx-explorer: warning: " + cache +
+                       ": cache not written: Cannot write file \"" + cache +
+                       "\": " + Cp1252ToUtf8(Utf8ToCp1252(std::strerror(ENOSPC))) + "\n");
   EXPECT_EQ(r.out, text + ": 2 charts written to " + out + "/\n");
   for (const std::string& f : SeriesFiles(out + "/", "KTM_a")) EXPECT_TRUE(fs::exists(f)) << f;
   EXPECT_FALSE(fs::exists(cache));

@@ -1,10 +1,10 @@
 // Malformed model and cache files, one row per class: a text is refused
 // with its documented message, or a clear error naming the file and the
 // line; a cache gives way to its text, with a warning naming the byte
-// offset. Never a crash, a partial model or a cache written from a bad text. Classes already covered row by row in tests/model (a bad
-// count, zero or negative series and steps, huge step, sample and NCOLSA
-// counts, a short deformer line, the zero second reducer row, a cache cut
-// at every byte of the small model, lying header counts) are not repeated.
+// offset. Never a crash, a partial model or a cache written from a bad text. Classes already
+// covered row by row in tests/model (a bad count, zero or negative series and steps, huge step,
+// sample and NCOLSA counts, a short deformer line, the zero second reducer row, a cache cut at
+// every byte of the small model, lying header counts) are not repeated.
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -1,0 +1,4 @@
+// Planted: the command line includes the window and the widgets.
+#include <QApplication>
+#include <QCommandLineParser>
+#include "app/uborx_explorer.hpp"

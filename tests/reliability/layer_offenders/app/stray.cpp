@@ -1,0 +1,1 @@
+// Planted: a file in no layer.

@@ -1,0 +1,3 @@
+// Planted: the chart model includes the toolkit.
+#include <QImage>
+#include "numeric/xmatdefs.hpp"

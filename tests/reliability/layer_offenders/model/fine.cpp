@@ -1,0 +1,3 @@
+// Not an offender: the model includes what is below it.
+#include "numeric/matreal.hpp"
+#include "platform/errors.hpp"

@@ -1,0 +1,2 @@
+// Planted: platform includes the model above it.
+#include "model/umodelosintborx.hpp"
