@@ -39,7 +39,9 @@ import argparse
 import csv
 import math
 import os
+import re
 import statistics
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -257,6 +259,20 @@ A_TEXT = (
     ("0.06", "1.62", "0.01", "-0.03", "-0.66", "0"),
     ("-0.03", "0.02", "1.08", "0", "-0.01", "-0.17"),
 )
+# The values of the expressions this script writes, computed as the file's
+# arithmetic does; other entries are plain numerals.
+EXPRESSION_VALUES = {"17/20": 17.0 / 20.0, "2.5E-3*4": 2.5 * 10.0 ** -3 * 4,
+                     "SQRT(2)/2": math.sqrt(2.0) / 2.0}
+
+
+def value_of(text):
+    if text in EXPRESSION_VALUES:
+        return EXPRESSION_VALUES[text]
+    if text.startswith("SQRT(") and text.endswith(")"):
+        return math.sqrt(float(text[5:-1]))
+    return float(text)
+
+
 # Correlation of the innovations: sun and temperature go together, wind against both.
 INNOVATION_CORR = ((1.0, 0.3, -0.1), (0.3, 1.0, -0.2), (-0.1, -0.2, 1.0))
 
@@ -264,7 +280,7 @@ INNOVATION_CORR = ((1.0, 0.3, -0.1), (0.3, 1.0, -0.2), (-0.1, -0.2, 1.0))
 def design_filter():
     """B lower triangular with the innovation correlation above, scaled so that every
     series has unit stationary variance. Returns (A text, B text, A, B, covariance)."""
-    a = [[eval_expr(t) for t in row] for row in A_TEXT]
+    a = [[value_of(t) for t in row] for row in A_TEXT]
     n = len(NAMES)
     sd = [0.5, 0.2, 0.4]
     for _ in range(30):
@@ -285,7 +301,7 @@ def design_filter():
             else:
                 row.append(sig(b[i][j], 4))
         b_text.append(tuple(row))
-    b = [[eval_expr(t) for t in row] for row in b_text]
+    b = [[value_of(t) for t in row] for row in b_text]
     return A_TEXT, tuple(b_text), a, b, stationary_covariance(a, b, n)
 
 
@@ -397,6 +413,7 @@ def source_label(step):
 
 def write_model(path):
     values = build_model()
+    check_values(values)
     a_text, b_text, a, b, cov = design_filter()
     ncolsa, ncolsb = len(a_text[0]), len(b_text[0])
 
@@ -431,7 +448,7 @@ def write_model(path):
                ("0", "0", "SQRT(2)/2", "0", "0", "SQRT(2)/2"))
     lines.append("NVariablesEstado %d" % len(STATE_NAMES))
     for k, name in enumerate(STATE_NAMES):
-        row = [eval_expr(t) for t in reducer[k]]
+        row = [value_of(t) for t in reducer[k]]
         var = sum(row[i] * cov[i][j] * row[j] for i in range(ncolsa) for j in range(ncolsa))
         c = STATE_COUNTS[k]
         points = [statistics.NormalDist(0.0, math.sqrt(var)).inv_cdf((i + 0.5) / c)
@@ -449,343 +466,58 @@ def write_model(path):
     return len(text)
 
 
-# --------------------------------------------------------------------------- checker
-# Independent re-reading of the file with the model reader's line and field rules.
+# --------------------------------------------------------------------------- check
+# The written file is checked by the explorer's own reader: `borx-explorer info`.
 
-SEPARATORS = "\t\n\r ,;"
-TRIMMED = "".join(chr(c) for c in range(33))
-FUNCTIONS = {
-    "ABS": abs, "ATAN": math.atan, "COS": math.cos, "EXP": math.exp, "LN": math.log,
-    "ROUND": round, "SIN": math.sin, "SQRT": math.sqrt, "SQR": lambda x: x * x,
-    "TRUNC": math.trunc,
-}
+def explorer_path(given):
+    if given:
+        return given
+    built = os.path.join(HERE, "..", "build", "release", "app", "borx-explorer")
+    return built if os.access(built, os.X_OK) else "borx-explorer"
+
+
+def info(explorer, path):
+    """The explorer's summary of the model, read from its text (no cache)."""
+    run = subprocess.run([explorer, "info", "--no-cache", path], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise CheckError(run.stderr.strip() or "%s failed" % explorer)
+    return run.stdout
+
+
+def field(summary, pattern):
+    m = re.search(pattern, summary, re.M)
+    if m is None:
+        raise CheckError("the summary has no %r" % pattern)
+    return m.groups()
+
+
+def check_summary(summary):
+    (version,) = field(summary, r"^format version: (\d+)$")
+    series, steps = field(summary, r"^series: (\d+), steps: (\d+)")
+    samples = [int(n) for n in re.findall(r"^  \d+\. \S+: \d+ steps, (\d+) samples$", summary, re.M)]
+    (filters,) = field(summary, r"^filters: (\d+)")
+    (states,) = field(summary, r"^state variables: (\d+)$")
+    (raux,) = field(summary, r"^auxiliary reducer: (\d+) x \d+$")
+    expect(int(version) == 1, "version 1")
+    expect(int(series) == 3 and len(samples) == 3, "3 series")
+    expect(int(steps) == 8760, "8760 steps")
+    expect(all(20 <= n <= 30 for n in samples), "20-30 samples")
+    expect(int(filters) == 1, "one filter block")
+    expect(int(states) == 2, "two state variables")
+    expect(int(raux) >= 1, "an auxiliary reducer")
+
+
+def check_values(values):
+    """What the file's numbers must hold, checked where they are made."""
+    for s, name in enumerate(NAMES):
+        if "KTM_" in name:
+            flat = [float(x) for row in values[s] for x in row]
+            if min(flat) < 0.0 or max(flat) > 1.0:
+                raise CheckError("%s: clearness index outside 0..1" % name)
 
 
 class CheckError(Exception):
     pass
-
-
-def eval_expr(text):
-    """Arithmetic expression: + - * / ^ (right-assoc., positive base), unary minus at the
-    start of an operand (binding tighter than ^), parentheses, the ten functions; numbers
-    with '.' decimal and an optional E exponent. Double precision here."""
-    pos = 0
-
-    def peek():
-        nonlocal pos
-        while pos < len(text) and text[pos] == " ":
-            pos += 1
-        return text[pos] if pos < len(text) else ""
-
-    def number():
-        nonlocal pos
-        start = pos
-        while pos < len(text) and (text[pos].isdigit() or
-                                   (text[pos] == "." and "." not in text[start:pos])):
-            pos += 1
-        if text[start:pos] == ".":
-            raise CheckError("bad number in %r" % text)
-        mant = text[start:pos]
-        if pos < len(text) and text[pos] in "eE":
-            pos += 1
-            sign = ""
-            if pos < len(text) and text[pos] in "+-":
-                sign = text[pos]
-                pos += 1
-            ds = pos
-            while pos < len(text) and pos - ds < 4 and text[pos].isdigit():
-                pos += 1
-            return float(mant) * 10.0 ** int(sign + (text[ds:pos] or "0"))
-        return float(mant)
-
-    def primary():
-        nonlocal pos
-        c = peek()
-        if c.isdigit() or c == ".":
-            return number()
-        if c == "(":
-            pos += 1
-            v = expr()
-            if peek() != ")":
-                raise CheckError("')' expected in %r" % text)
-            pos += 1
-            return v
-        if c.isalpha():
-            start = pos
-            while pos < len(text) and (text[pos].isalnum() or text[pos] == "_"):
-                pos += 1
-            name = text[start:pos].upper()
-            if name not in FUNCTIONS or peek() != "(":
-                raise CheckError("bad name in %r" % text)
-            pos += 1
-            v = expr()
-            if peek() != ")":
-                raise CheckError("')' expected in %r" % text)
-            pos += 1
-            return float(FUNCTIONS[name](v))
-        raise CheckError("operand expected in %r" % text)
-
-    def signed():
-        nonlocal pos
-        if peek() == "-":
-            pos += 1
-            return -primary()
-        return primary()
-
-    def power():
-        nonlocal pos
-        base = signed()
-        if peek() == "^":
-            pos += 1
-            e = power()
-            if base <= 0.0:
-                raise CheckError("power of a non-positive base in %r" % text)
-            return math.exp(math.log(base) * e)
-        return base
-
-    def term():
-        nonlocal pos
-        v = power()
-        while peek() in ("*", "/"):
-            op = text[pos]
-            pos += 1
-            r = power()
-            v = v * r if op == "*" else v / r
-        return v
-
-    def expr():
-        nonlocal pos
-        v = term()
-        while peek() in ("+", "-"):
-            op = text[pos]
-            pos += 1
-            r = term()
-            v = v + r if op == "+" else v - r
-        return v
-
-    if text == "":
-        raise CheckError("empty real field")
-    try:
-        value = expr()
-    except (ValueError, ZeroDivisionError, OverflowError) as e:
-        raise CheckError("cannot evaluate %r: %s" % (text, e)) from None
-    if peek() != "":
-        raise CheckError("unexpected text in %r" % text)
-    return value
-
-
-class LineReader:
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            data = f.read().decode("cp1252")
-        self.lines = data.replace("\r\n", "\n").replace("\r", "\n").split("\n")
-        if self.lines and self.lines[-1] == "":
-            self.lines.pop()            # the final line end does not start a line
-        self.pos = 0
-
-    def at_end(self):
-        return self.pos >= len(self.lines)
-
-    def physical(self):
-        """Next physical line; past the end, empty lines."""
-        self.pos += 1
-        return self.lines[self.pos - 1] if self.pos <= len(self.lines) else ""
-
-    def non_empty(self):
-        while True:
-            line = self.physical().strip(TRIMMED)
-            if line or self.at_end():
-                return line
-
-    def where(self):
-        return "line %d" % self.pos
-
-
-class Fields:
-    def __init__(self, line):
-        self.rest = line
-
-    def param(self):
-        s = self.rest
-        i = 0
-        while i < len(s) and s[i] in SEPARATORS:
-            i += 1
-        j = i
-        while j < len(s) and s[j] not in SEPARATORS:
-            j += 1
-        self.rest = s[j + 1:]
-        return s[i:j]
-
-    def int(self):
-        t = self.param()
-        if not (t.lstrip("+-").isdigit() and len(t) - len(t.lstrip("+-")) <= 1):
-            raise CheckError('"%s" is an invalid integer' % t)
-        return int(t)
-
-    def real(self):
-        return eval_expr(self.param())
-
-    def labelled_int(self, label):
-        t = self.param()
-        if label not in t:
-            raise CheckError("label %s expected, read %s" % (label, t))
-        return self.int()
-
-    def count(self):
-        n = 0
-        while self.param():
-            n += 1
-        return n
-
-
-def check_model(path):
-    r = LineReader(path)
-    model = {}
-
-    def fail(msg):
-        raise CheckError("%s: %s: %s" % (path, r.where(), msg))
-
-    try:
-        first = r.physical()
-        version = 0
-        if "VERSION_FORMATO_BORX" in first:
-            f = Fields(first)
-            f.param()
-            version = f.int()
-            r.physical()                                   # free line
-        model["version"] = version
-        counts = []
-        for _ in range(4):
-            f = Fields(r.physical())
-            f.param()
-            counts.append(f.int())
-        nser, nsteps, nsamp, _fourth = counts
-        names, series = [], []
-        for _ in range(nser):
-            f = Fields(r.non_empty())
-            f.param()
-            names.append(f.param())
-            r.physical()
-            steps = []
-            for _ in range(nsteps):
-                f = Fields(r.physical())
-                f.param()
-                f.param()
-                v = [f.real() for _ in range(nsamp)]
-                if f.count():
-                    fail("more values than the sample count")
-                steps.append(sorted(v))
-            series.append(steps)
-        r.physical()                                       # line after the last block
-        nfilters = 1
-        if version >= 1:
-            f = Fields(r.physical())
-            f.param()
-            nfilters = f.int()
-        filters = []
-        for _ in range(nfilters):
-            r.physical()
-            f = Fields(r.physical())
-            f.param()
-            ncolsb = f.int()
-            r.physical()
-            line = r.non_empty()
-            if "NCOLSA" in line:
-                f = Fields(line)
-                f.param()
-                ncolsa = f.int()
-                r.non_empty()
-            else:
-                ncolsa = nser
-            r.physical()
-            a, b = [], []
-            for _ in range(nser):
-                f = Fields(r.physical())
-                for _ in range(3):
-                    f.param()
-                a.append([f.real() for _ in range(ncolsa)])
-                f.param()
-                b.append([f.real() for _ in range(ncolsb)])
-                if f.count():
-                    fail("extra fields on a filter row")
-            r.physical()
-            filters.append((a, b))
-        reducer, discs, state_names, raux = [], [], [], []
-        line = r.non_empty()
-        if not r.at_end():
-            f = Fields(line)
-            f.param()
-            nstate = f.int()
-            for _ in range(nstate):
-                f = Fields(r.physical())
-                f.param()
-                c = f.int()
-                state_names.append(f.param())
-                if c < 2:
-                    fail("discretisation count below 2")
-                reducer.append([f.real() for _ in range(ncolsa)])
-                if sum(x * x for x in reducer[-1]) < 2.0 ** -52:
-                    fail("reducer row %d has zero norm" % len(reducer))
-                f = Fields(r.physical())
-                f.param()
-                discs.append([f.real() for _ in range(c)])
-                if f.count():
-                    fail("more discretisation values than the count")
-            if not r.at_end():
-                if r.non_empty() == "<+Raux>":
-                    f = Fields(r.non_empty())
-                    nve = f.labelled_int("nVE")
-                    for _ in range(nve):
-                        f = Fields(r.non_empty())
-                        raux.append([f.real() for _ in range(ncolsa)])
-                        if f.count():
-                            fail("extra fields on a <+Raux> row")
-        if any(x.strip() for x in r.lines[r.pos:]):
-            fail("text after the last section")
-    except CheckError as e:
-        if str(e).startswith(path):
-            raise
-        raise CheckError("%s: %s: %s" % (path, r.where(), e))
-    model.update(names=names, series=series, steps=nsteps, samples=nsamp,
-                 filters=filters, ncolsa=ncolsa, reducer=reducer, discs=discs,
-                 state_names=state_names, raux=raux)
-    return model
-
-
-def summarise(path, model):
-    nser = len(model["names"])
-    print("%s: version %d, %d series x %d steps x %d samples, %d bytes"
-          % (path, model["version"], nser, model["steps"], model["samples"],
-             os.path.getsize(path)))
-    season_names = ("Verano", "Otono", "Invierno", "Primavera")
-    for name, steps in zip(model["names"], model["series"]):
-        flat = [x for v in steps for x in v]
-        seasons = [[] for _ in range(4)]
-        for k, v in enumerate(steps):
-            seasons[((k + 1095) % 8760) // 2190].append(sum(v) / len(v))
-        print("  %-15s min %8.3f  max %8.3f  mean %8.3f   season means: %s"
-              % (name, min(flat), max(flat), sum(flat) / len(flat),
-                 " ".join("%s %.3f" % (season_names[s], sum(x) / len(x))
-                          for s, x in enumerate(seasons))))
-        if "KTM_" in name:
-            if min(flat) < 0.0 or max(flat) > 1.0:
-                raise CheckError("%s: clearness index outside 0..1" % name)
-            daily_max = [max(sum(v) / len(v) for v in steps[d * 24:d * 24 + 24])
-                         for d in range(len(steps) // 24)]
-            print("  %-15s daily maxima of the step mean: %.3f .. %.3f"
-                  % ("", min(daily_max), max(daily_max)))
-    for i, (a, b) in enumerate(model["filters"]):
-        print("  filter %d: A %dx%d, B %dx%d" % (i + 1, len(a), len(a[0]), len(b), len(b[0])))
-        cov = stationary_covariance(a, b, nser)
-        if cov is None:
-            raise CheckError("filter %d is not stationary" % (i + 1))
-        print("    stationary variances: %s"
-              % " ".join("%.4f" % cov[j][j] for j in range(nser)))
-    for name, row, d in zip(model["state_names"], model["reducer"], model["discs"]):
-        print("  state variable %s: %d points %s, reducer row %s"
-              % (name, len(d), " ".join("%.4f" % x for x in d),
-                 " ".join("%.4f" % x for x in row)))
-    print("  <+Raux>: %d rows of %d" % (len(model["raux"]), model["ncolsa"]))
 
 
 def expect(cond, what):
@@ -798,22 +530,19 @@ def main():
     ap.add_argument("--out", default=DEFAULT_OUT, help="model file to write")
     ap.add_argument("--check", nargs="?", const=DEFAULT_OUT, metavar="FILE",
                     help="only re-read FILE (default examples/seattle.txt) and summarise it")
+    ap.add_argument("--explorer", metavar="PROGRAM",
+                    help="the borx-explorer that reads it back (default: build/release's, "
+                         "else the one on PATH)")
     args = ap.parse_args()
     path = args.check
-    if path is None:
-        size = write_model(args.out)
-        print("wrote %s (%d bytes)" % (args.out, size))
-        path = args.out
     try:
-        model = check_model(path)
-        expect(model["version"] == 1, "version 1")
-        expect(len(model["names"]) == 3, "3 series")
-        expect(model["steps"] == 8760, "8760 steps")
-        expect(20 <= model["samples"] <= 30, "20-30 samples")
-        expect(len(model["filters"]) == 1, "one filter block")
-        expect(len(model["reducer"]) == 2, "two state variables")
-        expect(len(model["raux"]) >= 1, "an auxiliary reducer")
-        summarise(path, model)
+        if path is None:
+            size = write_model(args.out)
+            print("wrote %s (%d bytes)" % (args.out, size))
+            path = args.out
+        summary = info(explorer_path(args.explorer), path)
+        check_summary(summary)
+        print(summary, end="")
     except (CheckError, OSError) as e:
         print("check failed: %s" % e, file=sys.stderr)
         return 1
