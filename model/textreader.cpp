@@ -30,8 +30,6 @@ void ReadReals(std::string_view& line, double* out, int count) {
   for (int k = 0; k < count; ++k) out[k] = NextReal(line);
 }
 
-}  // namespace
-
 // One deformer line: two leading tokens skipped, then the samples, which
 // the deformer sorts. scratch holds at least samples values.
 std::unique_ptr<Tf_ddp_VectDeMuestras> ParseDeformerLine(std::string_view line, int samples,
@@ -135,6 +133,8 @@ class DeformerLines {
   int failLine_ = INT_MAX;
   std::exception_ptr failure_;
 };
+
+}  // namespace
 
 // Reads one model text file into a model whose fields are all empty.
 class TextModelReader {
