@@ -23,8 +23,9 @@ FormatSettings StartUpCopy(const FormatSettings& current) {
   return s;
 }
 
+// Per thread, like the settings it switches.
 SwitchState& State() {
-  static SwitchState state{StartUpCopy(CurrentFormat()), 0};
+  thread_local SwitchState state{StartUpCopy(CurrentFormat()), 0};
   return state;
 }
 

@@ -1,4 +1,4 @@
-// Small text routines of the model reader: the switch of the process-wide
+// Small text routines of the model reader: the switch of the thread's
 // format settings to the data-file convention, the next non-empty line of a
 // text file, and the readers that cut the next field off the front of a line.
 #pragma once

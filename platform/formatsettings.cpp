@@ -11,8 +11,15 @@ namespace borx {
 
 namespace {
 
+// The user's regional settings, read once for the process; every thread
+// starts from them.
+const FormatSettings& StartUpFormat() {
+  static const FormatSettings settings = FormatFromLocale();
+  return settings;
+}
+
 FormatSettings& Storage() noexcept {
-  static FormatSettings settings = FormatFromLocale();
+  thread_local FormatSettings settings = StartUpFormat();
   return settings;
 }
 

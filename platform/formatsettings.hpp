@@ -1,7 +1,11 @@
-// The process-wide format settings that every number<->text and date
-// formatting of the system uses. They start from the user's regional
-// settings, read without touching the C library's global locale, so nothing
-// depends on setlocale (the toolkit calls setlocale(LC_ALL, "") at start-up).
+// The format settings that every number<->text and date formatting of the
+// system uses. They start from the user's regional settings, read without
+// touching the C library's global locale, so nothing depends on setlocale
+// (the toolkit calls setlocale(LC_ALL, "") at start-up).
+//
+// Each thread has its own, so that two models can be loaded on two threads
+// at once: every thread starts from the regional settings, and a task handed
+// to a WorkQueue runs under the settings of the thread that handed it.
 #pragma once
 
 #include <string>
@@ -29,7 +33,7 @@ struct FormatSettings {
   bool operator==(const FormatSettings&) const = default;
 };
 
-// The settings in force for the whole process.
+// The settings in force on this thread.
 FormatSettings& CurrentFormat() noexcept;
 
 // The settings derived from the user's locale (LC_NUMERIC for the

@@ -3,6 +3,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <utility>
+
+#include "platform/formatsettings.hpp"
 
 namespace borx {
 
@@ -36,10 +39,17 @@ void WorkQueue::Submit(std::function<void()> task) {
     task();
     return;
   }
+  // The worker reads and writes numbers as the submitting thread does.
+  auto underFormat = [format = CurrentFormat(), task = std::move(task)] {
+    FormatSettings& current = CurrentFormat();
+    const FormatSettings saved = std::exchange(current, format);
+    task();
+    current = saved;
+  };
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return tasks_.size() < limit_; });
-    tasks_.push_back(std::move(task));
+    tasks_.push_back(std::move(underFormat));
   }
   changed_.notify_all();
 }

@@ -21,7 +21,8 @@ class WorkQueue {
   WorkQueue(const WorkQueue&) = delete;
   WorkQueue& operator=(const WorkQueue&) = delete;
 
-  // Tasks must not throw: they keep their own failures.
+  // Tasks must not throw: they keep their own failures. A task runs under
+  // the format settings the submitting thread had at Submit.
   void Submit(std::function<void()> task);
   // Returns once every submitted task has finished.
   void Wait();

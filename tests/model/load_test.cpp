@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "model/uauxiliares.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -177,6 +178,39 @@ TEST_F(Load, FreshnessComparesInstantsThroughTheHourThatRepeats) {
     SetTime(cache_, cutoff + 1);
     EXPECT_TRUE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
   });
+}
+
+TEST(ConcurrentLoads, TwoThreadsWithTheirOwnSettingsLoadAtOnce) {
+  // Each thread switches its own settings to the file convention and back;
+  // the workers of a load read numbers as their loader does.
+  test::TempDir dir;
+  const std::string text = dir.File("modelo.txt");
+  test::WriteFile(text, SmallModel().Text());
+  LoadOptions o;
+  o.Cache = CachePolicy::TextOnly;
+  o.Threads = 2;
+  auto loads = [&](char decimal, char thousands, int* failures) {
+    FormatSettings& f = CurrentFormat();
+    f.DecimalSeparator = decimal;
+    f.ThousandSeparator = thousands;
+    InitFormatSwitch();
+    for (int k = 0; k < 200; ++k) {
+      try {
+        const TModeloSintetizadorBORX m(text, o);
+        if (m.Deformers[0][1]->Samples->Element(2) != 0.5 || m.StateVarCount != 2) ++*failures;
+      } catch (const Error&) {
+        ++*failures;
+      }
+      if (CurrentFormat().DecimalSeparator != decimal || FormatSwitchDepth() != 0) ++*failures;
+    }
+  };
+  int commaFailures = 0, pointFailures = 0;
+  std::thread comma(loads, ',', '.', &commaFailures);
+  std::thread point(loads, '.', ',', &pointFailures);
+  comma.join();
+  point.join();
+  EXPECT_EQ(commaFailures, 0);
+  EXPECT_EQ(pointFailures, 0);
 }
 
 }  // namespace
