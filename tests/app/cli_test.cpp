@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
 #include "app/report.hpp"
+#include "platform/cp1252.hpp"
 #include "tests/app/helpers.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/testutil.hpp"
@@ -241,6 +244,10 @@ TEST(CommandLine, OptionsInEveryGnuFormWriteTheSameReport) {
   fs::current_path(cwd);
 }
 
+// The system's text of an error number, as the messages carry it (through
+// their code page): it follows the locale.
+std::string SystemText(int err) { return Cp1252ToUtf8(Utf8ToCp1252(std::strerror(err))); }
+
 TEST(CommandLine, MessagesNameTheCulprit) {
   test::TempDir dir;
   const std::string good = dir.File("bueno.txt");
@@ -274,7 +281,8 @@ TEST(CommandLine, MessagesNameTheCulprit) {
   } rows[] = {
       {{"info", folder},
        1,
-       "borx-explorer: " + folder + ": Cannot open file \"" + folder + "\": Is a directory\n"},
+       "borx-explorer: " + folder + ": Cannot open file \"" + folder + "\": " + SystemText(EISDIR) +
+           "\n"},
       {{"info", dir.File("nada.txt")},
        1,
        "borx-explorer: " + dir.File("nada.txt") +
