@@ -15,8 +15,8 @@ packages=(
   fonts-dejavu-core
   # fuzzing: clang with the libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
-  # locale tests run under de_DE.UTF-8
-  locales
+  # locale tests run under de_DE.UTF-8; time-zone tests use Europe/Madrid
+  locales tzdata
   # end-to-end benchmark peer
   python3 python3-numpy python3-matplotlib
 )
