@@ -15,12 +15,6 @@ namespace {
 
 using Ext = long double;
 
-int TruncToInt(double x) {
-  // Also rejects NaN.
-  if (!(x > -2147483649.0 && x < 2147483648.0)) throw RangeError();
-  return static_cast<int>(x);
-}
-
 int Difference(int hi, int lo) {
   const long long d = static_cast<long long>(hi) - lo;
   if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
@@ -39,13 +33,13 @@ double PowTen(double x) { return RoundToDouble(std::exp(static_cast<Ext>(Ln10) *
 }  // namespace
 
 int FloorToInt(double x) {
-  const int t = TruncToInt(x);
+  const int t = TruncToInt32(x);
   if (x == t || x > 0) return t;
   return CheckedNarrow(static_cast<long long>(t) - 1);
 }
 
 int CeilToInt(double x) {
-  const int t = TruncToInt(x);
+  const int t = TruncToInt32(x);
   if (x == t || !(x > 0)) return t;
   return CheckedNarrow(static_cast<long long>(t) + 1);
 }

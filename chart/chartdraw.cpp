@@ -11,17 +11,11 @@ namespace borx {
 
 namespace {
 
-// Truncation toward zero into 32 bits: the range error otherwise (NaN too).
-int Trunc(double x) {
-  if (!(x > -2147483649.0 && x < 2147483648.0)) throw RangeError();
-  return static_cast<int>(x);
-}
-
 // Nearest integer, halves to the even neighbour.
-int RoundEven(double x) { return Trunc(std::nearbyint(x)); }
+int RoundEven(double x) { return TruncToInt32(std::nearbyint(x)); }
 
 int Offset(int base, double delta) {
-  return CheckedNarrow(static_cast<long long>(base) + Trunc(delta));
+  return CheckedNarrow(static_cast<long long>(base) + TruncToInt32(delta));
 }
 
 // A pixel scale; equal ends of the range are the floating-point error.
@@ -52,10 +46,12 @@ TSerieGrafico& XSeriesOf(const TSerieGrafico& s) {
 
 int TGrafico::XToPixel(double x) const { return Offset(PlotLeft, (x - XMin) * XScale + 0.5); }
 int TGrafico::YToPixel(double y) const {
-  return CheckedNarrow(static_cast<long long>(PlotBottom) - Trunc((y - YMin) * YScale + 0.5));
+  return CheckedNarrow(static_cast<long long>(PlotBottom) -
+                       TruncToInt32((y - YMin) * YScale + 0.5));
 }
 int TGrafico::Y2ToPixel(double y) const {
-  return CheckedNarrow(static_cast<long long>(PlotBottom) - Trunc((y - Y2Min) * Y2Scale + 0.5));
+  return CheckedNarrow(static_cast<long long>(PlotBottom) -
+                       TruncToInt32((y - Y2Min) * Y2Scale + 0.5));
 }
 
 void DrawMarker(Surface& s, int x, int y, TTipoMarcador kind, int r) {
@@ -197,7 +193,7 @@ void TGrafico::Draw(Surface& s, int width, int height) {
   s.Rectangle(PlotLeft, PlotTop, PlotRight, PlotBottom);
 
   // 10. Title, centred over the plot (also when empty).
-  s.TextOut(Trunc((PlotLeft + PlotRight) * 0.5 - s.TextWidth(Title) * 0.5), VGap, Title);
+  s.TextOut(TruncToInt32((PlotLeft + PlotRight) * 0.5 - s.TextWidth(Title) * 0.5), VGap, Title);
 
   // 11. Legend: one line per y series.
   const int xL = width - HGap - LegendTextWidth;
@@ -211,8 +207,8 @@ void TGrafico::Draw(Surface& s, int width, int height) {
     s.SetBrushColor(ys.MarkerFillColor);
     s.SetBrushStyle(TBrushStyle::Clear);
     DrawMarker(s, xL - ys.MarkerSize - HGap,
-               Trunc(LegendLineHeight * 0.5 + yL + static_cast<double>(i) * pitch + 0.5), ys.Marker,
-               ys.MarkerSize);
+               TruncToInt32(LegendLineHeight * 0.5 + yL + static_cast<double>(i) * pitch + 0.5),
+               ys.Marker, ys.MarkerSize);
     s.SetPenColor(clBlack);
     s.TextOut(xL, CheckedNarrow(yL + static_cast<long long>(i) * pitch), ys.Name);
   }
@@ -292,7 +288,7 @@ void TGrafico::Draw(Surface& s, int width, int height) {
   if (!XAxis.Title.empty()) {
     s.SetPenColor(clBlack);
     s.SetFontOrientation(0);
-    s.TextOut(Trunc((width - s.TextWidth(XAxis.Title)) * 0.5), height - VGap - XTitleHeight,
+    s.TextOut(TruncToInt32((width - s.TextWidth(XAxis.Title)) * 0.5), height - VGap - XTitleHeight,
               XAxis.Title);
   }
 
@@ -300,7 +296,7 @@ void TGrafico::Draw(Surface& s, int width, int height) {
   if (!YAxis.Title.empty()) {
     s.SetPenColor(clBlack);
     s.SetFontOrientation(900);
-    s.TextOut(HGap, Trunc((PlotTop + PlotBottom) * 0.5 + s.TextWidth(YAxis.Title) * 0.5),
+    s.TextOut(HGap, TruncToInt32((PlotTop + PlotBottom) * 0.5 + s.TextWidth(YAxis.Title) * 0.5),
               YAxis.Title);
   }
 
@@ -424,8 +420,8 @@ void TGrafico::DrawBars(Surface& s, const SeriesList& list) {
   const int m = list.front()->Values.Length();
   if (m == 0) throw FloatError(FloatErrorKind::ZeroDivide);
   const int y0 = YToPixel(0);
-  const int w = Trunc(static_cast<double>(PlotRight - PlotLeft) / ns / m * 0.9);
-  const int g = Trunc(w * 0.9 / 10);
+  const int w = TruncToInt32(static_cast<double>(PlotRight - PlotLeft) / ns / m * 0.9);
+  const int g = TruncToInt32(w * 0.9 / 10);
   for (int k = 0; k < ns; ++k) {
     const TSerieGrafico& ys = *list[static_cast<std::size_t>(k)];
     const int mk = ys.Values.Length();
@@ -438,7 +434,7 @@ void TGrafico::DrawBars(Surface& s, const SeriesList& list) {
       const int x1 = CheckedNarrow(x + g + static_cast<long long>(w) * (ns - 1));
       const int x2 = CheckedNarrow(static_cast<long long>(x1) + w);
       s.Rectangle(x1, y0, x2, YToPixel(ys.Values[j]));
-      BarCentres[j] = Trunc((static_cast<double>(x1) + x2) * 0.5);
+      BarCentres[j] = TruncToInt32((static_cast<double>(x1) + x2) * 0.5);
       x = x2;
     }
   }
@@ -474,7 +470,7 @@ void TGrafico::DrawPercentColumn(Surface& s, const SeriesList& list) {
       y = CheckedNarrow(static_cast<long long>(YToPixel(v)) -
                         (static_cast<long long>(PlotBottom) - y));
       s.Rectangle(x1, top, x2, y);
-      BandCentres[j] = Trunc((static_cast<double>(top) + y) * 0.5);
+      BandCentres[j] = TruncToInt32((static_cast<double>(top) + y) * 0.5);
     }
     s.SetBrushColor(NextColor());
   }
@@ -491,7 +487,7 @@ void TGrafico::DrawPercentLabels(Surface& s, int width, int height) {
     const double v = last.Values[i];
     if (v > 1) {
       const std::string t =
-          last.Labels[i] + " " + std::to_string(static_cast<long long>(Trunc(v))) + " %";
+          last.Labels[i] + " " + std::to_string(static_cast<long long>(TruncToInt32(v))) + " %";
       s.TextOut(PlotRight + HGap, BandCentres[i], t);
     }
   }

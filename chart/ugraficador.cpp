@@ -7,6 +7,7 @@
 #include "chart/axisscale.hpp"
 #include "numeric/matreal.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
 #include "platform/fpcheck.hpp"
 #include "platform/numtext.hpp"
 
@@ -68,9 +69,7 @@ std::string TEjeGrafico::LabelText(int i) const {
   switch (LabelKind) {
     case kLabelRounded: {
       // Halves go to the even neighbour (the default rounding mode).
-      const double r = std::nearbyint(v);
-      if (!(std::fabs(r) < 9.2e18)) throw RangeError();
-      return std::to_string(static_cast<long long>(r));
+      return std::to_string(TruncToInt64(std::nearbyint(v)));
     }
     case kLabelDateTime:
       return FormatDateTime(DateFormat, v);

@@ -29,12 +29,6 @@ double IntegralOfCurrent(double a, double b, double tolerance) {
   return RombergEstimate(CurrentDensity, a, b, tolerance, ok);
 }
 
-// x truncated toward zero as an integer index; a NaN has none.
-int TruncToIndex(double x) {
-  if (!(x > -2147483649.0 && x < 2147483648.0)) throw RangeError();
-  return static_cast<int>(x);
-}
-
 double UniformDistribution(double x) {
   if (std::isless(x, 0.0)) return 0.0;
   if (std::isgreaterequal(x, 1.0)) return 1.0;
@@ -234,7 +228,7 @@ double Tf_ddp_VectDeMuestras::Quantile(double p) {
   // huge t, fit an integer): clamp first.
   if (t >= s.N - 1) return s.Element(s.N);
   if (t <= -1.0) return s.Element(1);
-  const int whole = TruncToIndex(t);
+  const int whole = TruncToInt32(t);
   const int k = whole + 1;
   const double f = t - whole;
   return s.Element(k) + (s.Element(k + 1) - s.Element(k)) * f;

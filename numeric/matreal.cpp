@@ -198,9 +198,7 @@ double TVectR::ExceedanceValue(double p) const {
   // (1 - p)·N: p = 0.55 (just above 0.55) on N = 10 gives index 4, where a
   // double product would round up to 4.5 and give 5.
   const long double r = (1.0L - p) * N + 0.5L;
-  // Truncation must give a 32-bit integer; this also rejects NaN.
-  if (!(r > -2147483649.0L && r < 2147483648.0L)) throw RangeError();
-  int k = static_cast<int>(r);
+  int k = TruncToInt32(r);
   if (k < 1) {
     k = 1;
   } else if (k > N) {

@@ -52,4 +52,22 @@ int CheckedNarrow(long long v) {
   return static_cast<int>(v);
 }
 
+int TruncToInt32(double x) {
+  // Written so that NaN fails too.
+  if (!(x > -2147483649.0 && x < 2147483648.0)) throw RangeError();
+  return static_cast<int>(x);
+}
+
+int TruncToInt32(long double x) {
+  if (!(x > -2147483649.0L && x < 2147483648.0L)) throw RangeError();
+  return static_cast<int>(x);
+}
+
+long long TruncToInt64(double x) {
+  // -2^63 and 2^63 are exact doubles; every double in between truncates
+  // into range.
+  if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) throw RangeError();
+  return static_cast<long long>(x);
+}
+
 }  // namespace borx

@@ -99,5 +99,12 @@ int CheckedAdd(int a, int b);
 int CheckedMul(int a, int b);
 // A wider value that must fit a 32-bit signed integer: the range error if not.
 int CheckedNarrow(long long v);
+// x truncated toward zero into a 32-bit or a 64-bit signed integer: the range
+// error when the result does not fit, and for NaN. The long double form
+// truncates without rounding to double first, which could carry a value just
+// below an integer up to it.
+int TruncToInt32(double x);
+int TruncToInt32(long double x);
+long long TruncToInt64(double x);
 
 }  // namespace borx

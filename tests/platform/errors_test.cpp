@@ -1,6 +1,7 @@
 #include "platform/errors.hpp"
 
 #include <climits>
+#include <cmath>
 
 #include "platform/fpcheck.hpp"
 #include "tests/testutil.hpp"
@@ -24,6 +25,47 @@ TEST(Errors, CheckedIntegerArithmetic) {
   EXPECT_THROW(CheckedMul(1 << 16, 1 << 16), IntOverflowError);
   EXPECT_EQ(CheckedNarrow(-2147483648LL), INT_MIN);
   EXPECT_THROW_MSG(CheckedNarrow(2147483648LL), RangeError, "Range check error");
+}
+
+TEST(Errors, TruncationFitsItsWidthOrIsTheRangeError) {
+  struct Case {
+    double x;
+    bool fits32;
+    long long value32;
+    bool fits64;
+    long long value64;
+  };
+  const Case cases[] = {
+      {-2.9, true, -2, true, -2},
+      {2147483647.99, true, INT_MAX, true, 2147483647},
+      {-2147483648.99, true, INT_MIN, true, -2147483648LL},
+      {2147483648.0, false, 0, true, 2147483648LL},
+      {-2147483649.0, false, 0, true, -2147483649LL},
+      {-9223372036854775808.0, false, 0, true, LLONG_MIN},
+      {9223372036854775808.0, false, 0, false, 0},
+      {std::nan(""), false, 0, false, 0},
+      {HUGE_VAL, false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    if (c.fits32) {
+      EXPECT_EQ(TruncToInt32(c.x), c.value32);
+      EXPECT_EQ(TruncToInt32(static_cast<long double>(c.x)), c.value32);
+    } else {
+      EXPECT_THROW_MSG(TruncToInt32(c.x), RangeError, "Range check error");
+      EXPECT_THROW_MSG(TruncToInt32(static_cast<long double>(c.x)), RangeError,
+                       "Range check error");
+    }
+    if (c.fits64) {
+      EXPECT_EQ(TruncToInt64(c.x), c.value64);
+    } else {
+      EXPECT_THROW_MSG(TruncToInt64(c.x), RangeError, "Range check error");
+    }
+  }
+  // Just below 5 in extended precision, 5 once rounded to double.
+  const long double belowFive = 5.0L - 0x1p-60L;
+  EXPECT_EQ(TruncToInt32(belowFive), 4);
+  EXPECT_EQ(TruncToInt32(static_cast<double>(belowFive)), 5);
 }
 
 TEST(Errors, FloatFlagsBecomeTheirErrorKind) {
