@@ -10,7 +10,6 @@
 
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
-#include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
 
@@ -28,7 +27,7 @@ bool JpegWriterAvailable() {
 std::string EncodeJpeg(const QImage& image, int quality, const std::string& fileName) {
   if (quality < 1 || quality > 100) throw RangeError();
   auto fail = [&fileName](const std::string& reason) {
-    InOutError e("Cannot write file \"" + Utf8ToCp1252(fileName) + "\": " + reason);
+    InOutError e = FileError("Cannot write file", fileName, reason);
     e.SetLocation(fileName, 0);
     return e;
   };
@@ -42,7 +41,7 @@ std::string EncodeJpeg(const QImage& image, int quality, const std::string& file
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(quality);
   if (!writer.write(image))
-    throw fail("JPEG encoding failed: " + Utf8ToCp1252(writer.errorString().toStdString()));
+    throw fail("JPEG encoding failed: " + writer.errorString().toStdString());
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

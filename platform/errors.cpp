@@ -3,6 +3,8 @@
 #include <climits>
 #include <utility>
 
+#include "platform/cp1252.hpp"
+
 namespace borx {
 
 Error::Error(std::string message) : message_(std::move(message)) {}
@@ -68,6 +70,15 @@ long long TruncToInt64(double x) {
   // into range.
   if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) throw RangeError();
   return static_cast<long long>(x);
+}
+
+InOutError FileError(std::string_view what, std::string_view file, std::string_view reason) {
+  std::string msg(what);
+  msg += " \"";
+  msg += Utf8ToCp1252(file);
+  msg += "\": ";
+  msg += Utf8ToCp1252(reason);
+  return InOutError(std::move(msg));
 }
 
 }  // namespace borx

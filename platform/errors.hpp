@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace borx {
 
@@ -106,5 +107,11 @@ int CheckedNarrow(long long v);
 int TruncToInt32(double x);
 int TruncToInt32(long double x);
 long long TruncToInt64(double x);
+
+// The input/output error `<what> "<file>": <reason>` ("Cannot open file",
+// "Read error on file", ...), with the file name and the reason (both UTF-8)
+// in Windows-1252. No location is set: the caller records one where the file
+// is the culprit.
+InOutError FileError(std::string_view what, std::string_view file, std::string_view reason);
 
 }  // namespace borx

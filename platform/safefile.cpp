@@ -17,7 +17,6 @@
 #include <set>
 #include <utility>
 
-#include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 
 namespace borx {
@@ -176,12 +175,7 @@ void SafeFileWriter::Discard() noexcept {
 
 void SafeFileWriter::Fail(const char* what, int err) {
   Discard();
-  std::string msg = what;
-  msg += " \"";
-  msg += Utf8ToCp1252(target_);
-  msg += "\": ";
-  msg += Utf8ToCp1252(std::strerror(err));
-  InOutError e(std::move(msg));
+  InOutError e = FileError(what, target_, std::strerror(err));
   e.SetLocation(target_, 0);
   throw e;
 }

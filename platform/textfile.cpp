@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 
 namespace borx {
@@ -18,12 +17,7 @@ namespace {
 constexpr std::size_t kBlock = 1 << 20;
 
 [[noreturn]] void ThrowIo(const char* what, const std::string& path, int err) {
-  std::string msg = what;
-  msg += " \"";
-  msg += Utf8ToCp1252(path);
-  msg += "\": ";
-  msg += Utf8ToCp1252(std::strerror(err));
-  throw InOutError(std::move(msg));
+  throw FileError(what, path, std::strerror(err));
 }
 
 }  // namespace
@@ -68,9 +62,9 @@ void TextFile::ReadWhole() {
         while ((n = ::read(fd_, &probe, 1)) < 0 && errno == EINTR) {
         }
         if (n == 0) break;
-        throw InOutError("Cannot read \"" + Utf8ToCp1252(path_) + "\": it is not a regular file " +
-                         "and holds more than " + std::to_string(kMaxStreamBytes >> 20) +
-                         " MiB; read it from a file");
+        throw FileError("Cannot read", path_,
+                        "it is not a regular file and holds more than " +
+                            std::to_string(kMaxStreamBytes >> 20) + " MiB; read it from a file");
       }
       auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
       std::memcpy(bigger.get(), buf_.get(), end_);

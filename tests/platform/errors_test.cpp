@@ -1,9 +1,14 @@
 #include "platform/errors.hpp"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
+#include "platform/cp1252.hpp"
 #include "platform/fpcheck.hpp"
+#include "platform/safefile.hpp"
+#include "platform/textfile.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -66,6 +71,33 @@ TEST(Errors, TruncationFitsItsWidthOrIsTheRangeError) {
   const long double belowFive = 5.0L - 0x1p-60L;
   EXPECT_EQ(TruncToInt32(belowFive), 4);
   EXPECT_EQ(TruncToInt32(static_cast<double>(belowFive)), 5);
+}
+
+// The file name and the reason reach the message in Windows-1252, whoever
+// raises it.
+TEST(Errors, FileErrorsNameTheFileInWindows1252) {
+  const test::TempDir dir;
+  const std::string missing = dir.File("año/b.txt");
+  const std::string expected = W("Cannot open file \"") + Utf8ToCp1252(missing) +
+                               "\": " + Utf8ToCp1252(std::strerror(ENOENT));
+  EXPECT_THROW_MSG(TextFile{missing}, InOutError, expected);
+  try {
+    TextFile file(missing);
+  } catch (const InOutError& e) {
+    EXPECT_FALSE(e.HasFile());
+  }
+  try {
+    WriteFileSafely(missing, "x");
+    ADD_FAILURE() << "no error";
+  } catch (const InOutError& e) {
+    EXPECT_EQ(e.Message(), W("Cannot create file \"") + Utf8ToCp1252(missing) +
+                               "\": " + Utf8ToCp1252(std::strerror(ENOENT)));
+    EXPECT_EQ(e.FileName(), missing);
+    EXPECT_EQ(e.Line(), 0);
+  }
+  const InOutError e = FileError("Cannot write file", "ü.jpg", "a reason with é");
+  EXPECT_EQ(e.Message(), W("Cannot write file \"ü.jpg\": a reason with é"));
+  EXPECT_FALSE(e.HasFile());
 }
 
 TEST(Errors, FloatFlagsBecomeTheirErrorKind) {
