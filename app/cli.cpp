@@ -134,24 +134,17 @@ class CommandArguments {
   const QCommandLineOption help_{QStringList{"h", "help"}};
 };
 
-// "FILE:LINE: " where the error happened, or nothing.
-std::string Location(const Error& e) {
-  if (!e.HasFile()) return "";
-  std::string s = e.FileName();
-  if (e.Line() > 0) s += ':' + std::to_string(e.Line());
-  return s + ": ";
-}
-
-// "borx-explorer: FILE:LINE: message".
+// "borx-explorer: FILE:LINE: series NAME: message", each part when there is one.
 void PrintError(std::ostream& err, const std::exception& e) {
-  const auto* be = dynamic_cast<const Error*>(&e);
-  if (be == nullptr) {
-    err << "borx-explorer: " << Printable(e.what()) << '\n';
-    return;
+  const ErrorDescription d = Describe(e);
+  std::string line = "borx-explorer: ";
+  if (!d.File.empty()) {
+    line += d.File;
+    if (d.Line > 0) line += ':' + std::to_string(d.Line);
+    line += ": ";
   }
-  std::string line = Location(*be);
-  if (NeedsSeriesName(*be)) line += "series " + Cp1252ToUtf8(be->Series()) + ": ";
-  err << "borx-explorer: " << Printable(line) << MessageText(*be) << '\n';
+  if (!d.Series.empty()) line += "series " + d.Series + ": ";
+  err << line << d.Message << '\n';
 }
 
 // A report's error names the model, and the series where there is one; an

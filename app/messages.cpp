@@ -34,4 +34,12 @@ bool NeedsSeriesName(const Error& e) {
          m.find(W("La serie \"") + e.Series()) == std::string::npos;
 }
 
+ErrorDescription Describe(const std::exception& e) {
+  const auto* err = dynamic_cast<const Error*>(&e);
+  if (err == nullptr) return {Printable(e.what()), "", 0, ""};
+  ErrorDescription d{MessageText(*err), Printable(err->FileName()), err->Line(), ""};
+  if (NeedsSeriesName(*err)) d.Series = Printable(Cp1252ToUtf8(err->Series()));
+  return d;
+}
+
 }  // namespace borx

@@ -3,6 +3,7 @@
 // control character there raw.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,15 @@ std::string MessageText(const Error& e);
 // Whether the error needs its series named beside it: the system's own
 // messages about a series ("La serie NAME ...") name it already.
 bool NeedsSeriesName(const Error& e);
+
+// What a person is told about an error, each text UTF-8 and printable; the
+// window and the command line lay it out each in its own way.
+struct ErrorDescription {
+  std::string Message;  // MessageText, or what() of an error not ours
+  std::string File;     // empty when the error is in no file
+  int Line = 0;         // 0 when the file has no line to point at
+  std::string Series;   // empty unless the message leaves the series out
+};
+ErrorDescription Describe(const std::exception& e);
 
 }  // namespace borx

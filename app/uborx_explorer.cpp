@@ -5,8 +5,6 @@
 #include <QMessageBox>
 
 #include "app/messages.hpp"
-#include "platform/cp1252.hpp"
-#include "platform/errors.hpp"
 #include "platform/workqueue.hpp"
 
 namespace borx {
@@ -25,13 +23,12 @@ class BusyCursor {
 }  // namespace
 
 std::string ErrorText(const std::exception& e) {
-  const auto* err = dynamic_cast<const Error*>(&e);
-  if (err == nullptr) return Printable(e.what());
-  std::string text = MessageText(*err);
+  const ErrorDescription d = Describe(e);
+  std::string text = d.Message;
   // The file once: the missing file's message names it already.
-  if (err->HasFile() && (err->Line() > 0 || text.find(err->FileName()) == std::string::npos)) {
-    text += "\n" + err->FileName();
-    if (err->Line() > 0) text += ", línea " + std::to_string(err->Line());
+  if (!d.File.empty() && (d.Line > 0 || text.find(d.File) == std::string::npos)) {
+    text += "\n" + d.File;
+    if (d.Line > 0) text += ", línea " + std::to_string(d.Line);
   }
   return text;
 }

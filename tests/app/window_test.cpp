@@ -103,7 +103,6 @@ TEST_F(Window, AFailedLoadShowsTheErrorAndKeepsModelAndPath) {
   EXPECT_EQ(errors_[0], "\"dos\" is an invalid integer\n" + bad + ", línea 3");
   EXPECT_EQ(form_.LoadedModel(), loaded);
   EXPECT_EQ(form_.eArchi->text().toStdString(), good);
-  EXPECT_TRUE(form_.isVisible() || !form_.isVisible());  // still alive: the next click works
   choice_ = dir_.File("nada.txt");
   Click();
   ASSERT_EQ(errors_.size(), 2u);
