@@ -255,7 +255,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
                         "HOME is not set, so there is no $HOME/basura/: give the output "
                         "folder with -o DIR");
   }
-  options.Csv = a.IsSet(csv);
+  if (a.IsSet(csv)) options.Formats.push_back(OutputFormat::Csv);
   if (a.IsSet(jobs)) {
     const std::string n = a.Value(jobs);
     int value = 0;

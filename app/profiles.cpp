@@ -34,8 +34,10 @@ int CheckedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& 
 
 }  // namespace
 
-bool IsClearnessIndex(const std::string& seriesName) {
-  return seriesName.find("KTM_") != std::string::npos;
+SeriesKind KindOf(const std::string& seriesName) {
+  if (seriesName.find("KTM_") != std::string::npos) return SeriesKind::ClearnessIndex;
+  if (seriesName.find("TMP_") != std::string::npos) return SeriesKind::Temperature;
+  return SeriesKind::Wind;
 }
 
 ProfileStatistics::ProfileStatistics(const std::string& seriesName,
@@ -76,7 +78,7 @@ ProfileStatistics::ProfileStatistics(const std::string& seriesName,
   for (int i = 1; i <= 96; ++i) HourAxis.SetElement(i, i - 1);
 
   // Annual cycle over the first year, without the seasonal shift.
-  const bool maxima = IsClearnessIndex(seriesName);
+  const bool maxima = KindOf(seriesName) == SeriesKind::ClearnessIndex;
   for (int d = 1; d <= 365; ++d) {
     const int first = (d - 1) * 24 + 1;
     if (maxima) {

@@ -27,8 +27,11 @@ struct ProfileStatistics {
   TVectR MonthAxis{365}, AnnualMean{365}, AnnualPE20{365}, AnnualPE80{365};
 };
 
-// A clearness-index series (its name contains "KTM_"): its annual cycle
-// shows daily maxima and its charts the 0..1 axis.
-bool IsClearnessIndex(const std::string& seriesName);
+// What a series measures, read from its name: a clearness index (its annual
+// cycle shows daily maxima, its charts the 0..1 axis), a temperature, or
+// else a wind speed. The marks may stand anywhere in the name, and "KTM_"
+// wins over "TMP_".
+enum class SeriesKind { ClearnessIndex, Temperature, Wind };
+SeriesKind KindOf(const std::string& seriesName);
 
 }  // namespace borx

@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/profilecharts.hpp"
 #include "model/umodelosintborx.hpp"
 
 namespace borx {
@@ -14,18 +16,24 @@ namespace borx {
 // $HOME/basura/ elsewhere. The window does not create it.
 std::string DefaultOutputFolder();
 
+// The files written for each chart: its image, its numbers.
+enum class OutputFormat { Jpeg, Csv };
+
 struct ReportOptions {
   // Folder the files go to, ending with its separator.
   std::string Folder = DefaultOutputFolder();
-  // Also write each chart's numbers beside its image.
-  bool Csv = false;
+  // The files of each chart, written in this order.
+  std::vector<OutputFormat> Formats{OutputFormat::Jpeg};
   // Series drawn at once; 1 draws them one after the other.
   int Jobs = 1;
   // Called before each series with its 0-based index and name.
   std::function<void(int, const std::string&)> Progress;
 };
 
-// The two file names of a series' charts, in the order they are written.
+// The file of a series' chart in the format.
+std::string ChartFile(const std::string& folder, ProfileChart which, const std::string& seriesName,
+                      OutputFormat format);
+// The two image file names of a series' charts, in the order they are written.
 std::string SeasonalChartFile(const std::string& folder, const std::string& seriesName);
 std::string AnnualChartFile(const std::string& folder, const std::string& seriesName);
 

@@ -12,10 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "app/profilecharts.hpp"
 #include "chart/jpegexport.hpp"
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
-#include "platform/cp1252.hpp"
+#include "model/umodelosintborx.hpp"
 
 namespace borx {
 namespace {
@@ -32,36 +33,24 @@ std::string OutputFolder() {
   return dir;
 }
 
+// The statistics of a clearness-index series whose values swing through the day.
+const ProfileStatistics& Statistics() {
+  static const ProfileStatistics st = [] {
+    TDAOf_ddp_VectDeMuestras d(kHoursPerYear);
+    for (int j = 0; j < kHoursPerYear; ++j) {
+      auto v = std::make_unique<TVectR>(3);
+      for (int k = 1; k <= 3; ++k) v->SetElement(k, 0.2 * k + 0.15 * std::sin(j * 0.26));
+      d[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+    }
+    return ProfileStatistics("KTM_1", d);
+  }();
+  return st;
+}
+
 // The seasonal daily profile (96 points) or the annual cycle (365 points).
 std::unique_ptr<TGrafico> ReportChart(int points) {
-  auto chart = std::make_unique<TGrafico>("g1", TPlotKind::PK_LineMarkers, 0);
-  const bool daily = points == 96;
-  chart->Title = daily ? W("Perfil diario por estación KTM_1") : W("Cilo anual. KTM_1");
-  chart->XAxis.Title =
-      daily ? W("hora ( 0 Verano, 24 Otoño, 48 Invierno, 72 Primavera ) ") : W("mes");
-  chart->XAxis.SetMinimum(0);
-  chart->XAxis.SetMaximum(daily ? 96 : 12);
-  chart->XAxis.SetDivisions(daily ? 16 : 12);
-  chart->XAxis.Precision = 12;
-  chart->XAxis.Digits = 0;
-  chart->YAxis.Title =
-      daily ? W("índice de claridad [p.u.]") : W("Máximo diario del índice de claridad [p.u.]");
-  chart->YAxis.SetMinimum(0);
-  chart->YAxis.SetMaximum(1);
-  chart->YAxis.SetDivisions(10);
-  chart->YAxis.Precision = 12;
-  chart->YAxis.Digits = 2;
-  TDAofNReal x(points);
-  for (int i = 0; i < points; ++i) x[i] = daily ? i : i / 365.0 * 12;
-  TSerieGrafico* xs =
-      chart->AddSeries(std::make_unique<TSerieGrafico>("hora", x, nullptr, chart.get(), "", true));
-  const char* names[] = {"VE", "PE_20%", "PE_80%"};
-  for (int k = 0; k < 3; ++k) {
-    TDAofNReal y(points);
-    for (int i = 0; i < points; ++i) y[i] = 0.2 + 0.2 * k + 0.15 * std::sin(i * 0.26);
-    chart->AddSeries(std::make_unique<TSerieGrafico>(names[k], y, xs, chart.get(), "", false));
-  }
-  return chart;
+  return MakeProfileChart(points == 96 ? ProfileChart::Seasonal : ProfileChart::Annual,
+                          SeriesKind::ClearnessIndex, "KTM_1", Statistics());
 }
 
 void DrawAndExport(benchmark::State& state) {

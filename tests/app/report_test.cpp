@@ -49,7 +49,7 @@ TEST_F(Report, CsvFilesHoldTheChartNumbers) {
   const auto d =
       test::MakeDeformers(8760, 7, [](int j, int k) { return k * 1.1 + (j % 24) / 3.0; });
   ReportOptions o = Options();
-  o.Csv = true;
+  o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
   ExportProfiles("TMP_a", d, o);
   const ProfileStatistics st("TMP_a", d);
   const std::string seasonal = test::ReadFile(dir_.File("PerfilDiarioEstacional_TMP_a.csv"));
@@ -71,6 +71,28 @@ TEST_F(Report, CsvFilesHoldTheChartNumbers) {
   EXPECT_EQ(ve, st.AnnualMean.Element(6));
   EXPECT_EQ(p20, st.AnnualPE20.Element(6));
   EXPECT_EQ(p80, st.AnnualPE80.Element(6));
+}
+
+TEST_F(Report, TheFormatsSayWhichFilesEachChartGets) {
+  const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
+  const struct {
+    std::vector<OutputFormat> formats;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{}, {}},
+      {{OutputFormat::Csv}, {"PerfilAnual_v.csv", "PerfilDiarioEstacional_v.csv"}},
+      {{OutputFormat::Csv, OutputFormat::Jpeg},
+       {"PerfilAnual_v.csv", "PerfilAnual_v.jpg", "PerfilDiarioEstacional_v.csv",
+        "PerfilDiarioEstacional_v.jpg"}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir out;
+    ReportOptions o;
+    o.Folder = out.Path().string() + "/";
+    o.Formats = c.formats;
+    ExportProfiles("v", d, o);
+    EXPECT_EQ(FilesIn(out.Path()), c.files) << c.formats.size();
+  }
 }
 
 TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
@@ -168,7 +190,7 @@ TEST(ParallelReport, FilesAreByteIdenticalToAOneThreadRun) {
     std::filesystem::create_directory(out);
     ReportOptions o;
     o.Folder = out.string() + "/";
-    o.Csv = true;
+    o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
     o.Jobs = jobs[r];
     std::vector<int> order;
     o.Progress = [&](int i, const std::string&) { order.push_back(i); };

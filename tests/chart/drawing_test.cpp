@@ -6,8 +6,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/profilecharts.hpp"
 #include "chart/recordingsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
@@ -46,26 +48,24 @@ std::vector<Segment> GridLines(const RecordingSurface& s) {
   return out;
 }
 
-// The report's daily chart of a clearness-index series.
+// The report's daily chart of a clearness-index series, with ramps for its
+// three curves.
 class DailyChart : public ::testing::Test {
  protected:
-  DailyChart() : chart("g1", TPlotKind::PK_LineMarkers, 0) {
-    chart.Title = W("Perfil diario por estación KTM_1");
-    chart.XAxis.Title = W("hora ( 0 Verano, 24 Otoño, 48 Invierno, 72 Primavera ) ");
-    chart.XAxis.SetMinimum(0);
-    chart.XAxis.SetMaximum(96);
-    chart.XAxis.SetDivisions(16);
-    chart.XAxis.Digits = 0;
-    chart.YAxis.Title = W("índice de claridad [p.u.]");
-    chart.YAxis.SetMinimum(0);
-    chart.YAxis.SetMaximum(1);
-    chart.YAxis.SetDivisions(10);
-    chart.YAxis.Digits = 2;
-    x = chart.AddSeries(
-        std::make_unique<TSerieGrafico>("hora", Ramp(96, 0, 1), nullptr, &chart, "", true));
-    AddY("VE", 0.1);
-    AddY("PE_20%", 0.2);
-    AddY("PE_80%", 0.3);
+  static ProfileStatistics FlatYear() {
+    TDAOf_ddp_VectDeMuestras d(kHoursPerYear);
+    for (int j = 0; j < kHoursPerYear; ++j)
+      d[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::make_unique<TVectR>(1), nullptr, 0);
+    return ProfileStatistics("KTM_1", d);
+  }
+  std::unique_ptr<TGrafico> MakeChart() {
+    const std::pair<TVectR*, double> curves[] = {
+        {&st.ProfileMean, 0.1}, {&st.ProfilePE20, 0.2}, {&st.ProfilePE80, 0.3}};
+    for (const auto& [v, base] : curves) {
+      const TDAofNReal ramp = Ramp(96, base, 0.005);
+      for (int i = 0; i < 96; ++i) v->SetElement(i + 1, ramp[i]);
+    }
+    return MakeProfileChart(ProfileChart::Seasonal, KindOf("KTM_1"), "KTM_1", st);
   }
   TSerieGrafico* AddY(const std::string& name, double base) {
     return chart.AddSeries(
@@ -73,8 +73,10 @@ class DailyChart : public ::testing::Test {
   }
   void Draw() { chart.Draw(surface, 1200, 600); }
 
-  TGrafico chart;
-  TSerieGrafico* x = nullptr;
+  ProfileStatistics st = FlatYear();
+  std::unique_ptr<TGrafico> made = MakeChart();
+  TGrafico& chart = *made;
+  TSerieGrafico* x = chart.XSeriesList.front().get();
   RecordingSurface surface;
   const test::ScopedFormat format{FormatSettings{}};
 };

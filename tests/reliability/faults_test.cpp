@@ -105,7 +105,7 @@ class Faults : public ::testing::Test {
   ReportOptions Options(const test::TempDir& dir) const {
     ReportOptions o;
     o.Folder = dir.Path().string() + "/";
-    o.Csv = true;
+    o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
     return o;
   }
   static std::unique_ptr<TDAOf_ddp_VectDeMuestras> deformers_;

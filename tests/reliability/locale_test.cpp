@@ -42,7 +42,7 @@ std::map<std::string, std::string> LoadAndReport() {
   const TModeloSintetizadorBORX m(text);
   ReportOptions options;
   options.Folder = dir.Path().string() + "/";
-  options.Csv = true;
+  options.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
   RunSeriesReport(m, options);
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir.Path()))
