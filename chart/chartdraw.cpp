@@ -78,8 +78,60 @@ void DrawMarker(Surface& s, int x, int y, TTipoMarcador kind, int r) {
   }
 }
 
+// The y series by axis (0 left, 1 right) and plot kind, each list in the
+// order of YSeriesList, and how many series set each axis' range.
+struct TGrafico::SortedSeries {
+  SeriesList lists[2][kKinds];
+  int leftCount = 0;
+  int rightCount = 0;
+
+  const SeriesList& Of(int side, TPlotKind kind) const { return lists[side][KindIndex(kind)]; }
+  bool Any(TPlotKind kind) const { return !Of(0, kind).empty() || !Of(1, kind).empty(); }
+};
+
+// The layout fields of the chart, settled together.
+struct TGrafico::Layout {
+  int PlotLeft, PlotTop, PlotRight, PlotBottom;
+  double XScale, YScale, Y2Scale;
+  int HGap, VGap;
+  int TitleHeight, XTitleHeight, YTitleHeight;
+  int LegendTextWidth;
+  int CategoryTextWidth;
+  int LegendLineHeight, LegendLineGap;
+  int YLabelWidth, Y2LabelWidth;
+  int XLabelHeight;
+};
+
+namespace {
+
+int WidestLabel(Surface& s, const TEjeGrafico& axis) {
+  int widest = 0;
+  for (int i = 0; i <= axis.Divisions; ++i)
+    widest = std::max(widest, s.TextWidth(axis.LabelText(i)));
+  return widest;
+}
+
+}  // namespace
+
 void TGrafico::Draw(Surface& s, int width, int height) {
-  // 1. X range; a date format on an x series makes the x labels dates.
+  const SortedSeries sorted = SettleRanges();
+  FitAxes();
+  LayOut(s, width, height, sorted);
+  DrawFrameAndTitle(s, width, height);
+  DrawLegend(s, width);
+  DrawSeries(s, width, height, sorted);
+  DrawAxisLabels(s, sorted.rightCount > 0);
+  DrawAxisTitles(s, width, height);
+  DrawGrid(s);
+  for (const TAnotacionGrafico& e : Annotations) DrawAnnotation(s, e);
+  if (LogoCode >= 0) {
+    s.SetFontSize(8);
+    DrawLogo(s, PlotRight - s.TextWidth("_ZZ_Dravik__"), PlotTop - s.TextHeight("S") / 2);
+  }
+}
+
+TGrafico::SortedSeries TGrafico::SettleRanges() {
+  // A date format on an x series makes the x labels dates.
   int xCount = 0;
   for (const auto& xs : XSeriesList) {
     UpdateRange(XMin, XMax, xCount, *xs);
@@ -89,113 +141,169 @@ void TGrafico::Draw(Surface& s, int width, int height) {
     }
   }
 
-  // 2. Y ranges and the working lists, per axis and kind.
-  SeriesList lists[2][kKinds];
-  int leftCount = 0, rightCount = 0;
+  SortedSeries sorted;
   for (const auto& ys : YSeriesList) {
     const bool right = ys->OnY2Axis != 0;
     if (ys->Kind != TPlotKind::PK_StackedArea) {
       if (right) {
-        UpdateRange(Y2Min, Y2Max, rightCount, *ys);
+        UpdateRange(Y2Min, Y2Max, sorted.rightCount, *ys);
       } else {
-        UpdateRange(YMin, YMax, leftCount, *ys);
+        UpdateRange(YMin, YMax, sorted.leftCount, *ys);
       }
     }
-    lists[right ? 1 : 0][KindIndex(ys->Kind)].push_back(ys.get());
+    sorted.lists[right ? 1 : 0][KindIndex(ys->Kind)].push_back(ys.get());
   }
-  constexpr int stacked = static_cast<int>(TPlotKind::PK_StackedArea);
-  constexpr int lines = static_cast<int>(TPlotKind::PK_LineMarkers);
-  constexpr int bars = static_cast<int>(TPlotKind::PK_Bars);
-  constexpr int percent = static_cast<int>(TPlotKind::PK_PercentColumn);
 
-  // 3. Stacked ranges.
-  if (!lists[0][stacked].empty()) StackedRange(YMin, YMax, leftCount, lists[0][stacked]);
-  if (!lists[1][stacked].empty()) StackedRange(Y2Min, Y2Max, rightCount, lists[1][stacked]);
+  const SeriesList& leftStacked = sorted.Of(0, TPlotKind::PK_StackedArea);
+  const SeriesList& rightStacked = sorted.Of(1, TPlotKind::PK_StackedArea);
+  if (!leftStacked.empty()) StackedRange(YMin, YMax, sorted.leftCount, leftStacked);
+  if (!rightStacked.empty()) StackedRange(Y2Min, Y2Max, sorted.rightCount, rightStacked);
 
-  // 4. Percent columns are drawn against the left axis, up to 100.
-  const bool anyPercent = !lists[0][percent].empty() || !lists[1][percent].empty();
-  if (anyPercent) YMax = 100;
+  // Percent columns are drawn against the left axis, up to 100.
+  if (sorted.Any(TPlotKind::PK_PercentColumn)) YMax = 100;
 
-  // 5. A date axis spans exactly its data.
+  // A date axis spans exactly its data.
   if (XAxis.LabelKind == kLabelDateTime) {
     XAxis.SetMinimum(XMin);
     XAxis.SetMaximum(XMax);
   }
+  return sorted;
+}
 
-  // 6. Fit.
+void TGrafico::FitAxes() {
   XAxis.FitScale(XMin, XMax);
   YAxis.FitScale(YMin, YMax);
   Y2Axis.FitScale(Y2Min, Y2Max);
+}
 
-  // 7. Measure.
+TGrafico::Layout TGrafico::CurrentLayout() const {
+  return {.PlotLeft = PlotLeft,
+          .PlotTop = PlotTop,
+          .PlotRight = PlotRight,
+          .PlotBottom = PlotBottom,
+          .XScale = XScale,
+          .YScale = YScale,
+          .Y2Scale = Y2Scale,
+          .HGap = HGap,
+          .VGap = VGap,
+          .TitleHeight = TitleHeight,
+          .XTitleHeight = XTitleHeight,
+          .YTitleHeight = YTitleHeight,
+          .LegendTextWidth = LegendTextWidth,
+          .CategoryTextWidth = CategoryTextWidth,
+          .LegendLineHeight = LegendLineHeight,
+          .LegendLineGap = LegendLineGap,
+          .YLabelWidth = YLabelWidth,
+          .Y2LabelWidth = Y2LabelWidth,
+          .XLabelHeight = XLabelHeight};
+}
+
+void TGrafico::SetLayout(const Layout& l) {
+  PlotLeft = l.PlotLeft;
+  PlotTop = l.PlotTop;
+  PlotRight = l.PlotRight;
+  PlotBottom = l.PlotBottom;
+  XScale = l.XScale;
+  YScale = l.YScale;
+  Y2Scale = l.Y2Scale;
+  HGap = l.HGap;
+  VGap = l.VGap;
+  TitleHeight = l.TitleHeight;
+  XTitleHeight = l.XTitleHeight;
+  YTitleHeight = l.YTitleHeight;
+  LegendTextWidth = l.LegendTextWidth;
+  CategoryTextWidth = l.CategoryTextWidth;
+  LegendLineHeight = l.LegendLineHeight;
+  LegendLineGap = l.LegendLineGap;
+  YLabelWidth = l.YLabelWidth;
+  Y2LabelWidth = l.Y2LabelWidth;
+  XLabelHeight = l.XLabelHeight;
+}
+
+void TGrafico::LayOut(Surface& s, int width, int height, const SortedSeries& sorted) {
+  // Starts from the last drawing's layout: the scale of an axis without
+  // series is kept. A failed layout still stores what it had settled, as a
+  // later drawing without left series draws its labels on that scale.
+  Layout l = CurrentLayout();
+  try {
+    const int maxMarker = Measure(s, sorted, l);
+    PlaceMargins(s, width, height, maxMarker, l);
+    const int plotWidth = CheckedNarrow(static_cast<long long>(l.PlotRight) - l.PlotLeft);
+    const int plotHeight = CheckedNarrow(static_cast<long long>(l.PlotBottom) - l.PlotTop);
+    l.XScale = Scale(plotWidth, XMin, XMax);
+    if (sorted.leftCount > 0) l.YScale = Scale(plotHeight, YMin, YMax);
+    if (sorted.rightCount > 0) l.Y2Scale = Scale(plotHeight, Y2Min, Y2Max);
+  } catch (...) {
+    SetLayout(l);
+    throw;
+  }
+  SetLayout(l);
+}
+
+// The text sizes of the layout; returns the largest marker size.
+int TGrafico::Measure(Surface& s, const SortedSeries& sorted, Layout& l) const {
   s.SetFontOrientation(0);
   s.SetFontSize(FontSize);
   const int mHeight = s.TextHeight("M");
-  HGap = mHeight / 2;
-  VGap = mHeight / 2;
-  TitleHeight = Title.empty() ? 0 : mHeight;
-  XTitleHeight = XAxis.Title.empty() ? 0 : mHeight;
-  YTitleHeight = YAxis.Title.empty() ? 0 : mHeight;
-  LegendLineHeight = mHeight;
-  LegendLineGap = 2;
-  XLabelHeight = 0;
-  for (int i = 0; i <= XAxis.Divisions; ++i)
-    XLabelHeight = std::max(XLabelHeight, s.TextWidth(XAxis.LabelText(i)));
-  LegendTextWidth = 0;
+  l.HGap = mHeight / 2;
+  l.VGap = mHeight / 2;
+  l.TitleHeight = Title.empty() ? 0 : mHeight;
+  l.XTitleHeight = XAxis.Title.empty() ? 0 : mHeight;
+  l.YTitleHeight = YAxis.Title.empty() ? 0 : mHeight;
+  l.LegendLineHeight = mHeight;
+  l.LegendLineGap = 2;
+  l.XLabelHeight = WidestLabel(s, XAxis);
+  l.LegendTextWidth = 0;
   int maxMarker = 0;
   for (const auto& ys : YSeriesList) {
-    LegendTextWidth = std::max(LegendTextWidth, s.TextWidth(ys->Name));
+    l.LegendTextWidth = std::max(l.LegendTextWidth, s.TextWidth(ys->Name));
     maxMarker = std::max(maxMarker, ys->MarkerSize);
   }
-  CategoryTextWidth = 0;
+  l.CategoryTextWidth = 0;
   for (const auto& ys : YSeriesList) {
     if (ys->Kind != TPlotKind::PK_PercentColumn) continue;
     for (const std::string& label : ys->Labels)
-      CategoryTextWidth = std::max(CategoryTextWidth, s.TextWidth(label));
-    XLabelHeight = 0;
+      l.CategoryTextWidth = std::max(l.CategoryTextWidth, s.TextWidth(label));
+    l.XLabelHeight = 0;
   }
-  YLabelWidth = 0;
-  if (leftCount > 0)
-    for (int i = 0; i <= YAxis.Divisions; ++i)
-      YLabelWidth = std::max(YLabelWidth, s.TextWidth(YAxis.LabelText(i)));
-  Y2LabelWidth = 0;
-  if (rightCount > 0)
-    for (int i = 0; i <= Y2Axis.Divisions; ++i)
-      Y2LabelWidth = std::max(Y2LabelWidth, s.TextWidth(Y2Axis.LabelText(i)));
+  l.YLabelWidth = sorted.leftCount > 0 ? WidestLabel(s, YAxis) : 0;
+  l.Y2LabelWidth = sorted.rightCount > 0 ? WidestLabel(s, Y2Axis) : 0;
+  return maxMarker;
+}
 
-  // 8. Margins and scales.
-  PlotLeft = HGap;
-  AddMargin(PlotLeft, YTitleHeight, HGap);
-  AddMargin(PlotLeft, YLabelWidth, HGap);
-  int r = HGap;
-  AddMargin(r, LegendTextWidth, HGap);
-  AddMargin(r, Y2LabelWidth, HGap);
-  AddMargin(r, maxMarker, HGap);
-  AddMargin(r, CategoryTextWidth, s.TextWidth("## %"));
-  PlotRight = CheckedNarrow(static_cast<long long>(width) - r);
-  PlotTop = VGap;
-  AddMargin(PlotTop, TitleHeight, VGap);
-  int b = VGap;
-  AddMargin(b, XTitleHeight, VGap);
-  AddMargin(b, XLabelHeight, VGap);
-  PlotBottom = CheckedNarrow(static_cast<long long>(height) - b);
-  const int plotWidth = CheckedNarrow(static_cast<long long>(PlotRight) - PlotLeft);
-  const int plotHeight = CheckedNarrow(static_cast<long long>(PlotBottom) - PlotTop);
-  XScale = Scale(plotWidth, XMin, XMax);
-  if (leftCount > 0) YScale = Scale(plotHeight, YMin, YMax);
-  if (rightCount > 0) Y2Scale = Scale(plotHeight, Y2Min, Y2Max);
+// The plot rectangle: each measured part, when present, takes its size and
+// a gap from its side.
+void TGrafico::PlaceMargins(Surface& s, int width, int height, int maxMarker, Layout& l) const {
+  l.PlotLeft = l.HGap;
+  AddMargin(l.PlotLeft, l.YTitleHeight, l.HGap);
+  AddMargin(l.PlotLeft, l.YLabelWidth, l.HGap);
+  int r = l.HGap;
+  AddMargin(r, l.LegendTextWidth, l.HGap);
+  AddMargin(r, l.Y2LabelWidth, l.HGap);
+  AddMargin(r, maxMarker, l.HGap);
+  AddMargin(r, l.CategoryTextWidth, s.TextWidth("## %"));
+  l.PlotRight = CheckedNarrow(static_cast<long long>(width) - r);
+  l.PlotTop = l.VGap;
+  AddMargin(l.PlotTop, l.TitleHeight, l.VGap);
+  int b = l.VGap;
+  AddMargin(b, l.XTitleHeight, l.VGap);
+  AddMargin(b, l.XLabelHeight, l.VGap);
+  l.PlotBottom = CheckedNarrow(static_cast<long long>(height) - b);
+}
 
-  // 9. Background, and the plot white inside a black frame.
+void TGrafico::DrawFrameAndTitle(Surface& s, int width, int height) {
+  // The background, and the plot white inside a black frame.
   s.SetBrushColor(clWhite);
   s.FillRect(0, 0, width - 1, height - 1);
   s.SetPenStyle(TPenStyle::Solid);
   s.SetPenColor(clBlack);
   s.Rectangle(PlotLeft, PlotTop, PlotRight, PlotBottom);
-
-  // 10. Title, centred over the plot (also when empty).
+  // Centred over the plot, also when empty.
   s.TextOut(TruncToInt32((PlotLeft + PlotRight) * 0.5 - s.TextWidth(Title) * 0.5), VGap, Title);
+}
 
-  // 11. Legend: one line per y series.
+// One line per y series, PK_None ones included.
+void TGrafico::DrawLegend(Surface& s, int width) {
   const int xL = width - HGap - LegendTextWidth;
   const int yL = PlotTop + VGap;
   const int pitch = LegendLineHeight + LegendLineGap;
@@ -212,45 +320,55 @@ void TGrafico::Draw(Surface& s, int width, int height) {
     s.SetPenColor(clBlack);
     s.TextOut(xL, CheckedNarrow(yL + static_cast<long long>(i) * pitch), ys.Name);
   }
+}
 
-  // 12. Series, clipped to the plot.
+// The series clipped to the plot, kind by kind, left axis first; then the
+// whole image and the default pen and brush again.
+void TGrafico::DrawSeries(Surface& s, int width, int height, const SortedSeries& sorted) {
   s.SetClipRect(PlotLeft, PlotTop, PlotRight, PlotBottom);
   s.SetClipping(true);
-  if (!lists[0][stacked].empty() || !lists[1][stacked].empty()) {
+  if (sorted.Any(TPlotKind::PK_StackedArea)) {
     s.SetPenWidth(1);
-    if (!lists[0][stacked].empty()) DrawStackedAreas(s, lists[0][stacked]);
-    if (!lists[1][stacked].empty()) DrawStackedAreas(s, lists[1][stacked]);
+    for (int side = 0; side < 2; ++side)
+      if (const SeriesList& list = sorted.Of(side, TPlotKind::PK_StackedArea); !list.empty())
+        DrawStackedAreas(s, list);
   }
-  if (!lists[0][lines].empty() || !lists[1][lines].empty()) {
+  if (sorted.Any(TPlotKind::PK_LineMarkers)) {
     s.SetPenWidth(3);
     for (int side = 0; side < 2; ++side) {
-      if (lists[side][lines].empty()) continue;
-      DrawLineSeries(s, lists[side][lines], side == 1);
-      DrawMarkerSeries(s, lists[side][lines], side == 1);
+      const SeriesList& list = sorted.Of(side, TPlotKind::PK_LineMarkers);
+      if (list.empty()) continue;
+      DrawLineSeries(s, list, side == 1);
+      DrawMarkerSeries(s, list, side == 1);
     }
   }
-  if (!lists[0][bars].empty() || !lists[1][bars].empty()) {
+  if (sorted.Any(TPlotKind::PK_Bars)) {
     s.SetPenWidth(1);
-    if (!lists[0][bars].empty()) DrawBars(s, lists[0][bars]);
-    if (!lists[1][bars].empty()) DrawBars(s, lists[1][bars]);
+    for (int side = 0; side < 2; ++side)
+      if (const SeriesList& list = sorted.Of(side, TPlotKind::PK_Bars); !list.empty())
+        DrawBars(s, list);
     DrawCategoryLabels(s, width, height);
   }
-  if (anyPercent) {
+  if (sorted.Any(TPlotKind::PK_PercentColumn)) {
     s.SetPenWidth(1);
-    if (!lists[0][percent].empty()) DrawPercentColumn(s, lists[0][percent]);
-    if (!lists[1][percent].empty()) DrawPercentColumn(s, lists[1][percent]);
+    for (int side = 0; side < 2; ++side)
+      if (const SeriesList& list = sorted.Of(side, TPlotKind::PK_PercentColumn); !list.empty())
+        DrawPercentColumn(s, list);
     DrawPercentLabels(s, width, height);
   }
 
-  // 13. Reset.
   s.SetClipRect(0, 0, width, height);
   s.SetClipping(true);
   s.SetPenWidth(1);
   s.SetPenColor(clBlack);
   s.SetPenStyle(TPenStyle::Solid);
   s.SetBrushColor(clWhite);
+}
 
-  // 14. X labels, reading upwards, centred on their pixel column.
+// X labels reading upwards, centred on their pixel column; left labels
+// right-aligned beside the plot, drawn whether or not the axis has series;
+// right labels and their ticks only for an axis with series.
+void TGrafico::DrawAxisLabels(Surface& s, bool rightAxis) {
   const int labelHalf = s.TextHeight("1") / 2;
   if (XAxis.ShowLabels) {
     s.SetFontOrientation(900);
@@ -262,7 +380,6 @@ void TGrafico::Draw(Surface& s, int width, int height) {
     }
   }
 
-  // 15. Left labels, right-aligned beside the plot.
   s.SetFontOrientation(0);
   for (int i = 0; i <= YAxis.Divisions; ++i) {
     const std::string t = YAxis.LabelText(i);
@@ -270,37 +387,39 @@ void TGrafico::Draw(Surface& s, int width, int height) {
     s.TextOut(PlotLeft - HGap - s.TextWidth(t), py - labelHalf, t);
   }
 
-  // 16. Right labels and their ticks.
-  if (rightCount > 0) {
-    for (int i = 0; i <= Y2Axis.Divisions; ++i) {
-      const int py = Y2ToPixel(i * Y2Axis.Step + Y2Axis.LabelOrigin);
-      s.TextOut(PlotRight + HGap, py - labelHalf, Y2Axis.LabelText(i));
-    }
-    s.SetPenColor(clRed);
-    s.SetPenStyle(TPenStyle::Dot);
-    for (int i = 0; i <= Y2Axis.Divisions; ++i) {
-      const int py = Y2ToPixel(i * Y2Axis.Step + Y2Axis.LabelOrigin);
-      s.Line(PlotRight - 20, py, PlotRight, py);
-    }
+  if (!rightAxis) return;
+  for (int i = 0; i <= Y2Axis.Divisions; ++i) {
+    const int py = Y2ToPixel(i * Y2Axis.Step + Y2Axis.LabelOrigin);
+    s.TextOut(PlotRight + HGap, py - labelHalf, Y2Axis.LabelText(i));
   }
+  s.SetPenColor(clRed);
+  s.SetPenStyle(TPenStyle::Dot);
+  for (int i = 0; i <= Y2Axis.Divisions; ++i) {
+    const int py = Y2ToPixel(i * Y2Axis.Step + Y2Axis.LabelOrigin);
+    s.Line(PlotRight - 20, py, PlotRight, py);
+  }
+}
 
-  // 17. X title, centred on the image.
+// The x title centred on the image; the left title reading upwards, centred
+// on the plot's height. The right axis' title is never drawn.
+void TGrafico::DrawAxisTitles(Surface& s, int width, int height) {
   if (!XAxis.Title.empty()) {
     s.SetPenColor(clBlack);
     s.SetFontOrientation(0);
     s.TextOut(TruncToInt32((width - s.TextWidth(XAxis.Title)) * 0.5), height - VGap - XTitleHeight,
               XAxis.Title);
   }
-
-  // 18. Left title, reading upwards, centred on the plot's height.
   if (!YAxis.Title.empty()) {
     s.SetPenColor(clBlack);
     s.SetFontOrientation(900);
     s.TextOut(HGap, TruncToInt32((PlotTop + PlotBottom) * 0.5 + s.TextWidth(YAxis.Title) * 0.5),
               YAxis.Title);
   }
+}
 
-  // 19. Grid, over the series.
+// Over the series: a vertical line at every x label, horizontal ones only
+// between the first and the last left label.
+void TGrafico::DrawGrid(Surface& s) {
   s.SetFontOrientation(0);
   s.SetPenColor(clBlue);
   s.SetPenStyle(TPenStyle::Dot);
@@ -317,15 +436,6 @@ void TGrafico::Draw(Surface& s, int width, int height) {
       s.MoveTo(PlotLeft, py);
       s.LineTo(PlotRight, py);
     }
-  }
-
-  // 20. Annotations.
-  for (const TAnotacionGrafico& e : Annotations) DrawAnnotation(s, e);
-
-  // 21. Logo.
-  if (LogoCode >= 0) {
-    s.SetFontSize(8);
-    DrawLogo(s, PlotRight - s.TextWidth("_ZZ_Dravik__"), PlotTop - s.TextHeight("S") / 2);
   }
 }
 

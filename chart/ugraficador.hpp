@@ -209,6 +209,23 @@ class TGrafico {
 
  private:
   using SeriesList = std::vector<TSerieGrafico*>;
+  struct SortedSeries;
+  struct Layout;
+
+  // The drawing's steps, in the order Draw takes them.
+  SortedSeries SettleRanges();
+  void FitAxes();
+  void LayOut(Surface& s, int width, int height, const SortedSeries& sorted);
+  int Measure(Surface& s, const SortedSeries& sorted, Layout& l) const;
+  void PlaceMargins(Surface& s, int width, int height, int maxMarker, Layout& l) const;
+  Layout CurrentLayout() const;
+  void SetLayout(const Layout& l);
+  void DrawFrameAndTitle(Surface& s, int width, int height);
+  void DrawLegend(Surface& s, int width);
+  void DrawSeries(Surface& s, int width, int height, const SortedSeries& sorted);
+  void DrawAxisLabels(Surface& s, bool rightAxis);
+  void DrawAxisTitles(Surface& s, int width, int height);
+  void DrawGrid(Surface& s);
 
   void DrawAnnotation(Surface& s, const TAnotacionGrafico& e);
   void DrawLogo(Surface& s, int x, int y);
