@@ -1,8 +1,8 @@
 // Chart drawing: ranges, axis fits, layout, and the drawing steps in their
 // fixed order (background and frame, title, legend, series, labels, titles,
 // grid, annotations, logo), with the renderers of each plot kind.
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "chart/ugraficador.hpp"
 #include "platform/errors.hpp"
