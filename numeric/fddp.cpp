@@ -11,7 +11,7 @@
 
 namespace borx {
 
-const Tf_ddp* CurrentDistribution = nullptr;
+thread_local const Tf_ddp* CurrentDistribution = nullptr;
 
 namespace {
 

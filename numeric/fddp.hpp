@@ -21,7 +21,7 @@ class TMadreUniforme;
 //
 // The generic operations (DirectDistribution, IncrementalDistribution and
 // the base Quantile) work through the module-level CurrentDistribution and
-// are not reentrant.
+// are not reentrant on one thread.
 class Tf_ddp {
  public:
   // Seed form (the uniform source's own): no Source.
@@ -99,8 +99,9 @@ class Tf_ddp {
 // The distribution whose density and distribution function the numerical
 // procedures are evaluating: set by DirectDistribution,
 // IncrementalDistribution and the base Quantile before they integrate or
-// search; cleared when that distribution is destroyed.
-extern const Tf_ddp* CurrentDistribution;
+// search; cleared when that distribution is destroyed. One per thread:
+// distributions on different threads are evaluated at once.
+extern thread_local const Tf_ddp* CurrentDistribution;
 
 // The standard normal distribution on [-5, 5], by the normal table: its
 // distribution, quantile and draws never leave [-3.69, 3.69].

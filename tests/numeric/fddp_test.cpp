@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "numeric/math01.hpp"
@@ -240,6 +241,26 @@ TEST(Tf_ddp, DirectDistributionIntegratesTheDensity) {
     EXPECT_NEAR(t.DirectDistribution(x), x * x / 4, 1e-15) << x;
     EXPECT_EQ(CurrentDistribution, &t);
   }
+}
+
+TEST(Tf_ddp, DistributionsOnTwoThreadsAreEvaluatedAtOnce) {
+  // Each thread integrates its own density: the current distribution of
+  // one thread is not the other's.
+  auto areas = [](double scale, int* wrong) {
+    Triangle t(0.5);
+    for (int k = 0; k < 2000; ++k) {
+      const double x = scale * (k % 20) / 10;
+      if (std::fabs(t.DirectDistribution(x) - x * x / 4) > 1e-15) ++*wrong;
+      if (CurrentDistribution != &t) ++*wrong;
+    }
+  };
+  int wrongA = 0, wrongB = 0;
+  std::thread a(areas, 1.0, &wrongA);
+  std::thread b(areas, 0.5, &wrongB);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrongA, 0);
+  EXPECT_EQ(wrongB, 0);
 }
 
 TEST(Tf_ddp, FailedIntegrationGivesItsLastEstimate) {
