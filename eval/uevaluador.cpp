@@ -1,9 +1,11 @@
 // Expression evaluator.
 #include "eval/uevaluador.hpp"
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "platform/cp1252.hpp"
@@ -37,11 +39,6 @@ constexpr bool IsIdentChar(char c) noexcept {
 // flagged) can have made.
 constexpr bool Within(long double x, long double lo, long double hi) noexcept {
   return x >= lo && x <= hi;
-}
-
-// The states whose action row expects an operand.
-constexpr bool IsOperandState(std::uint8_t s) noexcept {
-  return s == 0 || s == 9 || s == 12 || s == 13 || s == 14 || s == 15 || s == 16 || s == 20;
 }
 
 }  // namespace
@@ -171,6 +168,377 @@ bool TMathParser::IsFunctionName(std::string_view name) {
 
 // ---- parser ---------------------------------------------------------------
 
+namespace {
+
+using enum TTokenKind;
+
+constexpr int kTokenKinds = 12;
+
+// The grammar's non-terminals, numbered as the groups of the goto table.
+enum class NonTerminal : std::uint8_t { E = 1, T, F, G, H, P };
+constexpr int kNonTerminals = 7;  // 1..6 used
+
+// The productions, in the order of the grammar table.
+enum class Production : std::uint8_t {
+  EPlusT,         // E -> E '+' T
+  EMinusT,        // E -> E '-' T
+  EfromT,         // E -> T
+  TTimesF,        // T -> T '*' F
+  TDivideF,       // T -> T '/' F
+  TfromF,         // T -> F
+  GPowerF,        // F -> G '^' F
+  FfromG,         // F -> G
+  MinusH,         // G -> '-' H
+  GfromH,         // G -> H
+  HfromP,         // H -> P
+  Parenthesised,  // P -> '(' E ')'
+  PfromNumber,    // P -> Number
+  FunctionCall,   // P -> FunctionName '(' E ')'
+};
+constexpr int kProductions = 14;
+
+// The automaton's states, under the numbers of its tables. A state is named
+// after what the records on top of the stack hold when it is entered. 7, 18
+// and 26 are unused numbers: no transition leads there. InnerSum and
+// ArgumentSum read the same tokens; they are two states so that the ')'
+// after them leads to different reductions, ParenClosed keeping the value
+// and CallClosed applying the function whose name lies below the '('.
+enum State : std::uint8_t {
+  Start = 0,                 // nothing read yet: an operand must come
+  WholeSum = 1,              // E at the outer level: '+', '-' or the end of the text
+  Product = 2,               // T: '*' or '/' extends it, else it is a whole E
+  Factor = 3,                // F, a power: a complete factor of a product
+  Signed = 4,                // G: '^' raises it, else it is a whole F
+  Negation = 5,              // a unary '-': an operand without a sign must come
+  Operand = 6,               // H: becomes a G
+  Primary = 8,               // P: becomes an H
+  ParenOpened = 9,           // a plain '(': an operand must come
+  NumberRead = 10,           // a numeral: becomes a P
+  FunctionRead = 11,         // a function name: its '(' must come
+  PlusRead = 12,             // E '+': an operand must come
+  MinusRead = 13,            // E '-': an operand must come
+  TimesRead = 14,            // T '*': an operand must come
+  DivideRead = 15,           // T '/': an operand must come
+  CaretRead = 16,            // G '^': an operand must come
+  Negated = 17,              // '-' H: becomes a G
+  InnerSum = 19,             // '(' E inside plain parentheses: '+', '-' or the ')'
+  CallOpened = 20,           // a function name and its '(': an operand must come
+  SumPlusProduct = 21,       // E '+' T: '*' or '/' extends the T, else reduce
+  SumMinusProduct = 22,      // E '-' T: '*' or '/' extends the T, else reduce
+  ProductTimesFactor = 23,   // T '*' F: becomes a T
+  ProductDivideFactor = 24,  // T '/' F: becomes a T
+  BaseCaretFactor = 25,      // G '^' F: becomes an F
+  ParenClosed = 27,          // '(' E ')': becomes a P
+  ArgumentSum = 28,          // name '(' E, a function's argument: '+', '-' or the ')'
+  CallClosed = 29,           // name '(' E ')': the call, becomes a P
+};
+constexpr int kStates = 30;
+constexpr std::uint8_t kNoState = 0xFF;
+
+// ---- grammar ----
+
+// A grammar symbol: a token kind or a non-terminal.
+struct Symbol {
+  bool terminal = false;
+  std::uint8_t code = 0;
+  constexpr Symbol() = default;
+  constexpr Symbol(TTokenKind k) : terminal(true), code(static_cast<std::uint8_t>(k)) {}
+  constexpr Symbol(NonTerminal n) : code(static_cast<std::uint8_t>(n)) {}
+  constexpr bool operator==(const Symbol&) const = default;
+};
+
+struct Rule {
+  NonTerminal left;
+  std::uint8_t length;
+  Symbol right[4];
+};
+
+constexpr Rule MakeRule(NonTerminal left, std::initializer_list<Symbol> right) {
+  Rule r{left, static_cast<std::uint8_t>(right.size()), {}};
+  std::uint8_t i = 0;
+  for (Symbol s : right) r.right[i++] = s;
+  return r;
+}
+
+// Indexed by Production.
+constexpr auto kRules = [] {
+  using N = NonTerminal;
+  return std::to_array<Rule>({
+      MakeRule(N::E, {N::E, Plus, N::T}),
+      MakeRule(N::E, {N::E, Minus, N::T}),
+      MakeRule(N::E, {N::T}),
+      MakeRule(N::T, {N::T, Times, N::F}),
+      MakeRule(N::T, {N::T, Divide, N::F}),
+      MakeRule(N::T, {N::F}),
+      MakeRule(N::F, {N::G, Power, N::F}),
+      MakeRule(N::F, {N::G}),
+      MakeRule(N::G, {Minus, N::H}),
+      MakeRule(N::G, {N::H}),
+      MakeRule(N::H, {N::P}),
+      MakeRule(N::P, {OpenParen, N::E, CloseParen}),
+      MakeRule(N::P, {Number}),
+      MakeRule(N::P, {FunctionName, OpenParen, N::E, CloseParen}),
+  });
+}();
+static_assert(kRules.size() == kProductions);
+
+// ---- action table ----
+
+enum class Op : std::uint8_t {
+  NoRow,        // the state has no action row
+  Shift,        // arg: the state pushed with the lookahead
+  Reduce,       // arg: the Production, of two symbols or more
+  Replace,      // a reduction by a one-symbol Production: the record only changes state
+  Accept,       // the whole text is one E
+  Stop,         // an ErrorToken where an operand belongs: a math error
+  SyntaxError,  // arg: the TErrorKind
+};
+
+// left, of a reduction, saves the parse loop a look into the grammar.
+struct alignas(4) Action {
+  Op op = Op::NoRow;
+  std::uint8_t arg = 0;
+  NonTerminal left{};
+};
+
+constexpr bool IsReduction(Action a) { return a.op == Op::Reduce || a.op == Op::Replace; }
+
+constexpr Action ShiftTo(State s) { return {Op::Shift, s}; }
+constexpr Action ReduceBy(Production p) {
+  const Rule& r = kRules[static_cast<int>(p)];
+  return {r.length == 1 ? Op::Replace : Op::Reduce, static_cast<std::uint8_t>(p), r.left};
+}
+constexpr Action kAccept{Op::Accept, 0};
+constexpr Action kStopOnErrorToken{Op::Stop, 0};
+constexpr Action Expected(TErrorKind k) { return {Op::SyntaxError, static_cast<std::uint8_t>(k)}; }
+
+struct OnToken {
+  TTokenKind token;
+  Action action;
+};
+
+struct ActionTable {
+  Action at[kStates][kTokenKinds];
+
+  // The rows of states: the listed tokens' actions, otherwise for any other.
+  constexpr void Row(std::initializer_list<State> states, std::initializer_list<OnToken> on,
+                     Action otherwise) {
+    for (State s : states) {
+      for (Action& a : at[s]) a = otherwise;
+      for (OnToken o : on) at[s][static_cast<int>(o.token)] = o.action;
+    }
+  }
+  constexpr Action Of(std::uint8_t state, TTokenKind token) const {
+    return at[state][static_cast<int>(token)];
+  }
+};
+
+constexpr ActionTable kActions = [] {
+  using P = Production;
+  using K = TErrorKind;
+  ActionTable t{};
+  // The states where an operand must come.
+  t.Row({Start, ParenOpened, PlusRead, MinusRead, TimesRead, DivideRead, CaretRead, CallOpened},
+        {{Number, ShiftTo(NumberRead)},
+         {FunctionName, ShiftTo(FunctionRead)},
+         {Minus, ShiftTo(Negation)},
+         {OpenParen, ShiftTo(ParenOpened)},
+         {ErrorToken, kStopOnErrorToken}},
+        Expected(K::OperandExpected));
+  t.Row({WholeSum}, {{EndOfText, kAccept}, {Plus, ShiftTo(PlusRead)}, {Minus, ShiftTo(MinusRead)}},
+        Expected(K::OperatorExpected));
+  t.Row({Product}, {{Times, ShiftTo(TimesRead)}, {Divide, ShiftTo(DivideRead)}},
+        ReduceBy(P::EfromT));
+  t.Row({Factor}, {}, ReduceBy(P::TfromF));
+  t.Row({Signed}, {{Power, ShiftTo(CaretRead)}}, ReduceBy(P::FfromG));
+  t.Row({Negation},
+        {{Number, ShiftTo(NumberRead)},
+         {FunctionName, ShiftTo(FunctionRead)},
+         {OpenParen, ShiftTo(ParenOpened)}},
+        Expected(K::OperandExpected));
+  t.Row({Operand}, {}, ReduceBy(P::GfromH));
+  t.Row({Primary}, {}, ReduceBy(P::HfromP));
+  t.Row({NumberRead}, {}, ReduceBy(P::PfromNumber));
+  t.Row({FunctionRead}, {{OpenParen, ShiftTo(CallOpened)}}, Expected(K::OpenParenExpected));
+  t.Row({Negated}, {}, ReduceBy(P::MinusH));
+  t.Row(
+      {InnerSum},
+      {{Plus, ShiftTo(PlusRead)}, {Minus, ShiftTo(MinusRead)}, {CloseParen, ShiftTo(ParenClosed)}},
+      Expected(K::CloseParenExpected));
+  t.Row({SumPlusProduct}, {{Times, ShiftTo(TimesRead)}, {Divide, ShiftTo(DivideRead)}},
+        ReduceBy(P::EPlusT));
+  t.Row({SumMinusProduct}, {{Times, ShiftTo(TimesRead)}, {Divide, ShiftTo(DivideRead)}},
+        ReduceBy(P::EMinusT));
+  t.Row({ProductTimesFactor}, {}, ReduceBy(P::TTimesF));
+  t.Row({ProductDivideFactor}, {}, ReduceBy(P::TDivideF));
+  t.Row({BaseCaretFactor}, {}, ReduceBy(P::GPowerF));
+  t.Row({ParenClosed}, {}, ReduceBy(P::Parenthesised));
+  t.Row({ArgumentSum},
+        {{Plus, ShiftTo(PlusRead)}, {Minus, ShiftTo(MinusRead)}, {CloseParen, ShiftTo(CallClosed)}},
+        Expected(K::CloseParenExpected));
+  t.Row({CallClosed}, {}, ReduceBy(P::FunctionCall));
+  return t;
+}();
+
+// ---- goto table ----
+
+struct GotoTable {
+  std::uint8_t next[kNonTerminals][kStates];
+
+  // After a reduction to symbol with one of the states on top: to.
+  constexpr void Go(NonTerminal symbol, std::initializer_list<State> tops, State to) {
+    for (State s : tops) next[static_cast<int>(symbol)][s] = to;
+  }
+  constexpr std::uint8_t Of(NonTerminal symbol, std::uint8_t top) const {
+    return next[static_cast<int>(symbol)][top];
+  }
+};
+
+constexpr GotoTable kGoto = [] {
+  using N = NonTerminal;
+  GotoTable g{};
+  for (auto& row : g.next)
+    for (std::uint8_t& s : row) s = kNoState;
+  g.Go(N::E, {Start}, WholeSum);
+  g.Go(N::E, {ParenOpened}, InnerSum);
+  g.Go(N::E, {CallOpened}, ArgumentSum);
+  g.Go(N::T, {Start, ParenOpened, CallOpened}, Product);
+  g.Go(N::T, {PlusRead}, SumPlusProduct);
+  g.Go(N::T, {MinusRead}, SumMinusProduct);
+  g.Go(N::F, {Start, ParenOpened, PlusRead, MinusRead, CallOpened}, Factor);
+  g.Go(N::F, {TimesRead}, ProductTimesFactor);
+  g.Go(N::F, {DivideRead}, ProductDivideFactor);
+  g.Go(N::F, {CaretRead}, BaseCaretFactor);
+  g.Go(N::G,
+       {Start, ParenOpened, PlusRead, MinusRead, TimesRead, DivideRead, CaretRead, CallOpened},
+       Signed);
+  g.Go(N::H,
+       {Start, ParenOpened, PlusRead, MinusRead, TimesRead, DivideRead, CaretRead, CallOpened},
+       Operand);
+  g.Go(N::H, {Negation}, Negated);
+  g.Go(N::P,
+       {Start, Negation, ParenOpened, PlusRead, MinusRead, TimesRead, DivideRead, CaretRead,
+        CallOpened},
+       Primary);
+  return g;
+}();
+
+// ---- consistency of the tables ----
+// Proven at compile time, so that the errors GotoState and Parse raise for a
+// missing entry cannot happen.
+
+constexpr bool HasRow(int s) { return kActions.at[s][0].op != Op::NoRow; }
+
+// The symbol every transition into s is made on, or none (terminal false,
+// code 0) if there is no transition into s; clash when two differ.
+struct Access {
+  bool any;
+  bool clash;
+  Symbol symbol;
+  constexpr void Add(Symbol x) {
+    if (any && !(symbol == x)) clash = true;
+    any = true;
+    symbol = x;
+  }
+};
+
+constexpr std::array<Access, kStates> AccessingSymbols() {
+  std::array<Access, kStates> acc{};
+  for (int s = 0; s < kStates; ++s) {
+    for (int k = 0; k < kTokenKinds; ++k) {
+      const Action a = kActions.at[s][k];
+      if (a.op == Op::Shift) acc[a.arg].Add(Symbol(static_cast<TTokenKind>(k)));
+    }
+    for (int n = 1; n < kNonTerminals; ++n)
+      if (kGoto.next[n][s] != kNoState) acc[kGoto.next[n][s]].Add(static_cast<NonTerminal>(n));
+  }
+  return acc;
+}
+
+// Every transition leads to a state with a row, every state with a row but
+// Start is entered, and always on the same symbol.
+constexpr bool TransitionsConsistent() {
+  const auto acc = AccessingSymbols();
+  for (int s = 0; s < kStates; ++s) {
+    for (const Action a : kActions.at[s])
+      if (IsReduction(a) && a.arg >= kProductions) return false;
+    if (acc[s].clash) return false;
+    if (acc[s].any != (HasRow(s) && s != Start)) return false;
+  }
+  return !acc[Start].any;
+}
+
+// The states whose transition on symbol leads into one of the states in set.
+constexpr std::uint32_t Predecessors(std::uint32_t set, Symbol symbol) {
+  std::uint32_t from = 0;
+  for (int s = 0; s < kStates; ++s) {
+    for (int to = 0; to < kStates; ++to) {
+      if ((set >> to & 1U) == 0) continue;
+      bool leads = false;
+      if (symbol.terminal)
+        leads =
+            kActions.at[s][symbol.code].op == Op::Shift && kActions.at[s][symbol.code].arg == to;
+      else
+        leads = kGoto.next[symbol.code][s] == to;
+      if (leads) from |= 1U << s;
+    }
+  }
+  return from;
+}
+
+// Each reduction finds its right-hand side on the stack, and the goto table
+// has an entry for every state it can uncover.
+constexpr bool ReductionsConsistent() {
+  const auto acc = AccessingSymbols();
+  for (int t = 0; t < kStates; ++t) {
+    for (int k = 0; k < kTokenKinds; ++k) {
+      const Action a = kActions.at[t][k];
+      if (!IsReduction(a)) continue;
+      const Rule& r = kRules[a.arg];
+      std::uint32_t states = 1U << t;
+      for (int i = r.length - 1; i >= 0; --i) {
+        for (int s = 0; s < kStates; ++s)
+          if ((states >> s & 1U) != 0 && !(acc[s].symbol == r.right[i])) return false;
+        states = Predecessors(states, r.right[i]);
+      }
+      if (states == 0) return false;
+      for (int s = 0; s < kStates; ++s)
+        if ((states >> s & 1U) != 0 && kGoto.Of(r.left, static_cast<std::uint8_t>(s)) == kNoState)
+          return false;
+    }
+  }
+  return true;
+}
+
+static_assert(kStates <= 32, "the consistency checks keep sets of states in 32 bits");
+static_assert(TransitionsConsistent());
+static_assert(ReductionsConsistent());
+
+constexpr const char* kGotoUndefined[kNonTerminals] = {
+    nullptr,
+    "uevaluador.GotoState INDEFINIDO 1",
+    "uevaluador.GotoState INDEFINIDO 2",
+    "uevaluador.GotoState INDEFINIDO 3",
+    "uevaluador.GotoState INDEFINIDO 4",
+    "uevaluador.GotoState INDEFINIDO 5",
+    "uevaluador.GotoState INDEFINIDO 6",
+};
+
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowGotoUndefined(NonTerminal symbol) {
+  throw Error(kGotoUndefined[static_cast<int>(symbol)]);
+}
+
+// The state after a reduction to symbol, with top the state of the record
+// then on top of the stack.
+inline std::uint8_t GotoState(NonTerminal symbol, std::uint8_t top) {
+  const std::uint8_t next = kGoto.Of(symbol, top);
+  if (next == kNoState) [[unlikely]]
+    ThrowGotoUndefined(symbol);
+  return next;
+}
+
+}  // namespace
+
 void TMathParser::Push(const TokenRecord& record) {
   if (StackTop == kStackSize) {
     ErrorKind = TErrorKind::StackOverflow;
@@ -185,38 +553,6 @@ void TMathParser::Shift(std::uint8_t state) {
   CurrentToken.State = state;
   Push(CurrentToken);
   CurrentKind = NextToken();
-}
-
-std::uint8_t TMathParser::GotoState(NonTerminal symbol, std::uint8_t top) {
-  switch (symbol) {
-    case NonTerminal::E:
-      if (top == 0) return 1;
-      if (top == 9) return 19;
-      if (top == 20) return 28;
-      throw Error("uevaluador.GotoState INDEFINIDO 1");
-    case NonTerminal::T:
-      if (top == 0 || top == 9 || top == 20) return 2;
-      if (top == 12) return 21;
-      if (top == 13) return 22;
-      throw Error("uevaluador.GotoState INDEFINIDO 2");
-    case NonTerminal::F:
-      if (top == 0 || top == 9 || top == 12 || top == 13 || top == 20) return 3;
-      if (top == 14) return 23;
-      if (top == 15) return 24;
-      if (top == 16) return 25;
-      throw Error("uevaluador.GotoState INDEFINIDO 3");
-    case NonTerminal::G:
-      if (IsOperandState(top)) return 4;
-      throw Error("uevaluador.GotoState INDEFINIDO 4");
-    case NonTerminal::H:
-      if (IsOperandState(top)) return 6;
-      if (top == 5) return 17;
-      throw Error("uevaluador.GotoState INDEFINIDO 5");
-    case NonTerminal::P:
-      if (IsOperandState(top) || top == 5) return 8;
-      throw Error("uevaluador.GotoState INDEFINIDO 6");
-  }
-  throw Error("Invalid reduction");
 }
 
 void TMathParser::ApplyFunction(const char* name) {
@@ -263,47 +599,11 @@ void TMathParser::ApplyFunction(const char* name) {
   }
 }
 
-TMathParser::NonTerminal TMathParser::LeftSide(Production production) {
-  switch (production) {
-    case Production::EPlusT:
-    case Production::EMinusT:
-    case Production::EfromT:
-      return NonTerminal::E;
-    case Production::TTimesF:
-    case Production::TDivideF:
-    case Production::TfromF:
-      return NonTerminal::T;
-    case Production::GPowerF:
-    case Production::FfromG:
-      return NonTerminal::F;
-    case Production::MinusH:
-    case Production::GfromH:
-      return NonTerminal::G;
-    case Production::HfromP:
-      return NonTerminal::H;
-    case Production::Parenthesised:
-    case Production::PfromNumber:
-    case Production::FunctionCall:
-      return NonTerminal::P;
-  }
-  throw Error("Invalid reduction");
-}
-
-void TMathParser::Reduce(Production production) {
-  switch (production) {
-    case Production::EfromT:
-    case Production::TfromF:
-    case Production::FfromG:
-    case Production::GfromH:
-    case Production::HfromP:
-    case Production::PfromNumber: {
-      // Popping the record and pushing it back with the new state, done in
-      // place: the copy in CurrentToken is never read before a shift or
-      // reduction sets it again (a shifted Number got its value from the
-      // scanner after the last reduction).
-      Stack[StackTop].State = GotoState(LeftSide(production), Stack[StackTop - 1].State);
-      return;
-    }
+void TMathParser::Reduce(std::uint8_t production) {
+  if (production >= kProductions) throw Error("Invalid reduction");
+  const Rule& rule = kRules[production];
+  const auto p = static_cast<Production>(production);
+  switch (p) {
     case Production::EPlusT:
     case Production::EMinusT:
     case Production::TTimesF:
@@ -321,7 +621,7 @@ void TMathParser::Reduce(Production production) {
       const long double y = right.Value;
       bool ok = true;
       long double r = 0;
-      switch (production) {
+      switch (p) {
         case Production::EPlusT:
           r = x + y;
           break;
@@ -375,7 +675,7 @@ void TMathParser::Reduce(Production production) {
     default:
       throw Error("Invalid reduction");
   }
-  CurrentToken.State = GotoState(LeftSide(production), Stack[StackTop].State);
+  CurrentToken.State = GotoState(rule.left, Stack[StackTop].State);
   Push(CurrentToken);
 }
 
@@ -397,125 +697,39 @@ void TMathParser::Parse() {
   Push(start);
   CurrentKind = NextToken();
   bool done = false;
+  // The top record's state, kept at hand: the chain of one-symbol
+  // reductions then does not wait for its own stores.
+  std::uint8_t state = Stack[StackTop].State;
   while (!done && ErrorKind == TErrorKind::None) {
-    const TTokenKind k = CurrentKind;
-    const std::uint8_t state = Stack[StackTop].State;
-    if (IsOperandState(state)) {
-      switch (k) {
-        case TTokenKind::Number:
-          Shift(10);
-          break;
-        case TTokenKind::FunctionName:
-          Shift(11);
-          break;
-        case TTokenKind::Minus:
-          Shift(5);
-          break;
-        case TTokenKind::OpenParen:
-          Shift(9);
-          break;
-        case TTokenKind::ErrorToken:
-          MathError = true;
-          done = true;
-          break;
-        default:
-          ErrorKind = TErrorKind::OperandExpected;
-          break;
-      }
-      continue;
-    }
-    switch (state) {
-      case 1:
-        if (k == TTokenKind::EndOfText)
-          done = true;
-        else if (k == TTokenKind::Plus)
-          Shift(12);
-        else if (k == TTokenKind::Minus)
-          Shift(13);
-        else
-          ErrorKind = TErrorKind::OperatorExpected;
+    const Action a = kActions.Of(state, CurrentKind);
+    switch (a.op) {
+      case Op::Shift:
+        Shift(a.arg);
+        state = Stack[StackTop].State;
         break;
-      case 2:
-        if (k == TTokenKind::Times)
-          Shift(14);
-        else if (k == TTokenKind::Divide)
-          Shift(15);
-        else
-          Reduce(Production::EfromT);
+      case Op::Replace:
+        // Popping the record and pushing it back with the new state, done
+        // in place: the copy in CurrentToken is never read before a shift or
+        // reduction sets it again (a shifted Number got its value from the
+        // scanner after the last reduction).
+        state = GotoState(a.left, Stack[StackTop - 1].State);
+        Stack[StackTop].State = state;
         break;
-      case 3:
-        Reduce(Production::TfromF);
+      case Op::Reduce:
+        Reduce(a.arg);
+        state = Stack[StackTop].State;
         break;
-      case 4:
-        if (k == TTokenKind::Power)
-          Shift(16);
-        else
-          Reduce(Production::FfromG);
+      case Op::Accept:
+        done = true;
         break;
-      case 5:
-        if (k == TTokenKind::Number)
-          Shift(10);
-        else if (k == TTokenKind::FunctionName)
-          Shift(11);
-        else if (k == TTokenKind::OpenParen)
-          Shift(9);
-        else
-          ErrorKind = TErrorKind::OperandExpected;
+      case Op::Stop:
+        MathError = true;
+        done = true;
         break;
-      case 6:
-        Reduce(Production::GfromH);
+      case Op::SyntaxError:
+        ErrorKind = static_cast<TErrorKind>(a.arg);
         break;
-      case 8:
-        Reduce(Production::HfromP);
-        break;
-      case 10:
-        Reduce(Production::PfromNumber);
-        break;
-      case 11:
-        if (k == TTokenKind::OpenParen)
-          Shift(20);
-        else
-          ErrorKind = TErrorKind::OpenParenExpected;
-        break;
-      case 17:
-        Reduce(Production::MinusH);
-        break;
-      case 19:
-      case 28:
-        if (k == TTokenKind::Plus)
-          Shift(12);
-        else if (k == TTokenKind::Minus)
-          Shift(13);
-        else if (k == TTokenKind::CloseParen)
-          Shift(state == 19 ? 27 : 29);
-        else
-          ErrorKind = TErrorKind::CloseParenExpected;
-        break;
-      case 21:
-      case 22:
-        if (k == TTokenKind::Times)
-          Shift(14);
-        else if (k == TTokenKind::Divide)
-          Shift(15);
-        else
-          Reduce(state == 21 ? Production::EPlusT : Production::EMinusT);
-        break;
-      case 23:
-        Reduce(Production::TTimesF);
-        break;
-      case 24:
-        Reduce(Production::TDivideF);
-        break;
-      case 25:
-        Reduce(Production::GPowerF);
-        break;
-      case 27:
-        Reduce(Production::Parenthesised);
-        break;
-      case 29:
-        Reduce(Production::FunctionCall);
-        break;
-      default:
+      case Op::NoRow:
         throw Error("Bad token state");
     }
   }

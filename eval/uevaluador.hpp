@@ -81,32 +81,14 @@ class TMathParser {
   bool IsFunctionName(std::string_view name);
 
  private:
-  enum class NonTerminal : std::uint8_t { E = 1, T, F, G, H, P };
-  enum class Production : std::uint8_t {
-    EPlusT,
-    EMinusT,
-    EfromT,
-    TTimesF,
-    TDivideF,
-    TfromF,
-    GPowerF,
-    FfromG,
-    MinusH,
-    GfromH,
-    HfromP,
-    Parenthesised,
-    PfromNumber,
-    FunctionCall,
-  };
-
+  // The grammar, the automaton's states and its action and goto tables are
+  // the parser's own, in the source file.
   void Push(const TokenRecord& record);
   TokenRecord Pop();
   void Shift(std::uint8_t state);
-  void Reduce(Production production);
-  static NonTerminal LeftSide(Production production);
-  // The state after a reduction to symbol, with top the state of the record
-  // then on top of the stack.
-  static std::uint8_t GotoState(NonTerminal symbol, std::uint8_t top);
+  // Applies a production of two symbols or more (its number in the grammar)
+  // and pushes the result; Parse applies the one-symbol productions in place.
+  void Reduce(std::uint8_t production);
   void Advance(std::size_t count);
   TTokenKind ScanNumeral(char separator);
   void ApplyFunction(const char* name);
