@@ -21,9 +21,50 @@ std::string Printable(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// Why an expression could not be read, and where, from its error's fields.
+std::string FaultText(const ConversionError& e) {
+  const char* why = nullptr;
+  switch (e.Fault()) {
+    case ExpressionFault::None:
+      return "";
+    case ExpressionFault::StackOverflow:
+      why = "nested too deeply";
+      break;
+    case ExpressionFault::OperandExpected:
+      why = "an operand expected";
+      break;
+    case ExpressionFault::OperatorExpected:
+      why = "an operator expected";
+      break;
+    case ExpressionFault::OpenParenExpected:
+      why = "'(' expected";
+      break;
+    case ExpressionFault::CloseParenExpected:
+      why = "')' expected";
+      break;
+    case ExpressionFault::InvalidNumber:
+      why = "an invalid number";
+      break;
+    case ExpressionFault::Arithmetic:
+      why = "a function or operator outside its domain";
+      break;
+  }
+  std::string text = why;
+  if (e.Position() > 0) text += " at character " + std::to_string(e.Position());
+  return text;
+}
+
+}  // namespace
+
 std::string MessageText(const Error& e) {
   std::string text = Cp1252ToUtf8(e.Message());
-  if (!e.Detail().empty()) text += " (" + e.Detail() + ")";
+  std::string detail = e.Detail();
+  if (const auto* conversion = dynamic_cast<const ConversionError*>(&e); conversion != nullptr)
+    if (const std::string fault = FaultText(*conversion); !fault.empty())
+      detail = detail.empty() ? fault : detail + "; " + fault;
+  if (!detail.empty()) text += " (" + detail + ")";
   return Printable(text);
 }
 

@@ -744,6 +744,31 @@ void TMathParser::Parse() {
 
 // ---- text to real ---------------------------------------------------------
 
+namespace {
+
+// The parser's reason, for the error that carries it.
+ExpressionFault FaultOf(const TMathParser& p) {
+  switch (p.ErrorKind) {
+    case TErrorKind::StackOverflow:
+      return ExpressionFault::StackOverflow;
+    case TErrorKind::OperandExpected:
+      return ExpressionFault::OperandExpected;
+    case TErrorKind::OperatorExpected:
+      return ExpressionFault::OperatorExpected;
+    case TErrorKind::OpenParenExpected:
+      return ExpressionFault::OpenParenExpected;
+    case TErrorKind::CloseParenExpected:
+      return ExpressionFault::CloseParenExpected;
+    case TErrorKind::InvalidNumber:
+      return ExpressionFault::InvalidNumber;
+    case TErrorKind::None:
+      break;
+  }
+  return p.MathError ? ExpressionFault::Arithmetic : ExpressionFault::None;
+}
+
+}  // namespace
+
 long double EvaluateToReal(std::string_view text) {
   TMathParser parser;
   parser.Expression = text;
@@ -759,7 +784,7 @@ long double EvaluateToReal(std::string_view text) {
     std::string msg = "Error: no se puede evaluar \"";
     msg.append(text);
     msg += W("\" a un número real");
-    throw ConversionError(std::move(msg));
+    throw ConversionError(std::move(msg), FaultOf(parser), parser.Position);
   }
   return parser.Value;
 }

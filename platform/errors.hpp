@@ -4,9 +4,11 @@
 // itself never includes the location: whoever shows the error adds it.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace borx {
 
@@ -48,10 +50,32 @@ class Error : public std::exception {
   std::string detail_;
 };
 
-// A bad integer or expression.
+// Why the evaluator could not read an expression.
+enum class ExpressionFault : std::uint8_t {
+  None,  // not an expression's error, or nothing more is known
+  StackOverflow,
+  OperandExpected,
+  OperatorExpected,
+  OpenParenExpected,
+  CloseParenExpected,
+  InvalidNumber,
+  Arithmetic,  // a function or operator outside its domain
+};
+
+// A bad integer or expression. An expression's error also says why and
+// where (1-based position in the expression; 0 when unknown); the message
+// stays as documented.
 class ConversionError : public Error {
  public:
   using Error::Error;
+  ConversionError(std::string message, ExpressionFault fault, int position)
+      : Error(std::move(message)), fault_(fault), position_(position) {}
+  ExpressionFault Fault() const noexcept { return fault_; }
+  int Position() const noexcept { return position_; }
+
+ private:
+  ExpressionFault fault_ = ExpressionFault::None;
+  int position_ = 0;
 };
 
 // A failure of a file operation (open, read, write, flush, rename).

@@ -264,6 +264,10 @@ TEST(CommandLine, MessagesNameTheCulprit) {
   test::ModelText t = test::SmallModel();
   t.lines[9] = "p1 x " + std::string(70000, '1') + " 2 3 4";
   test::WriteFile(longToken, t.Text());
+  const std::string badExpression = dir.File("expresion.txt");
+  t = test::SmallModel();
+  t.lines[26] = "f 2 x 5 6 (7 8 | -1 1/3";
+  test::WriteFile(badExpression, t.Text());
   const std::string escape = dir.File("escape.txt");
   t = test::SmallModel();
   t.lines[7] = "serie: KTM_\x1b[31m";
@@ -296,6 +300,11 @@ TEST(CommandLine, MessagesNameTheCulprit) {
        "borx-explorer: " + utf16 +
            ":1: El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
            "esa codificación no se admite\n"},
+      {{"info", badExpression},
+       1,
+       "borx-explorer: " + badExpression +
+           ":27: Error: no se puede evaluar \"(7\" a un número real (')' expected at character "
+           "3)\n"},
       {{"info", longToken},
        1,
        "borx-explorer: " + longToken +

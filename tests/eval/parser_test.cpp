@@ -258,5 +258,30 @@ TEST_F(Parser, InfiniteNumeralsAreNoError) {
     EXPECT_THROW(EvaluateToReal(text), ConversionError) << text;
 }
 
+TEST(ExpressionErrors, CarryWhyAndWhereBesideTheDocumentedMessage) {
+  const struct {
+    const char* text;
+    ExpressionFault fault;
+    int position;
+  } rows[] = {
+      {"(7", ExpressionFault::CloseParenExpected, 3}, {"4+", ExpressionFault::OperandExpected, 3},
+      {"2 3", ExpressionFault::OperatorExpected, 4},  {"1E", ExpressionFault::InvalidNumber, 2},
+      {"LN(0)", ExpressionFault::Arithmetic, 6},
+  };
+  for (const auto& r : rows) {
+    try {
+      EvaluateToReal(r.text);
+      ADD_FAILURE() << r.text;
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.Message(),
+                std::string("Error: no se puede evaluar \"") + r.text + W("\" a un número real"))
+          << r.text;
+      EXPECT_EQ(e.Fault(), r.fault) << r.text;
+      EXPECT_EQ(e.Position(), r.position) << r.text;
+    }
+  }
+  EXPECT_EQ(ConversionError("\"x\" is an invalid integer").Fault(), ExpressionFault::None);
+}
+
 }  // namespace
 }  // namespace borx
