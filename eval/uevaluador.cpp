@@ -748,22 +748,7 @@ namespace {
 
 // The parser's reason, for the error that carries it.
 ExpressionFault FaultOf(const TMathParser& p) {
-  switch (p.ErrorKind) {
-    case TErrorKind::StackOverflow:
-      return ExpressionFault::StackOverflow;
-    case TErrorKind::OperandExpected:
-      return ExpressionFault::OperandExpected;
-    case TErrorKind::OperatorExpected:
-      return ExpressionFault::OperatorExpected;
-    case TErrorKind::OpenParenExpected:
-      return ExpressionFault::OpenParenExpected;
-    case TErrorKind::CloseParenExpected:
-      return ExpressionFault::CloseParenExpected;
-    case TErrorKind::InvalidNumber:
-      return ExpressionFault::InvalidNumber;
-    case TErrorKind::None:
-      break;
-  }
+  if (p.ErrorKind != TErrorKind::None) return p.ErrorKind;
   return p.MathError ? ExpressionFault::Arithmetic : ExpressionFault::None;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/errors.hpp"
+
 namespace borx {
 
 enum class TTokenKind : std::uint8_t {
@@ -25,16 +27,9 @@ enum class TTokenKind : std::uint8_t {
   ErrorToken = 11,
 };
 
-// Why a parse stopped.
-enum class TErrorKind : std::uint8_t {
-  None = 0,
-  StackOverflow,
-  OperandExpected,
-  OperatorExpected,
-  OpenParenExpected,
-  CloseParenExpected,
-  InvalidNumber,
-};
+// Why a parse stopped: the reasons the conversion error carries too (the
+// parser itself never sets Arithmetic; MathError says that).
+using TErrorKind = ExpressionFault;
 
 // A token as the scanner fills it and the parser stacks it. The value and
 // the function name are kept side by side (a record uses one of them).
