@@ -113,32 +113,15 @@ TTokenKind TMathParser::NextToken() {
 
 TTokenKind TMathParser::ScanNumeral(char separator) {
   const std::string_view s = Expression;
-  const std::size_t begin = Position - 1;
-  std::size_t i = begin;
-  bool seenSeparator = false;
-  while (i < s.size()) {
-    if (IsDigit(s[i])) {
-      ++i;
-    } else if (s[i] == separator && !seenSeparator) {
-      seenSeparator = true;
-      ++i;
-    } else {
-      break;
-    }
-  }
-  if (i - begin == 1 && seenSeparator) {
+  const char* const begin = s.data() + (Position - 1);
+  long double v;
+  const NumeralResult numeral = ReadNumeral(begin, s.data() + s.size(), separator, v);
+  const auto length = static_cast<std::size_t>(numeral.ptr - begin);
+  if (!numeral.ok && length == 1 && *begin == separator) {
     TokenLength = 0;
     return TTokenKind::BadToken;
   }
-  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    for (int k = 0; k < 4 && i < s.size() && IsDigit(s[i]); ++k) ++i;
-  }
-  // The conversion takes the text as it stands: a leading separator reads
-  // as "0" before it, and 'e' as 'E'.
-  long double v;
-  if (!TextToExtended(s.substr(begin, i - begin), separator, v)) {
+  if (!numeral.ok) {
     MathError = true;
     ErrorKind = TErrorKind::InvalidNumber;
     Advance(1);
@@ -147,8 +130,8 @@ TTokenKind TMathParser::ScanNumeral(char separator) {
   }
   CurrentToken.Value = v;
   CurrentToken.ValueUnset = false;
-  Advance(i - begin);
-  TokenLength = static_cast<std::uint16_t>(i - begin);
+  Advance(length);
+  TokenLength = static_cast<std::uint16_t>(length);
   return TTokenKind::Number;
 }
 

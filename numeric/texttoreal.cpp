@@ -12,23 +12,6 @@ namespace borx {
 
 namespace {
 
-constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-// A plain numeral is an optional leading '-' and a numeral the evaluator's
-// scanner would collect whole: what the text-to-extended conversion accepts,
-// with an exponent of at most 4 digits. For exactly these texts the
-// evaluator reads one Number token (negated by the unary minus) and nothing
-// else, so converting directly gives its value bit for bit.
-// True when the text ends in more than 4 exponent digits.
-bool LongExponent(std::string_view s) noexcept {
-  std::size_t i = s.size();
-  for (int k = 0; k < 5; ++k, --i)
-    if (i == 0 || !IsDigit(s[i - 1])) return false;
-  while (i > 0 && IsDigit(s[i - 1])) --i;
-  if (i > 0 && (s[i - 1] == '+' || s[i - 1] == '-')) --i;
-  return i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e');
-}
-
 inline double ToDouble(long double x) {
   const auto d = static_cast<double>(x);
   // A finite extended value beyond the double range; an infinite numeral
@@ -45,10 +28,15 @@ double TextToReal(std::string_view text) {
   // would make the plain form ambiguous: leave those to the evaluator.
   const bool plainSep = sep == '.' || sep == ',';
   if (plainSep && !text.empty() && text.size() <= TMathParser::kMaxLength) {
+    // A plain numeral is an optional leading '-' and a numeral the
+    // evaluator's scanner reads whole: for exactly these texts it reads one
+    // Number token (negated by the unary minus) and nothing else, so the
+    // numeral's own value is the evaluator's, bit for bit.
     const bool negative = text[0] == '-';
+    const char* const end = text.data() + text.size();
     long double x;
-    if (TextToExtended(negative ? text.substr(1) : text, sep, x) && !LongExponent(text))
-      return ToDouble(negative ? -x : x);
+    const NumeralResult numeral = ReadNumeral(text.data() + negative, end, sep, x);
+    if (numeral.ok && numeral.ptr == end) return ToDouble(negative ? -x : x);
   }
   return ToDouble(EvaluateToReal(text));
 }

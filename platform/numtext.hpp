@@ -25,6 +25,19 @@ bool TryStrToInt(std::string_view text, int& value) noexcept;
 // mark itself, an empty text and anything else are rejected (false).
 bool TextToExtended(std::string_view text, char decimalSeparator, long double& value) noexcept;
 
+// The numeral at the front of [first, last) as the expression scanner reads
+// it: digits with at most one decimal separator, then optionally 'E' or 'e',
+// an optional sign and at most four digits (a fifth starts another token).
+// ptr is where that numeral ends; ok when it converts, by TextToExtended,
+// into value. A separator standing alone is no numeral: ptr is first + 1,
+// and ok false. In the manner of std::from_chars.
+struct NumeralResult {
+  const char* ptr;
+  bool ok;
+};
+NumeralResult ReadNumeral(const char* first, const char* last, char decimalSeparator,
+                          long double& value) noexcept;
+
 // Real number format kinds.
 enum class FloatFormat { General = 0, Exponent = 1, Fixed = 2, Number = 3, Currency = 4 };
 

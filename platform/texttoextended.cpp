@@ -399,23 +399,25 @@ long double ScaleExact(u64 w, long long e) noexcept {
   return e >= 0 ? x * kPow10[e] : x / kPow10[-e];
 }
 
-// The common numeral in one lean pass: at most 19 digits from the first
-// nonzero one on, an exponent of at most 4 digits, a decimal exponent within
-// +-27. False when the text is anything else (the general path decides).
-bool ConvertShort(std::string_view s, char sep, long double& value) noexcept {
-  const char* p = s.data();
-  const char* const end = p + s.size();
+// The common numeral at the front of [p, last) in one lean pass: at most 19
+// digits from the first nonzero one on, an exponent of at most 4 digits (a
+// fifth is no longer the numeral's), a decimal exponent within +-27. stop is
+// where the numeral ends. False when it is anything else, and for an
+// exponent mark followed by neither a sign nor a digit (the general path
+// decides).
+bool ConvertShortPrefix(const char* p, const char* const last, char sep, long double& value,
+                        const char*& stop) noexcept {
   u64 w = 0;
   int nd = 0;
   long long frac = 0;
   const char* const start = p;
-  while (p < end && IsDigit(*p)) {
+  while (p < last && IsDigit(*p)) {
     w = w * 10 + static_cast<u64>(*p++ - '0');
     nd += w != 0;
   }
-  if (p < end && *p == sep) {
+  if (p < last && *p == sep) {
     const char* const f = ++p;
-    while (p < end && IsDigit(*p)) {
+    while (p < last && IsDigit(*p)) {
       w = w * 10 + static_cast<u64>(*p++ - '0');
       nd += w != 0;
     }
@@ -426,23 +428,63 @@ bool ConvertShort(std::string_view s, char sep, long double& value) noexcept {
   }
   if (nd > 19) return false;
   long long e = 0;
-  if (p < end) {
-    if ((*p | 0x20) != 'e') return false;
-    if (++p == end) return false;
+  if (p < last && (*p | 0x20) == 'e') {
+    if (++p == last) return false;
     const bool neg = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
+    if (*p == '+' || *p == '-')
+      ++p;
+    else if (!IsDigit(*p))
+      return false;
     const char* const ds = p;
-    while (p < end && IsDigit(*p) && p - ds < 4) e = e * 10 + (*p++ - '0');
-    if (p != end) return false;
+    while (p < last && IsDigit(*p) && p - ds < 4) e = e * 10 + (*p++ - '0');
     if (neg) e = -e;
   }
   e -= frac;
   if (e < -27 || e > 27) return false;
   value = ScaleExact(w, e);
+  stop = p;
   return true;
 }
 
+// The same for a whole text.
+bool ConvertShort(std::string_view s, char sep, long double& value) noexcept {
+  const char* stop = nullptr;
+  return ConvertShortPrefix(s.data(), s.data() + s.size(), sep, value, stop) &&
+         stop == s.data() + s.size();
+}
+
 }  // namespace
+
+NumeralResult ReadNumeral(const char* first, const char* last, char decimalSeparator,
+                          long double& value) noexcept {
+  // The common numeral is scanned and converted in one pass; the rest is
+  // scanned first, then converted by the general path.
+  if (const char* stop; ConvertShortPrefix(first, last, decimalSeparator, value, stop))
+    return {stop, true};
+  const char* p = first;
+  bool seenSeparator = false;
+  while (p < last) {
+    if (IsDigit(*p)) {
+      ++p;
+    } else if (*p == decimalSeparator && !seenSeparator) {
+      seenSeparator = true;
+      ++p;
+    } else {
+      break;
+    }
+  }
+  if (p - first == 1 && seenSeparator) return {p, false};
+  if (p < last && (*p == 'E' || *p == 'e')) {
+    ++p;
+    if (p < last && (*p == '+' || *p == '-')) ++p;
+    for (int k = 0; k < 4 && p < last && IsDigit(*p); ++k) ++p;
+  }
+  // The conversion takes the text as it stands: a leading separator reads
+  // as "0" before it, and 'e' as 'E'.
+  const bool ok = TextToExtended(std::string_view(first, static_cast<std::size_t>(p - first)),
+                                 decimalSeparator, value);
+  return {p, ok};
+}
 
 bool TextToExtended(std::string_view text, char decimalSeparator, long double& value) noexcept {
   if (ConvertShort(text, decimalSeparator, value)) return true;
