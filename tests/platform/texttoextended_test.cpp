@@ -265,5 +265,32 @@ TEST(TextToExtended, IgnoresTheCLibraryLocale) {
   freelocale(de);
 }
 
+TEST(ReadNumeral, EndsWhereTheScannerEndsTheNumeral) {
+  // Where the numeral ends, whether it converts, and then to the value of
+  // that much of the text.
+  const struct {
+    const char* text;
+    std::size_t end;
+    bool ok;
+  } rows[] = {
+      {"12.5E+3x", 7, true}, {"1E12345", 6, true}, {"1e-", 3, true},
+      {".5*2", 2, true},     {"1.5.3", 3, true},   {"7", 1, true},
+      {".", 1, false},       {".E5", 1, false},    {"1E*", 2, false},
+      {"1E", 2, false},      {"", 0, false},       {"123456789012345678901234E-3", 27, true},
+  };
+  for (const auto& r : rows) {
+    const std::string_view t = r.text;
+    long double v = -1;
+    const NumeralResult n = ReadNumeral(t.data(), t.data() + t.size(), '.', v);
+    EXPECT_EQ(static_cast<std::size_t>(n.ptr - t.data()), r.end) << r.text;
+    EXPECT_EQ(n.ok, r.ok) << r.text;
+    if (r.ok) {
+      long double whole = 0;
+      ASSERT_TRUE(TextToExtended(t.substr(0, r.end), '.', whole)) << r.text;
+      EXPECT_EQ(v, whole) << r.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace borx
