@@ -168,7 +168,8 @@ def compare_csv(ours, theirs):
     """Largest relative difference between two CSV files of the same chart."""
     a_lines = ours.read_text(encoding="ascii").splitlines()
     b_lines = theirs.read_text(encoding="ascii").splitlines()
-    if a_lines[:1] != b_lines[:1] or a_lines[0] != "hora,VE,PE_20%,PE_80%":
+    header = ("mes" if ours.name.startswith("PerfilAnual_") else "hora") + ",VE,PE_20%,PE_80%"
+    if a_lines[:1] != b_lines[:1] or a_lines[0] != header:
         raise Failure(f"{ours.name}: headers differ: {a_lines[:1]} against {b_lines[:1]}")
     if len(a_lines) != len(b_lines):
         raise Failure(f"{ours.name}: {len(a_lines) - 1} rows against the peer's {len(b_lines) - 1}")

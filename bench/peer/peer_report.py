@@ -8,7 +8,8 @@ the step statistics (mean, values exceeded with probability 20 % and 80 %),
 the seasonal daily profiles (4 seasons x 24 hours) and the annual cycle
 (365 days), and saves two 1200 x 600 JPEG charts per series at quality 100:
 PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg. With --csv it also
-writes each chart's numbers beside its image (columns hora,VE,PE_20%,PE_80%).
+writes each chart's numbers beside its image (columns hora,VE,PE_20%,PE_80%;
+the annual file mes instead of hora).
 
 It is the end-to-end benchmark's peer (bench/e2e): numpy reads and reduces the
 numbers, matplotlib's Agg backend draws, one figure per chart. Needs Debian's
@@ -146,10 +147,10 @@ def shortest(v):
     return text[:-2] if text.endswith(".0") else text
 
 
-def save_csv(path, columns):
+def save_csv(path, x_unit, columns):
     rows = zip(*(c.tolist() for c in columns))
     with open(path, "w", encoding="ascii", newline="\n") as f:
-        f.write("hora,VE,PE_20%,PE_80%\n")
+        f.write(x_unit + ",VE,PE_20%,PE_80%\n")
         f.writelines(",".join(shortest(v) for v in row) + "\n" for row in rows)
 
 
@@ -173,7 +174,7 @@ def main():
             base = os.path.join(args.out, prefix + name)
             save_chart(base + ".jpg", title, x_axis, y_axis(name, is_annual), columns)
             if args.csv:
-                save_csv(base + ".csv", columns)
+                save_csv(base + ".csv", "mes" if is_annual else "hora", columns)
 
 
 if __name__ == "__main__":
