@@ -135,8 +135,7 @@ class CommandArguments {
 };
 
 // "borx-explorer: FILE:LINE: series NAME: message", each part when there is one.
-void PrintError(std::ostream& err, const std::exception& e) {
-  const ErrorDescription d = Describe(e);
+void PrintError(std::ostream& err, const ErrorDescription& d) {
   std::string line = "borx-explorer: ";
   if (!d.File.empty()) {
     line += d.File;
@@ -147,21 +146,18 @@ void PrintError(std::ostream& err, const std::exception& e) {
   err << line << d.Message << '\n';
 }
 
+void PrintError(std::ostream& err, const std::exception& e) { PrintError(err, Describe(e)); }
+
 // A report's error names the model, and the series where there is one; an
 // error in a file the report wrote names that file in its message.
-void PrintReportError(std::ostream& err, const std::string& model, Error& e) {
+void PrintReportError(std::ostream& err, const std::string& model, const Error& e) {
+  ErrorDescription d = Describe(e);
   if (e.FileName() != model) {
-    Error named(e.Message());
-    named.SetLocation(model, 0);
-    named.SetSeries(e.Series());
-    named.SetDetail(e.Detail());
-    PrintError(err, named);
-    return;
+    d.File = Printable(model);
+    d.Line = 0;
   }
-  PrintError(err, e);
+  PrintError(err, d);
 }
-
-std::string Name(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
 
 // "borx-explorer: warning: FILE: message" for each thing the load got past.
 void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
@@ -308,7 +304,8 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       ReportOptions perModel = options;
       if (!quiet)
         perModel.Progress = [&err, &m](int i, const std::string& name) {
-          err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << Name(name) << '\n';
+          err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << PrintableName(name)
+              << '\n';
         };
       RunSeriesReport(m, perModel);
       out << Printable(path) << ": " << 2 * m.SeriesCount << " charts written to "

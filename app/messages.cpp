@@ -58,6 +58,8 @@ std::string FaultText(const ConversionError& e) {
 
 }  // namespace
 
+std::string PrintableName(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
+
 std::string MessageText(const Error& e) {
   std::string text = Cp1252ToUtf8(e.Message());
   std::string detail = e.Detail();
@@ -79,7 +81,7 @@ ErrorDescription Describe(const std::exception& e) {
   const auto* err = dynamic_cast<const Error*>(&e);
   if (err == nullptr) return {Printable(e.what()), "", 0, ""};
   ErrorDescription d{MessageText(*err), Printable(err->FileName()), err->Line(), ""};
-  if (NeedsSeriesName(*err)) d.Series = Printable(Cp1252ToUtf8(err->Series()));
+  if (NeedsSeriesName(*err)) d.Series = PrintableName(err->Series());
   return d;
 }
 

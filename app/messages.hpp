@@ -13,6 +13,9 @@ namespace borx {
 
 // utf8 with every control character (below 32, and 127) written as \xNN.
 std::string Printable(std::string_view utf8);
+// A text of the model (Windows-1252: a series or state-variable name), the
+// same way.
+std::string PrintableName(const std::string& cp1252);
 
 // An error's message in UTF-8, printable, with what the message itself
 // leaves out (for example why a range was exceeded) after it.

@@ -16,8 +16,6 @@ std::string Shortest(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::string Name(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
-
 void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m) {
   out << name << ' ';
   if (m == nullptr)
@@ -41,8 +39,8 @@ void WriteModelSummary(std::ostream& out, const std::string& path,
   for (int i = 0; i < m.SeriesCount; ++i) {
     const auto& row = m.Deformers[i];
     const int samples = row.Length() > 0 ? row[0]->Samples->N : 0;
-    out << "  " << i + 1 << ". " << Name(m.SeriesNames[i]) << ": " << row.Length() << " steps, "
-        << samples << " samples\n";
+    out << "  " << i + 1 << ". " << PrintableName(m.SeriesNames[i]) << ": " << row.Length()
+        << " steps, " << samples << " samples\n";
   }
   const int filters = m.MatrixA ? 1 : m.MatricesA.Length();
   out << "filters: " << filters << " (order " << m.FilterOrder << ")\n";
@@ -55,8 +53,8 @@ void WriteModelSummary(std::ostream& out, const std::string& path,
   }
   out << "state variables: " << m.StateVarCount << '\n';
   for (int k = 0; k < m.StateVarCount; ++k) {
-    out << "  " << k + 1 << ". " << Name(m.StateVarNames[k]) << ": " << m.DiscretisationCounts[k]
-        << " points:";
+    out << "  " << k + 1 << ". " << PrintableName(m.StateVarNames[k]) << ": "
+        << m.DiscretisationCounts[k] << " points:";
     for (double v : m.DiscretisationValues[k]) out << ' ' << Shortest(v);
     out << '\n';
   }

@@ -386,7 +386,7 @@ void TextModelReader::ReadAuxiliaryReducer() {
 void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName,
                                        int threads, const std::function<void(int)>& progress) {
   // A folder is opened, and refused as one, by the text file.
-  if (!FileExists(fileName) && !std::filesystem::is_directory(fileName)) {
+  if (std::error_code ec; !std::filesystem::exists(fileName, ec)) {
     Error e(MissingFileMessage(fileName));
     e.SetLocation(fileName, 0);
     throw e;

@@ -108,10 +108,11 @@ SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) 
   const std::string folder = FolderOf(target_);
   RemoveStaleTemporaries(folder);
   // The mode is 0666 under the umask, applied by the kernel.
-  fd_ = CanNameUnnamedFiles() ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+  const bool tryUnnamed = CanNameUnnamedFiles();
+  fd_ = tryUnnamed ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
   if (fd_ >= 0) {
     unnamed_ = true;
-  } else if (!CanNameUnnamedFiles() || errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) {
+  } else if (!tryUnnamed || errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) {
     // No unnamed files here: this kernel or file system.
     CreateNamed();
   } else {
