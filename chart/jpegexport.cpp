@@ -1,12 +1,23 @@
-// Chart image export: draw on a new white image, encode it with the
-// toolkit's JPEG writer and replace the target file only once the whole
-// file is written.
+// Chart image export: draw on a new white image, encode its pixels with
+// libjpeg-turbo and replace the target file only once the whole file is
+// written.
 #include "chart/jpegexport.hpp"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
+#include <QtGlobal>
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+// After jpeglib.h: its error codes.
+#include <jerror.h>
+
+#ifndef JCS_EXTENSIONS
+#error "libjpeg-turbo's jpeglib.h is needed: it reads 32-bit pixels as they are"
+#endif
 
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
@@ -17,9 +28,121 @@ namespace borx {
 
 namespace {
 
-bool JpegWriterAvailable() {
-  static const bool available = QImageWriter::supportedImageFormats().contains("jpeg");
-  return available;
+// libjpeg reports an error by calling error_exit, which must not return:
+// it jumps back into Compress with the library's message.
+struct JpegErrors {
+  jpeg_error_mgr Manager;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JumpOut(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, errors->Message);
+  std::longjmp(errors->Jump, 1);
+}
+
+// Warnings (corrupt data and the like) cannot arise while compressing.
+void IgnoreMessage(j_common_ptr, int) {}
+
+// The compressed bytes go straight into a string, grown by doubling.
+struct StringDestination {
+  jpeg_destination_mgr Manager;
+  std::string* Out;
+};
+
+StringDestination& DestinationOf(j_compress_ptr cinfo) {
+  return *reinterpret_cast<StringDestination*>(cinfo->dest);
+}
+
+void StartString(j_compress_ptr cinfo) {
+  std::string& out = *DestinationOf(cinfo).Out;
+  cinfo->dest->next_output_byte = reinterpret_cast<JOCTET*>(out.data());
+  cinfo->dest->free_in_buffer = out.size();
+}
+
+boolean GrowString(j_compress_ptr cinfo) {
+  std::string& out = *DestinationOf(cinfo).Out;
+  const std::size_t used = out.size();
+  bool grown = true;
+  try {
+    out.resize(std::max<std::size_t>(2 * used, 4096));
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  // The jump leaves this function only after the handler has finished.
+  if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  cinfo->dest->next_output_byte = reinterpret_cast<JOCTET*>(out.data() + used);
+  cinfo->dest->free_in_buffer = out.size() - used;
+  return TRUE;
+}
+
+void EndString(j_compress_ptr cinfo) {
+  std::string& out = *DestinationOf(cinfo).Out;
+  out.resize(out.size() - cinfo->dest->free_in_buffer);
+}
+
+// The toolkit's 32-bit pixels as libjpeg reads them: one word 0xAARRGGBB.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kPixelLayout = JCS_EXT_BGRX;
+#else
+constexpr J_COLOR_SPACE kPixelLayout = JCS_EXT_XRGB;
+#endif
+
+// Dots per meter as the whole dots per inch of the JFIF header.
+UINT16 DotsPerInch(int dotsPerMeter) {
+  return static_cast<UINT16>(std::clamp(qRound(dotsPerMeter * 2.54 / 100), 0, 65535));
+}
+
+// Encodes a 32-bit image at quality as a baseline JFIF file with 4:2:0
+// chroma, the accurate integer DCT and the standard Huffman tables, the
+// toolkit's JPEG writer's choices, into out. False after a failure, with
+// the library's message in errors.Message. No object with a destructor
+// lives here: the error jump skips this frame.
+bool Compress(const QImage& image, int quality, std::string& out, JpegErrors& errors) {
+  jpeg_compress_struct cinfo{};
+  cinfo.err = jpeg_std_error(&errors.Manager);
+  errors.Manager.error_exit = JumpOut;
+  errors.Manager.emit_message = IgnoreMessage;
+  if (setjmp(errors.Jump) != 0) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  StringDestination dest{{}, &out};
+  dest.Manager.init_destination = StartString;
+  dest.Manager.empty_output_buffer = GrowString;
+  dest.Manager.term_destination = EndString;
+  cinfo.dest = &dest.Manager;
+
+  cinfo.image_width = static_cast<JDIMENSION>(image.width());
+  cinfo.image_height = static_cast<JDIMENSION>(image.height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = kPixelLayout;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);  // baseline quantisation tables
+  cinfo.density_unit = 1;                   // dots per inch
+  cinfo.X_density = DotsPerInch(image.dotsPerMeterX());
+  cinfo.Y_density = DotsPerInch(image.dotsPerMeterY());
+  jpeg_start_compress(&cinfo, TRUE);
+  // One band of rows per call: what the library converts at a time.
+  constexpr int kBand = 16;
+  JSAMPROW rows[kBand];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int first = static_cast<int>(cinfo.next_scanline);
+    const int count = std::min(kBand, image.height() - first);
+    for (int i = 0; i < count; ++i) rows[i] = const_cast<JSAMPROW>(image.constScanLine(first + i));
+    jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+bool ReadsAsIs(QImage::Format format) {
+  // The colour channels of these are read as they are; the alpha is dropped.
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied;
 }
 
 }  // namespace
@@ -31,18 +154,16 @@ std::string EncodeJpeg(const QImage& image, int quality, const std::string& file
     e.SetLocation(fileName, 0);
     return e;
   };
-  if (!JpegWriterAvailable())
-    throw fail("the toolkit's JPEG image plugin (imageformats/libqjpeg.so) is not installed");
-  QByteArray bytes;
-  // A chart at quality 100 takes about a byte per pixel: grow once.
-  bytes.reserve(static_cast<qsizetype>(image.width()) * image.height());
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(quality);
-  if (!writer.write(image))
-    throw fail("JPEG encoding failed: " + writer.errorString().toStdString());
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (image.isNull()) throw fail("JPEG encoding failed: the image is empty");
+  const QImage converted =
+      ReadsAsIs(image.format()) ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+  const QImage& pixels = converted.isNull() ? image : converted;
+  // A chart at quality 100 takes about a byte per pixel: grow rarely.
+  std::string out(static_cast<std::size_t>(pixels.width()) * pixels.height(), '\0');
+  JpegErrors errors;
+  if (!Compress(pixels, quality, out, errors))
+    throw fail(std::string("JPEG encoding failed: ") + errors.Message);
+  return out;
 }
 
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {

@@ -15,9 +15,11 @@ QImage Render(TGrafico& chart, int width, int height);
 // The same on an existing RGB32 image, whose size is the chart's.
 void RenderOn(TGrafico& chart, QImage& image);
 
-// The image encoded by the toolkit's JPEG writer at the quality (1..100),
-// for the file fileName (UTF-8). A quality outside 1..100 is the range
-// error; a failed encoding (the toolkit's JPEG plugin missing, say) is the
+// The image encoded as a baseline JPEG (JFIF, 4:2:0 chroma, standard
+// Huffman tables) at the quality (1..100) by libjpeg-turbo, straight from
+// its 32-bit pixels: the bytes the toolkit's JPEG writer makes of it, without
+// its row-by-row conversion. fileName (UTF-8) is the file the bytes are for.
+// A quality outside 1..100 is the range error; a failed encoding is the
 // input/output error naming that file.
 std::string EncodeJpeg(const QImage& image, int quality, const std::string& fileName);
 

@@ -7,8 +7,10 @@ set -euo pipefail
 packages=(
   # compiler and build tools, and the format check
   build-essential g++ cmake ninja-build pkg-config git clang-format
-  # toolkit: widgets, raster painting and the JPEG writer plugin
+  # toolkit: widgets and raster painting
   qt6-base-dev libgl-dev
+  # the JPEG encoder (libjpeg-turbo), and TurboJPEG for the chart benchmark's baseline
+  libjpeg62-turbo-dev libturbojpeg0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # the one font the charts are drawn with

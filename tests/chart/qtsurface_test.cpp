@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFontInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "chart/jpegexport.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -153,6 +156,64 @@ TEST(JpegExport, WritesAJpegOfTheRequestedSize) {
   const int px = chart->XToPixel(5), py = chart->YToPixel(chart->YSeriesList[0]->Values[5]);
   EXPECT_TRUE(Near(image.pixel(px, py), clRed, 80)) << std::hex << image.pixel(px, py);
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"chart.jpg"});
+}
+
+// The bytes of the toolkit's own JPEG writer for the image.
+std::string ToolkitJpeg(const QImage& image, int quality) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(quality);
+  if (!writer.write(image)) return {};
+  return bytes.toStdString();
+}
+
+// Encoding the pixels directly gives the files the toolkit's writer gave
+// (same header, chroma subsampling, tables and coefficients), for the
+// report's size and quality and for sizes that end inside a block.
+TEST(JpegExport, TheEncoderWritesTheToolkitWritersBytes) {
+  if (!QImageWriter::supportedImageFormats().contains("jpeg"))
+    GTEST_SKIP() << "the toolkit's JPEG writer is not installed";
+  struct Case {
+    int Width, Height, Quality;
+    QImage::Format Format;
+  } const cases[] = {
+      {1200, 600, 100, QImage::Format_RGB32}, {333, 177, 100, QImage::Format_RGB32},
+      {300, 200, 90, QImage::Format_RGB32},   {300, 200, 10, QImage::Format_RGB32},
+      {17, 9, 75, QImage::Format_ARGB32},     {64, 48, 100, QImage::Format_RGB888},
+  };
+  auto chart = ReportChart(W("Perfil diario por estación KTM_1"));
+  for (const Case& c : cases) {
+    QImage image = Render(*chart, c.Width, c.Height).convertToFormat(c.Format);
+    const std::string ours = EncodeJpeg(image, c.Quality, "chart.jpg");
+    const std::string theirs = ToolkitJpeg(image, c.Quality);
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_TRUE(ours == theirs) << c.Width << " x " << c.Height << " at " << c.Quality << ": "
+                                << ours.size() << " bytes against " << theirs.size();
+  }
+}
+
+// What the encoder refuses (an image beyond JPEG's 65500 pixels) comes
+// back as the input/output error naming the file, with the library's
+// reason, and the encoder stays usable.
+TEST(JpegExport, AnImageTheEncoderRefusesIsTheErrorNamingTheFile) {
+  QImage wide(65501, 1, QImage::Format_RGB32);
+  ASSERT_FALSE(wide.isNull());
+  wide.fill(Qt::white);
+  try {
+    EncodeJpeg(wide, 100, "wide.jpg");
+    ADD_FAILURE() << "no error";
+  } catch (const InOutError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot write file \"wide.jpg\": JPEG encoding failed: ", 0), 0u)
+        << e.Message();
+    EXPECT_NE(e.Message().find("65500"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.FileName(), "wide.jpg");
+  }
+  EXPECT_THROW(EncodeJpeg(QImage(), 100, "empty.jpg"), InOutError);
+  QImage small(8, 8, QImage::Format_RGB32);
+  small.fill(Qt::white);
+  EXPECT_FALSE(EncodeJpeg(small, 100, "small.jpg").empty());
 }
 
 TEST(JpegExport, SavingTwiceLeavesTheSecondImage) {
