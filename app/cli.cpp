@@ -270,6 +270,8 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (models.empty()) return UsageError(err, "report needs at least one model file");
 
   if (!MakeOutputFolder(options.Folder, err)) return 1;
+  // The fonts are set up while the first model loads.
+  const std::jthread drawingSetup = PrepareChartDrawing();
   // The model whose charts each series name has written: a later model
   // with the same name would replace them.
   std::map<std::string, std::string> writtenBy;

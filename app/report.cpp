@@ -15,6 +15,7 @@
 #include "app/profilecharts.hpp"
 #include "app/profiles.hpp"
 #include "chart/jpegexport.hpp"
+#include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -225,6 +226,16 @@ void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestra
                     const ReportOptions& options) {
   SeriesFiles files = RenderSeries(seriesName, deformers, options);
   WriteSeries(files, seriesName);
+}
+
+std::jthread PrepareChartDrawing() {
+  return std::jthread([] {
+    try {
+      PrepareChartFont();
+    } catch (...) {
+      // The first chart meets the same failure and reports it.
+    }
+  });
 }
 
 void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options) {

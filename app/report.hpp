@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/profilecharts.hpp"
@@ -42,6 +43,11 @@ std::string AnnualChartFile(const std::string& folder, const std::string& series
 // written when its statistics or its name are refused.
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
                     const ReportOptions& options = {});
+
+// Sets up what drawing the first chart of a process waits for (the fonts),
+// on a thread of its own while the caller goes on (loading the model, say);
+// joined when the result is destroyed. Needs the toolkit's application object.
+std::jthread PrepareChartDrawing();
 
 // ExportProfiles for every series of the model, in file order. An error in
 // series i stops the loop there: the files of series 0 .. i-1 stay written.

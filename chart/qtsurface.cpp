@@ -42,6 +42,14 @@ QString ChartFontFamily() {
   return family;
 }
 
+void PrepareChartFont() {
+  // Drawing a text sets up everything the first chart's labels need.
+  QImage image(64, 16, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QtSurface surface(image);
+  surface.TextOut(0, 0, "0123456789");
+}
+
 int ChartFontPixels(int points) noexcept {
   return static_cast<int>(std::lround(points * static_cast<double>(kChartFontDpi) / 72.0));
 }

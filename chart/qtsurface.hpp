@@ -31,6 +31,11 @@ inline constexpr int kChartFontDpi = 96;
 QString ChartFontFamily();
 // Pixel size of a font of the given point size.
 int ChartFontPixels(int points) noexcept;
+// Sets up the toolkit's font database and the chart font, which the first
+// text drawn in a process waits for otherwise (reading the font
+// configuration takes several milliseconds): for a thread of its own while a
+// model loads. Needs the toolkit's application object; thread-safe.
+void PrepareChartFont();
 
 class QtSurface final : public Surface {
  public:
