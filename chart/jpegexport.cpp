@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <utility>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -45,41 +47,56 @@ struct JpegErrors {
 // Warnings (corrupt data and the like) cannot arise while compressing.
 void IgnoreMessage(j_common_ptr, int) {}
 
-// The compressed bytes go straight into a string, grown by doubling.
-struct StringDestination {
-  jpeg_destination_mgr Manager;
-  std::string* Out;
+// The compressed bytes go into a buffer that each thread keeps from image
+// to image, grown by doubling.
+struct JpegBuffer {
+  std::unique_ptr<JOCTET[]> Data;
+  std::size_t Capacity = 0;
+  std::size_t Used = 0;
 };
 
-StringDestination& DestinationOf(j_compress_ptr cinfo) {
-  return *reinterpret_cast<StringDestination*>(cinfo->dest);
+struct BufferDestination {
+  jpeg_destination_mgr Manager;
+  JpegBuffer* Out;
+};
+
+JpegBuffer& BufferOf(j_compress_ptr cinfo) {
+  return *reinterpret_cast<BufferDestination*>(cinfo->dest)->Out;
 }
 
-void StartString(j_compress_ptr cinfo) {
-  std::string& out = *DestinationOf(cinfo).Out;
-  cinfo->dest->next_output_byte = reinterpret_cast<JOCTET*>(out.data());
-  cinfo->dest->free_in_buffer = out.size();
+void StartBuffer(j_compress_ptr cinfo) {
+  JpegBuffer& out = BufferOf(cinfo);
+  out.Used = 0;
+  cinfo->dest->next_output_byte = out.Data.get();
+  cinfo->dest->free_in_buffer = out.Capacity;
 }
 
-boolean GrowString(j_compress_ptr cinfo) {
-  std::string& out = *DestinationOf(cinfo).Out;
-  const std::size_t used = out.size();
-  bool grown = true;
+// Doubles the buffer, keeping its first used bytes; false when out of memory.
+bool Grow(JpegBuffer& out, std::size_t used) noexcept {
+  const std::size_t capacity = std::max<std::size_t>(2 * out.Capacity, 64 << 10);
   try {
-    out.resize(std::max<std::size_t>(2 * used, 4096));
+    auto grown = std::make_unique_for_overwrite<JOCTET[]>(capacity);
+    std::copy_n(out.Data.get(), used, grown.get());
+    out.Data = std::move(grown);
+    out.Capacity = capacity;
+    return true;
   } catch (const std::bad_alloc&) {
-    grown = false;
+    return false;
   }
-  // The jump leaves this function only after the handler has finished.
-  if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  cinfo->dest->next_output_byte = reinterpret_cast<JOCTET*>(out.data() + used);
-  cinfo->dest->free_in_buffer = out.size() - used;
+}
+
+boolean GrowBuffer(j_compress_ptr cinfo) {
+  JpegBuffer& out = BufferOf(cinfo);
+  const std::size_t used = out.Capacity - cinfo->dest->free_in_buffer;
+  if (!Grow(out, used)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  cinfo->dest->next_output_byte = out.Data.get() + used;
+  cinfo->dest->free_in_buffer = out.Capacity - used;
   return TRUE;
 }
 
-void EndString(j_compress_ptr cinfo) {
-  std::string& out = *DestinationOf(cinfo).Out;
-  out.resize(out.size() - cinfo->dest->free_in_buffer);
+void EndBuffer(j_compress_ptr cinfo) {
+  JpegBuffer& out = BufferOf(cinfo);
+  out.Used = out.Capacity - cinfo->dest->free_in_buffer;
 }
 
 // The toolkit's 32-bit pixels as libjpeg reads them: one word 0xAARRGGBB.
@@ -99,7 +116,7 @@ UINT16 DotsPerInch(int dotsPerMeter) {
 // toolkit's JPEG writer's choices, into out. False after a failure, with
 // the library's message in errors.Message. No object with a destructor
 // lives here: the error jump skips this frame.
-bool Compress(const QImage& image, int quality, std::string& out, JpegErrors& errors) {
+bool Compress(const QImage& image, int quality, JpegBuffer& out, JpegErrors& errors) {
   jpeg_compress_struct cinfo{};
   cinfo.err = jpeg_std_error(&errors.Manager);
   errors.Manager.error_exit = JumpOut;
@@ -109,10 +126,10 @@ bool Compress(const QImage& image, int quality, std::string& out, JpegErrors& er
     return false;
   }
   jpeg_create_compress(&cinfo);
-  StringDestination dest{{}, &out};
-  dest.Manager.init_destination = StartString;
-  dest.Manager.empty_output_buffer = GrowString;
-  dest.Manager.term_destination = EndString;
+  BufferDestination dest{{}, &out};
+  dest.Manager.init_destination = StartBuffer;
+  dest.Manager.empty_output_buffer = GrowBuffer;
+  dest.Manager.term_destination = EndBuffer;
   cinfo.dest = &dest.Manager;
 
   cinfo.image_width = static_cast<JDIMENSION>(image.width());
@@ -158,12 +175,19 @@ std::string EncodeJpeg(const QImage& image, int quality, const std::string& file
   const QImage converted =
       ReadsAsIs(image.format()) ? QImage() : image.convertToFormat(QImage::Format_RGB32);
   const QImage& pixels = converted.isNull() ? image : converted;
-  // A chart at quality 100 takes about a byte per pixel: grow rarely.
-  std::string out(static_cast<std::size_t>(pixels.width()) * pixels.height(), '\0');
+  thread_local JpegBuffer buffer;
+  // A chart at quality 100 takes about a byte per pixel: grow rarely. The
+  // library writes a byte before it asks for room, so there is always some.
+  const std::size_t expected = std::max<std::size_t>(
+      static_cast<std::size_t>(pixels.width()) * static_cast<std::size_t>(pixels.height()), 4096);
+  if (buffer.Capacity < expected) {
+    buffer.Data = std::make_unique_for_overwrite<JOCTET[]>(expected);
+    buffer.Capacity = expected;
+  }
   JpegErrors errors;
-  if (!Compress(pixels, quality, out, errors))
+  if (!Compress(pixels, quality, buffer, errors))
     throw fail(std::string("JPEG encoding failed: ") + errors.Message);
-  return out;
+  return std::string(reinterpret_cast<const char*>(buffer.Data.get()), buffer.Used);
 }
 
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {

@@ -24,6 +24,8 @@ namespace borx {
 namespace {
 
 constexpr std::size_t kBuffer = 1 << 20;
+// Blocks of this size or more are written as they come.
+constexpr std::size_t kDirect = 64 << 10;
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr std::size_t kTempLetters = 6;
 constexpr long long kStaleSeconds = 24 * 60 * 60;
@@ -118,7 +120,6 @@ SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) 
   } else {
     Fail("Cannot create file", errno);
   }
-  buf_ = std::make_unique_for_overwrite<char[]>(kBuffer);
 }
 
 void SafeFileWriter::CreateNamed() {
@@ -196,24 +197,23 @@ void SafeFileWriter::WriteAll(const char* data, std::size_t size) {
 }
 
 void SafeFileWriter::Flush() {
+  if (used_ == 0) return;
   WriteAll(buf_.get(), used_);
   used_ = 0;
 }
 
 void SafeFileWriter::Write(const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
-  if (used_ + size <= kBuffer) {
-    std::memcpy(buf_.get() + used_, p, size);
-    used_ += size;
+  if (size >= kDirect) {
+    // A whole image, say: no copy, and no buffer for a file written at once.
+    Flush();
+    WriteAll(p, size);
     return;
   }
-  Flush();
-  if (size >= kBuffer) {
-    WriteAll(p, size);
-  } else {
-    std::memcpy(buf_.get(), p, size);
-    used_ = size;
-  }
+  if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kBuffer);
+  if (used_ + size > kBuffer) Flush();
+  std::memcpy(buf_.get() + used_, p, size);
+  used_ += size;
 }
 
 void SafeFileWriter::Prepare() {

@@ -192,6 +192,17 @@ TEST(JpegExport, TheEncoderWritesTheToolkitWritersBytes) {
     EXPECT_TRUE(ours == theirs) << c.Width << " x " << c.Height << " at " << c.Quality << ": "
                                 << ours.size() << " bytes against " << theirs.size();
   }
+  // Noise takes more than a byte per pixel: the output buffer grows.
+  QImage noise(96, 64, QImage::Format_RGB32);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      noise.setPixel(x, y, state >> 8);
+    }
+  const std::string ours = EncodeJpeg(noise, 100, "noise.jpg");
+  EXPECT_GT(ours.size(), static_cast<std::size_t>(96 * 64));
+  EXPECT_TRUE(ours == ToolkitJpeg(noise, 100)) << ours.size() << " bytes";
 }
 
 // What the encoder refuses (an image beyond JPEG's 65500 pixels) comes
