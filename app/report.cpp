@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -194,6 +195,13 @@ void RunQueued(const TModeloSintetizadorBORX& model, const ReportOptions& option
       done[static_cast<std::size_t>(i)].reset();
     }
     WriteSeries(files, model.SeriesNames[i]);
+    // The files the series replaced are freed on a worker, not between
+    // this thread's renames.
+    if (!queue.Inline())
+      queue.Submit(
+          [written = std::make_shared<std::vector<SafeFileWriter>>(std::move(files.Files))] {
+            for (SafeFileWriter& file : *written) file.ReleaseReplaced();
+          });
   }
 }
 

@@ -152,6 +152,7 @@ SafeFileWriter::SafeFileWriter(SafeFileWriter&& other) noexcept
     : target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
       fd_(std::exchange(other.fd_, -1)),
+      replaced_(std::exchange(other.replaced_, -1)),
       unnamed_(other.unnamed_),
       buf_(std::move(other.buf_)),
       used_(other.used_),
@@ -162,6 +163,14 @@ SafeFileWriter::SafeFileWriter(SafeFileWriter&& other) noexcept
 
 SafeFileWriter::~SafeFileWriter() {
   if (!committed_) Discard();
+  ReleaseReplaced();
+}
+
+void SafeFileWriter::ReleaseReplaced() noexcept {
+  if (replaced_ >= 0) {
+    ::close(replaced_);
+    replaced_ = -1;
+  }
 }
 
 void SafeFileWriter::Discard() noexcept {
@@ -243,7 +252,14 @@ void SafeFileWriter::Commit() {
     NameUnnamed();
   }
   if (const int err = Injected("rename")) Fail("Cannot replace file", err);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace file", errno);
+  // Held open, the file the rename replaces is not freed inside it. Only
+  // a speed-up: when it cannot be opened (there is none), nothing is held.
+  replaced_ = ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    ReleaseReplaced();
+    Fail("Cannot replace file", err);
+  }
   temp_.clear();
   if (fd_ >= 0) {
     // Synced and in place: closing it can lose nothing.

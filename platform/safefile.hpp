@@ -36,8 +36,13 @@ class SafeFileWriter {
   // named): all that can fail but putting it in place. Writers that prepare
   // on several threads commit in order.
   void Prepare();
-  // Prepares (unless done) and puts the file in place of the target.
+  // Prepares (unless done) and puts the file in place of the target. The
+  // file it replaces is freed only when the writer is destroyed or
+  // ReleaseReplaced is called: freeing a large file costs more than the
+  // rename, and a caller may pay for it on another thread.
   void Commit();
+  // Frees the file the commit replaced, if any.
+  void ReleaseReplaced() noexcept;
 
   const std::string& Target() const noexcept { return target_; }
 
@@ -52,6 +57,7 @@ class SafeFileWriter {
   std::string target_;
   std::string temp_;  // the temporary file's name; empty while it has none
   int fd_ = -1;
+  int replaced_ = -1;  // the target the commit replaced, held open
   bool unnamed_ = false;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;

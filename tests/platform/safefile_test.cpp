@@ -42,6 +42,67 @@ TEST(SafeFile, WritesAndReplaces) {
   EXPECT_EQ(FilesIn(dir.Path()), 1);
 }
 
+// Small blocks are buffered and large ones written as they come: the file
+// holds them in the order they were given, whatever the mix.
+TEST(SafeFile, BufferedAndDirectBlocksKeepTheirOrder) {
+  test::TempDir dir;
+  const std::string p = dir.File("mix.bin");
+  const std::vector<std::vector<std::size_t>> mixes = {
+      {3, 100 << 10, 5},              // small, large, small
+      {64 << 10, 1, (64 << 10) - 1},  // at and just below the direct size
+      {700 << 10, 700 << 10, 7},      // the buffer overflows between small blocks
+      {},                             // nothing
+  };
+  for (const auto& mix : mixes) {
+    std::string expected;
+    SafeFileWriter w(p);
+    char letter = 'a';
+    for (std::size_t size : mix) {
+      const std::string block(size, letter++);
+      w.Write(block);
+      expected += block;
+    }
+    // Many small blocks past the buffer's size.
+    for (int i = 0; i < 3000; ++i) {
+      const std::string block(500, static_cast<char>('A' + i % 26));
+      w.Write(block);
+      expected += block;
+    }
+    w.Commit();
+    EXPECT_TRUE(test::ReadFile(p) == expected) << mix.size() << " blocks";
+  }
+}
+
+// The file a commit replaced stays open only as long as its writer: a run
+// that replaces many files keeps no descriptor of them.
+TEST(SafeFile, TheReplacedFileIsReleasedWithTheWriter) {
+  test::TempDir dir;
+  const auto openFiles = [] { return FilesIn("/proc/self/fd"); };
+  const std::string p = dir.File("out.bin");
+  WriteFileSafely(p, "first");
+  const int before = openFiles();
+  {
+    SafeFileWriter w(p);
+    w.Write("second");
+    w.Commit();
+    EXPECT_EQ(openFiles(), before + 1);  // the replaced file
+    w.ReleaseReplaced();
+    EXPECT_EQ(openFiles(), before);
+    SafeFileWriter again(p);
+    again.Write("third");
+    again.Commit();
+  }
+  EXPECT_EQ(openFiles(), before);
+  {
+    SafeFileWriter fresh(dir.File("new.bin"));  // nothing to replace
+    fresh.Write("x");
+    fresh.Commit();
+    EXPECT_EQ(openFiles(), before);
+  }
+  EXPECT_EQ(test::ReadFile(p), "third");
+  EXPECT_EQ(FilesIn(dir.Path()), 2);
+}
+
 TEST(SafeFile, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporary) {
   test::TempDir dir;
   const std::string p = dir.File("out.bin");
