@@ -201,8 +201,8 @@ Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(std::unique_ptr<TVectR> samples,
   XMax = Samples->Element(Samples->N);
 }
 
-Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(TVectR* row)
-    : Tf_ddp(nullptr, 0.0, 0.0, 1.0, 1.0, 0), Samples(SortedAscending(row)) {
+Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(TVectR* row, bool ordered)
+    : Tf_ddp(nullptr, 0.0, 0.0, 1.0, 1.0, 0), Samples(ordered ? row : SortedAscending(row)) {
   XMin = Samples->Element(1);
   XMax = Samples->Element(Samples->N);
 }
@@ -285,14 +285,14 @@ void DeformerRow::Release() noexcept {
   storage_.reset();
 }
 
-void DeformerRow::Make(int j) {
+void DeformerRow::Make(int j, bool ordered) {
   double* row = Row(j);
   row[0] = 0.0;
   // Placement in the block (the constructors are private to it). A view
   // needs no release: a deformer that fails (no samples) leaves the step
   // unmade.
   TVectR* v = ::new (VectorAt(j)) TVectR(samples_, row);
-  At()[j] = ::new (DeformerAt(j)) Tf_ddp_VectDeMuestras(v);
+  At()[j] = ::new (DeformerAt(j)) Tf_ddp_VectDeMuestras(v, ordered);
 }
 
 void DeformerRow::Adopt(int j, std::unique_ptr<Tf_ddp_VectDeMuestras> deformer) {

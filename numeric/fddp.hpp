@@ -159,8 +159,9 @@ class Tf_ddp_VectDeMuestras final : public Tf_ddp {
  private:
   friend class DeformerRow;
   // Over a view of a model's row: no source of its own until a draw needs
-  // one, seed 0, as the model's readers create their deformers.
-  explicit Tf_ddp_VectDeMuestras(TVectR* row);
+  // one, seed 0, as the model's readers create their deformers. An ordered
+  // row (see DeformerRow::Make) is not sorted again.
+  Tf_ddp_VectDeMuestras(TVectR* row, bool ordered);
 };
 
 // The deformers of one series: the samples of all its steps in one block of
@@ -190,8 +191,10 @@ class DeformerRow {
   double* Row(int j) noexcept { return Samples() + static_cast<std::size_t>(j) * Stride(); }
   // Makes step j's deformer over its row: element 0 := 0.0, the samples
   // sorted ascending in place. Once per step; different steps may be made
-  // on different threads at once.
-  void Make(int j);
+  // on different threads at once. A caller that knows the samples ascending,
+  // with equal samples equal in every bit, says so (ordered): the sort would
+  // leave such a row exactly as it is, and is skipped.
+  void Make(int j, bool ordered = false);
 
   // Puts a deformer made on its own into step j, in place of the step's
   // own; the row frees it. j outside 0..Length()-1 is the range error.

@@ -103,10 +103,11 @@ std::string EnsureCache(int series) {
   return path;
 }
 
+// Second argument: threads, as for TextLoad.
 void CacheLoad(benchmark::State& state) {
   const std::string path = EnsureCache(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto m = std::make_unique<TModeloSintetizadorBORX>(path);
+    auto m = std::make_unique<TModeloSintetizadorBORX>(path, static_cast<int>(state.range(1)));
     state.PauseTiming();
     if (!m->LoadedFromCache()) state.SkipWithError("the cache did not serve");
     m.reset();
@@ -180,7 +181,14 @@ BENCHMARK(FromCharsBaseline)
     ->Arg(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(CacheLoad)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CacheLoad)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({30, 0})
+    ->Args({10, 1})
+    ->Args({10, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CacheFloor)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ModelRelease)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -235,7 +243,7 @@ void PrintSummary(const Summary& s) {
               "peak text MiB", "limit MiB");
   for (int n : kSizes) {
     const double text = s.Ms("TextLoad", n, "/0"), base = s.Ms("FromCharsBaseline", n);
-    const double cache = s.Ms("CacheLoad", n), floor = s.Ms("CacheFloor", n);
+    const double cache = s.Ms("CacheLoad", n, "/0"), floor = s.Ms("CacheFloor", n);
     const std::string path = ModelPath(n);
     fs::remove(TModeloSintetizadorBORX::CacheFileName(path));
     const double peak = static_cast<double>(PeakOfLoad(path)) / (1 << 20);
@@ -245,7 +253,7 @@ void PrintSummary(const Summary& s) {
                 cache > 0 ? text / cache : 0, s.Ms("ModelRelease", n), peak, limit);
   }
   const double t10 = s.Ms("TextLoad", 10, "/0"), t30 = s.Ms("TextLoad", 30, "/0");
-  const double one = s.Ms("TextLoad", 10, "/1"), c10 = s.Ms("CacheLoad", 10);
+  const double one = s.Ms("TextLoad", 10, "/1"), c10 = s.Ms("CacheLoad", 10, "/0");
   std::printf("text load 30 / 10 series: %.2f (goal <= 3.3)\n", t10 > 0 ? t30 / t10 : 0);
   std::printf("10 series, text on one thread: %.1f ms = %.2f x from_chars, %.1f x the cache load\n",
               one, one / s.Ms("FromCharsBaseline", 10), c10 > 0 ? one / c10 : 0);
