@@ -270,8 +270,12 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (models.empty()) return UsageError(err, "report needs at least one model file");
 
   if (!MakeOutputFolder(options.Folder, err)) return 1;
-  // The fonts are set up while the first model loads.
-  const std::jthread drawingSetup = PrepareChartDrawing();
+  // The charts are drawn on a few threads that set up their fonts while the
+  // first model loads; the series' other work (statistics, encoding,
+  // writing) goes to the report's workers, made once the model is loaded.
+  const std::unique_ptr<WorkQueue> drawers =
+      StartChartDrawers(std::min(options.Jobs, kChartDrawers));
+  options.Drawers = drawers.get();
   // The model whose charts each series name has written: a later model
   // with the same name would replace them.
   std::map<std::string, std::string> writtenBy;

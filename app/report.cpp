@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,20 +38,39 @@ constexpr int kJpegQuality = 100;
 struct FormatWriter {
   OutputFormat Format;
   const char* Extension;
-  std::string (*Bytes)(TGrafico& chart, ProfileChart which, const std::string& file);
+  std::string (*Bytes)(TGrafico& chart, ProfileChart which, const std::string& file,
+                       const ReportOptions& options);
 };
 
-std::string JpegBytes(TGrafico& chart, ProfileChart, const std::string& file) {
-  // Each thread draws on its own image, reused from chart to chart.
+// Runs draw on one of the drawing threads, if there are any, and waits for
+// it; its error is passed on.
+void DrawOn(WorkQueue* drawers, const std::function<void()>& draw) {
+  if (drawers == nullptr || drawers->Inline()) {
+    draw();
+    return;
+  }
+  std::packaged_task<void()> task(draw);
+  std::future<void> done = task.get_future();
+  drawers->Submit([&task] { task(); });
+  done.get();
+}
+
+std::string JpegBytes(TGrafico& chart, ProfileChart, const std::string& file,
+                      const ReportOptions& options) {
+  // Each thread encodes its own image, reused from chart to chart.
   thread_local QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
   if (image.isNull()) throw Error("Cannot create a chart image");
-  RenderOn(chart, image);
+  // This thread's image: a lambda names the thread-local of the thread it
+  // runs on.
+  QImage& target = image;
+  DrawOn(options.Drawers, [&chart, &target] { RenderOn(chart, target); });
   return EncodeJpeg(image, kJpegQuality, file);
 }
 
 // The chart's numbers, one row per x value; the first column is named like
 // the x axis's unit, the others like the series.
-std::string CsvBytes(TGrafico& chart, ProfileChart which, const std::string&) {
+std::string CsvBytes(TGrafico& chart, ProfileChart which, const std::string&,
+                     const ReportOptions&) {
   const TDAofNReal& x = chart.XSeriesList.front()->Values;
   std::string out = XUnit(which);
   for (const auto& y : chart.YSeriesList) out += "," + y->Name;
@@ -131,7 +152,7 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
       const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
       for (OutputFormat format : options.Formats) {
         const std::string file = ChartFile(options.Folder, which, seriesName, format);
-        out.Add(file, WriterOf(format).Bytes(*chart, which, file));
+        out.Add(file, WriterOf(format).Bytes(*chart, which, file, options));
       }
     }
   } catch (Error& e) {
@@ -236,8 +257,8 @@ void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestra
   WriteSeries(files, seriesName);
 }
 
-std::jthread PrepareChartDrawing() {
-  return std::jthread([] {
+std::unique_ptr<WorkQueue> StartChartDrawers(int threads) {
+  return std::make_unique<WorkQueue>(std::max(1, threads), [] {
     try {
       PrepareChartFont();
     } catch (...) {

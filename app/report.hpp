@@ -4,12 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/profilecharts.hpp"
 #include "model/umodelosintborx.hpp"
+#include "platform/workqueue.hpp"
 
 namespace borx {
 
@@ -27,6 +28,9 @@ struct ReportOptions {
   std::vector<OutputFormat> Formats{OutputFormat::Jpeg};
   // Series drawn at once; 1 draws them one after the other.
   int Jobs = 1;
+  // The threads the charts are drawn on (StartChartDrawers); nullptr: each
+  // on the thread that encodes it.
+  WorkQueue* Drawers = nullptr;
   // Called before each series with its 0-based index and name.
   std::function<void(int, const std::string&)> Progress;
 };
@@ -44,10 +48,15 @@ std::string AnnualChartFile(const std::string& folder, const std::string& series
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
                     const ReportOptions& options = {});
 
-// Sets up what drawing the first chart of a process waits for (the fonts),
-// on a thread of its own while the caller goes on (loading the model, say);
-// joined when the result is destroyed. Needs the toolkit's application object.
-std::jthread PrepareChartDrawing();
+// Threads that draw charts, each of which sets up its fonts as it starts:
+// the first text drawn on a thread waits for that (several milliseconds,
+// one thread after the other), so these are made before a model loads and
+// get ready while it does. Needs the toolkit's application object.
+std::unique_ptr<WorkQueue> StartChartDrawers(int threads);
+// Drawing threads enough for the report's charts: each draws a chart in
+// about a third of the time its encoding and writing take, and every one
+// more waits longer for its fonts.
+inline constexpr int kChartDrawers = 4;
 
 // ExportProfiles for every series of the model, in file order. An error in
 // series i stops the loop there: the files of series 0 .. i-1 stay written.

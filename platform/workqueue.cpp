@@ -17,11 +17,17 @@ int WorkQueue::Cores() noexcept {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-WorkQueue::WorkQueue(int threads) {
-  if (threads < 2) return;
+WorkQueue::WorkQueue(int threads) : WorkQueue(threads < 2 ? 0 : threads, nullptr) {}
+
+WorkQueue::WorkQueue(int threads, std::function<void()> onStart) {
+  if (threads < 1) return;
   limit_ = 2 * static_cast<std::size_t>(threads);
   workers_.reserve(static_cast<std::size_t>(threads));
-  for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  for (int i = 0; i < threads; ++i)
+    workers_.emplace_back([this, onStart] {
+      if (onStart) onStart();
+      Work();
+    });
 }
 
 WorkQueue::~WorkQueue() {

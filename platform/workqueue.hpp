@@ -16,6 +16,9 @@ class WorkQueue {
  public:
   // threads < 2 runs every task inline, in Submit.
   explicit WorkQueue(int threads);
+  // At least one worker, each of which runs onStart (which must not throw)
+  // before its first task: threads that set up what their tasks need.
+  WorkQueue(int threads, std::function<void()> onStart);
   // Waits for the tasks still pending.
   ~WorkQueue();
   WorkQueue(const WorkQueue&) = delete;

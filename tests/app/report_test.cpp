@@ -183,24 +183,30 @@ TEST(ParallelReport, FilesAreByteIdenticalToAOneThreadRun) {
   const std::string text = dir.File("m.txt");
   test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c", "VEL_d", "KTM_e"}, 3));
   TModeloSintetizadorBORX m(text);
-  std::map<std::string, std::string> runs[3];
-  const int jobs[] = {1, 4, 16};
-  for (int r = 0; r < 3; ++r) {
-    const auto out = dir.Path() / ("out" + std::to_string(r));
+  // Series drawn at once, and the drawing threads (none: each chart is
+  // drawn where it is encoded).
+  const struct { int Jobs, Drawers; } runs[] = {{1, 0}, {4, 0}, {16, 0}, {1, 1}, {4, 2}, {16, 4}};
+  std::map<std::string, std::string> first;
+  for (const auto& run : runs) {
+    const auto out =
+        dir.Path() / ("out" + std::to_string(run.Jobs) + "_" + std::to_string(run.Drawers));
     std::filesystem::create_directory(out);
     ReportOptions o;
     o.Folder = out.string() + "/";
     o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
-    o.Jobs = jobs[r];
+    o.Jobs = run.Jobs;
+    const std::unique_ptr<WorkQueue> drawers =
+        run.Drawers > 0 ? StartChartDrawers(run.Drawers) : nullptr;
+    o.Drawers = drawers.get();
     std::vector<int> order;
     o.Progress = [&](int i, const std::string&) { order.push_back(i); };
     RunSeriesReport(m, o);
-    runs[r] = FilesWithBytes(out);
+    const auto files = FilesWithBytes(out);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(files.size(), 20u);
+    if (first.empty()) first = files;
+    EXPECT_TRUE(files == first) << run.Jobs << " jobs, " << run.Drawers << " drawers";
   }
-  EXPECT_EQ(runs[0].size(), 20u);
-  EXPECT_TRUE(runs[0] == runs[1]);
-  EXPECT_TRUE(runs[0] == runs[2]);
 }
 
 TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
@@ -208,12 +214,15 @@ TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
   const std::string text = dir.File("m.txt");
   test::WriteFile(text, test::YearModelText({"a", "b", "c", "bad/d", "e", "f", "g"}, 2));
   TModeloSintetizadorBORX m(text);
+  // The drawing threads outlive the report, as the command line's do.
+  const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(2);
   for (int jobs : {1, 3, 8}) {
     const auto out = dir.Path() / ("out" + std::to_string(jobs));
     std::filesystem::create_directory(out);
     ReportOptions o;
     o.Folder = out.string() + "/";
     o.Jobs = jobs;
+    if (jobs > 1) o.Drawers = drawers.get();
     EXPECT_THROW(RunSeriesReport(m, o), Error);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : FilesWithBytes(out)) names.push_back(name);
