@@ -4,12 +4,12 @@
 #include <QStringList>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
 
 #include "app/messages.hpp"
+#include "app/outputfolder.hpp"
 #include "app/report.hpp"
 #include "app/summary.hpp"
 #include "model/umodelosintborx.hpp"
@@ -22,7 +22,7 @@ namespace borx {
 
 const char* const kUsage =
     "Usage:\n"
-    "  borx-explorer                          open the window\n"
+    "  borx-explorer [MODEL]                  open the window (with MODEL loaded)\n"
     "  borx-explorer report [options] MODEL...\n"
     "  borx-explorer info [--no-cache] MODEL\n"
     "  borx-explorer COMMAND --help | --help | --version\n"
@@ -196,33 +196,6 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   }
 }
 
-// The output folder as given, made when missing; false after an error,
-// which has been printed.
-bool MakeOutputFolder(const std::string& folder, std::ostream& err) {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-  std::error_code ec;
-  const fs::file_status link = fs::symlink_status(dir, ec);
-  if (fs::is_symlink(link) && !fs::exists(dir, ec)) {
-    err << "borx-explorer: " << Printable(dir.string())
-        << ": is a link to a missing folder: " << Printable(fs::read_symlink(dir, ec).string())
-        << '\n';
-    return false;
-  }
-  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
-    err << "borx-explorer: " << Printable(dir.string()) << ": Not a directory\n";
-    return false;
-  }
-  fs::create_directories(dir, ec);
-  if (ec) {
-    err << "borx-explorer: " << Printable(dir.string())
-        << ": cannot create the output folder: " << ec.message() << '\n';
-    return false;
-  }
-  return true;
-}
-
 int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool errIsTerminal) {
   CommandArguments a(args);
@@ -269,7 +242,10 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const std::vector<std::string> models = a.Positional();
   if (models.empty()) return UsageError(err, "report needs at least one model file");
 
-  if (!MakeOutputFolder(options.Folder, err)) return 1;
+  if (const std::string problem = MakeOutputFolder(options.Folder); !problem.empty()) {
+    err << "borx-explorer: " << problem << '\n';
+    return 1;
+  }
   // The model whose charts each series name has written: a later model
   // with the same name would replace them.
   std::map<std::string, std::string> writtenBy;
@@ -328,6 +304,11 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 }  // namespace
+
+bool OpensWindow(const std::vector<std::string>& args) {
+  return args.size() == 1 && args[0] != "report" && args[0] != "info" && !args[0].empty() &&
+         args[0][0] != '-';
+}
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {

@@ -15,6 +15,10 @@ namespace borx {
 
 enum class ProfileChart { Seasonal, Annual };
 
+// The size of every profile chart image, in the files and in a view.
+inline constexpr int kProfileChartWidth = 1200;
+inline constexpr int kProfileChartHeight = 600;
+
 // The charts of a series in the order the report writes them.
 inline constexpr std::array<ProfileChart, 2> kProfileCharts{ProfileChart::Seasonal,
                                                             ProfileChart::Annual};

@@ -25,8 +25,8 @@ namespace borx {
 
 namespace {
 
-constexpr int kImageWidth = 1200;
-constexpr int kImageHeight = 600;
+constexpr int kImageWidth = kProfileChartWidth;
+constexpr int kImageHeight = kProfileChartHeight;
 constexpr int kJpegQuality = 100;
 
 // One output format: the extension of its files and the bytes it makes of

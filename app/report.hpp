@@ -13,7 +13,7 @@
 namespace borx {
 
 // The fixed output folder of the report: c:\basura\ on Windows,
-// $HOME/basura/ elsewhere. The window does not create it.
+// $HOME/basura/ elsewhere.
 std::string DefaultOutputFolder();
 
 // The files written for each chart: its image, its numbers.
