@@ -262,7 +262,9 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   View->Clear();  // it shows the model about to be replaced
   Model = std::move(*model);
   eArchi->setText(Q(fileName));
-  settings_->setValue(kModelFolderKey, Q(std::filesystem::path(fileName).parent_path().string()));
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
+  if (!ec) settings_->setValue(kModelFolderKey, Q(absolute.parent_path().string()));
   for (const LoadWarning& w : Model->Warnings()) {
     if (!warnings_.isEmpty()) warnings_ += QStringLiteral(" · ");
     warnings_ += QStringLiteral("aviso: ") + Q(Printable(w.File + ": " + Cp1252ToUtf8(w.Message)));

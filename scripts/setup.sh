@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev libgl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the window's test on a real X display: a virtual X server and screenshots
+  xvfb imagemagick
   # the one font the charts are drawn with
   fonts-dejavu-core
   # fuzzing: clang with the libFuzzer and sanitizer runtimes

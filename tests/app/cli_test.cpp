@@ -94,6 +94,27 @@ TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
   }
 }
 
+TEST(CommandLine, OneArgumentThatIsNeitherACommandNorAnOptionOpensTheWindow) {
+  const struct {
+    std::vector<std::string> args;
+    bool window;
+  } cases[] = {
+      {{"modelo.txt"}, true},
+      {{"/x/report"}, true},
+      {{"report"}, false},
+      {{"info"}, false},
+      {{"--help"}, false},
+      {{"-h"}, false},
+      {{"--version"}, false},
+      {{"-q"}, false},
+      {{"a.txt", "b.txt"}, false},
+      {{"report", "m.txt"}, false},
+      {{}, false},
+      {{""}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpensWindow(c.args), c.window) << Joined(c.args);
+}
+
 TEST(CommandLine, ReportWritesImagesAndCsvAndGoesOnAfterAFailedModel) {
   test::TempDir dir;
   const std::string good = dir.File("bueno.txt");
