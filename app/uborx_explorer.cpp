@@ -83,6 +83,8 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
   StatusLine = new QLabel(this);
   StatusLine->setObjectName("StatusLine");
   StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A warning or two after the text: on a second line rather than cut off.
+  StatusLine->setWordWrap(true);
   btAbrirCarpeta = new QPushButton(QStringLiteral("Abrir carpeta"), this);
   btAbrirCarpeta->setObjectName("btAbrirCarpeta");
   btAbrirCarpeta->setEnabled(false);
@@ -112,6 +114,8 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
     QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
   };
   ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+  View->ShowError = [this](const QString& text) { ShowError(text); };
+  View->SaveFolder = Report.Folder;
 
   connect(btCargarBORX, &QPushButton::clicked, this, [this] {
     // The toolkit's error report: show the message, keep running.
@@ -196,6 +200,12 @@ void TForm1::SetStatus(const QString& text) {
   StatusLine->setToolTip(shown);
 }
 
+void TForm1::AddWarning(const QString& text) {
+  if (!warnings_.isEmpty()) warnings_ += QStringLiteral(" · ");
+  warnings_ += text;
+  SetStatus(status_);
+}
+
 void TForm1::Post(std::function<void()> fn) {
   QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
@@ -265,10 +275,9 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
   if (!ec) settings_->setValue(kModelFolderKey, Q(absolute.parent_path().string()));
-  for (const LoadWarning& w : Model->Warnings()) {
-    if (!warnings_.isEmpty()) warnings_ += QStringLiteral(" · ");
-    warnings_ += QStringLiteral("aviso: ") + Q(Printable(w.File + ": " + Cp1252ToUtf8(w.Message)));
-  }
+  for (const LoadWarning& w : Model->Warnings())
+    AddWarning(QStringLiteral("aviso: ") + Q(Printable(w.File + ": " + Cp1252ToUtf8(w.Message))));
+  View->SaveFolder = Report.Folder;
   View->SetModel(Model.get(), fileName);
 
   const std::string problem = MakeOutputFolder(Report.Folder);
@@ -281,6 +290,14 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   SetStatus(QStringLiteral("Escribiendo los gráficos en ") + Q(Printable(Report.Folder)) +
             QStringLiteral("..."));
   ReportOptions options = Report;
+  // The files keep the documented axes; what they hide is said here.
+  options.FitAxes = false;
+  options.Warning = [this](const std::string& series, const std::string& text) {
+    Post([this, series, text] {
+      AddWarning(QStringLiteral("aviso: serie ") + Q(PrintableName(series)) + QStringLiteral(": ") +
+                 Q(text));
+    });
+  };
   const int count = Model->SeriesCount;
   options.Progress = [this, count](int i, const std::string&) {
     Post([this, i, count] {

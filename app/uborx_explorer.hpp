@@ -86,6 +86,8 @@ class TForm1 : public QWidget {
   void Reported(int charts, std::exception_ptr failure);
   void EndLoad();
   void SetStatus(const QString& text);
+  // Adds to what the status line shows after its text.
+  void AddWarning(const QString& text);
 
   std::unique_ptr<TModeloSintetizadorBORX> Model;
   std::unique_ptr<QSettings> settings_;

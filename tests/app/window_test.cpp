@@ -166,6 +166,74 @@ TEST_F(Window, TheViewListsTheSeriesAndShowsTheFilesChartsOfTheSelectedOne) {
   EXPECT_NE(form_.View->Charts[0]->Image(), FileRaster(*m, 0, ProfileChart::Seasonal));
 }
 
+TEST_F(Window, FittedAxesChangeTheViewAndWhatIsSavedButNotTheFilesOfTheLoad) {
+  // Values 1 .. 26: above the wind axis's 12.
+  const std::string text = dir_.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"VEL_a"}, 3, 1));
+  form_.View->FitAxes->setChecked(true);
+  choice_ = text;
+  Click();
+  const TModeloSintetizadorBORX* m = form_.LoadedModel();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder +
+                          " \u00b7 aviso: serie VEL_a: seasonal chart: values up to 25 lie above "
+                          "its y axis (-12 to 12) \u00b7 aviso: serie VEL_a: annual chart: values "
+                          "up to 13.5 lie above its y axis (-12 to 12)");
+  const ProfileStatistics st("VEL_a", m->Deformers[0]);
+  auto chartOf = [&](ProfileChart which, bool fit) {
+    auto chart = MakeProfileChart(which, SeriesKind::Wind, "VEL_a", st);
+    if (fit) FitYAxisToData(*chart);
+    return chart;
+  };
+  for (std::size_t i = 0; i < kProfileCharts.size(); ++i) {
+    const ProfileChart which = kProfileCharts[i];
+    const QImage fixed = Render(*chartOf(which, false), 1200, 600);
+    const QImage fitted = Render(*chartOf(which, true), 1200, 600);
+    ASSERT_NE(fixed, fitted);
+    // The load's files keep the documented axes.
+    const std::string file = ChartFile(form_.Report.Folder, which, "VEL_a", OutputFormat::Jpeg);
+    EXPECT_EQ(test::ReadFile(file), EncodeJpeg(fixed, 100, file)) << i;
+    EXPECT_EQ(form_.View->Charts[i]->Image(), fitted) << i;
+    form_.View->FitAxes->setChecked(false);
+    EXPECT_EQ(form_.View->Charts[i]->Image(), fixed) << i;
+    form_.View->FitAxes->setChecked(true);
+  }
+
+  // "Guardar como..." saves the chart shown, in the format of its extension.
+  std::optional<std::string> target;
+  ProfileChart asked = ProfileChart::Seasonal;
+  form_.View->SaveDialog = [&](ProfileChart which) {
+    asked = which;
+    return target;
+  };
+  const QList<QAction*> actions = form_.View->SaveMenu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  target = dir_.File("anual.png");
+  actions[1]->trigger();
+  EXPECT_EQ(asked, ProfileChart::Annual);
+  EXPECT_EQ(QImage(QString::fromStdString(*target)).convertToFormat(QImage::Format_RGB32),
+            Render(*chartOf(ProfileChart::Annual, true), 1200, 600));
+  form_.View->FitAxes->setChecked(false);
+  for (const char* name : {"estacional.svg", "estacional.pdf", "estacional.jpg"}) {
+    target = dir_.File(name);
+    actions[0]->trigger();
+    EXPECT_EQ(asked, ProfileChart::Seasonal);
+    const auto chart = chartOf(ProfileChart::Seasonal, false);
+    EXPECT_EQ(test::ReadFile(*target),
+              ChartBytes(*chart, ProfileChart::Seasonal, *FormatOfFile(*target), *target))
+        << name;
+  }
+  EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0]);
+  target = dir_.File("estacional.gif");
+  actions[0]->trigger();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find(".jpg, .png, .svg o .pdf"), std::string::npos) << errors_[0];
+  EXPECT_FALSE(fs::exists(*target));
+  target.reset();  // cancelled
+  actions[0]->trigger();
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
 TEST(WindowStatus, SaysHowManyChartsWentWhere) {
   EXPECT_EQ(ChartsWrittenText(1, "/home/u/basura/").toStdString(),
             "1 gr\u00e1fico escrito en /home/u/basura/");
