@@ -143,6 +143,8 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
     CheckFileNamePart(seriesName);
     const ProfileStatistics st(seriesName, deformers);
     const SeriesKind kind = KindOf(seriesName);
+    const bool drawn = std::any_of(options.Formats.begin(), options.Formats.end(),
+                                   [](OutputFormat f) { return f != OutputFormat::Csv; });
     for (ProfileChart which : kProfileCharts) {
       const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
       if (options.FitAxes) FitYAxisToData(*chart);
@@ -150,8 +152,10 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
         const std::string file = ChartFile(options.Folder, which, seriesName, format);
         out.Add(file, WriterOf(format).Bytes(*chart, which, file));
       }
-      // Said of the charts drawn, not of one whose drawing failed.
-      if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
+      // Said of the charts drawn, not of one whose drawing failed, nor of
+      // numbers written without an image.
+      if (drawn)
+        if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
     }
   } catch (Error& e) {
     e.SetSeries(seriesName);

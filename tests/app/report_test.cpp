@@ -273,6 +273,14 @@ TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldTh
   }
   EXPECT_EQ(files[false].size(), 6u);
   EXPECT_EQ(files[true].size(), 6u);
+  // Numbers alone hide nothing.
+  ReportOptions csv;
+  csv.Folder = dir.Path().string() + "/";
+  csv.Formats = {OutputFormat::Csv};
+  int told = 0;
+  csv.Warning = [&](const std::string&, const std::string&) { ++told; };
+  RunSeriesReport(m, csv);
+  EXPECT_EQ(told, 0);
   EXPECT_NE(files[true]["PerfilDiarioEstacional_VEL_a.jpg"],
             files[false]["PerfilDiarioEstacional_VEL_a.jpg"]);
 }
