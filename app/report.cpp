@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 
 #include "app/profilecharts.hpp"
 #include "app/profiles.hpp"
+#include "chart/chartexport.hpp"
 #include "chart/jpegexport.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
@@ -25,8 +27,8 @@ namespace borx {
 
 namespace {
 
-constexpr int kImageWidth = 1200;
-constexpr int kImageHeight = 600;
+constexpr int kImageWidth = kProfileChartWidth;
+constexpr int kImageHeight = kProfileChartHeight;
 constexpr int kJpegQuality = 100;
 
 // One output format: the extension of its files and the bytes it makes of
@@ -66,9 +68,23 @@ std::string CsvBytes(TGrafico& chart, ProfileChart which, const std::string&) {
   return out;
 }
 
+// The lossless image of the same raster the JPEG is encoded from.
+std::string PngBytes(TGrafico& chart, ProfileChart, const std::string& file) {
+  return EncodePng(Render(chart, kImageWidth, kImageHeight), file);
+}
+
+std::string SvgBytes(TGrafico& chart, ProfileChart, const std::string& file) {
+  return RenderSvg(chart, kImageWidth, kImageHeight, file);
+}
+
+std::string PdfBytes(TGrafico& chart, ProfileChart, const std::string& file) {
+  return RenderPdf(chart, kImageWidth, kImageHeight, file);
+}
+
 constexpr FormatWriter kFormats[] = {
-    {OutputFormat::Jpeg, ".jpg", JpegBytes},
-    {OutputFormat::Csv, ".csv", CsvBytes},
+    {OutputFormat::Jpeg, ".jpg", JpegBytes}, {OutputFormat::Csv, ".csv", CsvBytes},
+    {OutputFormat::Png, ".png", PngBytes},   {OutputFormat::Svg, ".svg", SvgBytes},
+    {OutputFormat::Pdf, ".pdf", PdfBytes},
 };
 
 const FormatWriter& WriterOf(OutputFormat format) {
@@ -108,6 +124,8 @@ void CheckFileNamePart(const std::string& seriesName) {
 struct SeriesFiles {
   std::vector<SafeFileWriter> Files;
   std::exception_ptr Failure;
+  // Charts whose values lie outside their y axis.
+  std::vector<std::string> Warnings;
 
   void Add(const std::string& name, const std::string& bytes) {
     SafeFileWriter w(name);
@@ -125,12 +143,19 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
     CheckFileNamePart(seriesName);
     const ProfileStatistics st(seriesName, deformers);
     const SeriesKind kind = KindOf(seriesName);
+    const bool drawn = std::any_of(options.Formats.begin(), options.Formats.end(),
+                                   [](OutputFormat f) { return f != OutputFormat::Csv; });
     for (ProfileChart which : kProfileCharts) {
       const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
+      if (options.FitAxes) FitYAxisToData(*chart);
       for (OutputFormat format : options.Formats) {
         const std::string file = ChartFile(options.Folder, which, seriesName, format);
         out.Add(file, WriterOf(format).Bytes(*chart, which, file));
       }
+      // Said of the charts drawn, not of one whose drawing failed, nor of
+      // numbers written without an image.
+      if (drawn)
+        if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
     }
   } catch (Error& e) {
     e.SetSeries(seriesName);
@@ -141,14 +166,17 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
   return out;
 }
 
-// Puts the files in place in order, then passes on the series' error, if any.
-void WriteSeries(SeriesFiles& series, const std::string& seriesName) {
+// Puts the files in place in order, tells the series' warnings, then passes
+// on the series' error, if any.
+void WriteSeries(SeriesFiles& series, const std::string& seriesName, const ReportOptions& options) {
   try {
     for (SafeFileWriter& file : series.Files) file.Commit();
   } catch (Error& e) {
     e.SetSeries(seriesName);
     throw;
   }
+  if (options.Warning)
+    for (const std::string& w : series.Warnings) options.Warning(seriesName, w);
   if (series.Failure) std::rethrow_exception(series.Failure);
 }
 
@@ -192,11 +220,32 @@ void RunQueued(const TModeloSintetizadorBORX& model, const ReportOptions& option
       files = std::move(*done[static_cast<std::size_t>(i)]);
       done[static_cast<std::size_t>(i)].reset();
     }
-    WriteSeries(files, model.SeriesNames[i]);
+    WriteSeries(files, model.SeriesNames[i], options);
   }
 }
 
 }  // namespace
+
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "jpeg") lower = "jpg";
+  for (const FormatWriter& w : kFormats)
+    if (lower == w.Extension + 1) return w.Format;
+  return std::nullopt;
+}
+
+std::optional<OutputFormat> FormatOfFile(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  const std::size_t slash = fileName.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  return FormatNamed(std::string_view(fileName).substr(dot + 1));
+}
+
+std::string ChartBytes(TGrafico& chart, ProfileChart which, OutputFormat format,
+                       const std::string& fileName) {
+  return WriterOf(format).Bytes(chart, which, fileName);
+}
 
 std::string DefaultOutputFolder() {
 #ifdef _WIN32
@@ -224,7 +273,7 @@ std::string AnnualChartFile(const std::string& folder, const std::string& series
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
                     const ReportOptions& options) {
   SeriesFiles files = RenderSeries(seriesName, deformers, options);
-  WriteSeries(files, seriesName);
+  WriteSeries(files, seriesName, options);
 }
 
 void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options) {

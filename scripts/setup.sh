@@ -7,10 +7,14 @@ set -euo pipefail
 packages=(
   # compiler and build tools, and the format check
   build-essential g++ cmake ninja-build pkg-config git clang-format
-  # toolkit: widgets, raster painting and the JPEG writer plugin
-  qt6-base-dev libgl-dev
+  # toolkit: widgets, raster painting and the JPEG writer plugin; SVG output
+  qt6-base-dev libgl-dev qt6-svg-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the window's test on a real X display: a virtual X server and screenshots
+  xvfb imagemagick
+  # the PDF test reads the page count and size
+  poppler-utils
   # the one font the charts are drawn with
   fonts-dejavu-core
   # fuzzing: clang with the libFuzzer and sanitizer runtimes
