@@ -38,17 +38,16 @@ void WriteModelSummary(std::ostream& out, const std::string& path,
       << ", fourth count: " << m.FourthCount << '\n';
   for (int i = 0; i < m.SeriesCount; ++i) {
     const auto& row = m.Deformers[i];
-    const int samples = row.Length() > 0 ? row[0]->Samples->N : 0;
+    const int samples = row.Length() > 0 ? row.SampleCount() : 0;
     out << "  " << i + 1 << ". " << PrintableName(m.SeriesNames[i]) << ": " << row.Length()
         << " steps, " << samples << " samples\n";
   }
-  const int filters = m.MatrixA ? 1 : m.MatricesA.Length();
-  out << "filters: " << filters << " (order " << m.FilterOrder << ")\n";
-  for (int k = 0; k < filters; ++k) {
+  out << "filters: " << m.FilterCount() << " (order " << m.FilterOrder << ")\n";
+  for (int k = 0; k < m.FilterCount(); ++k) {
     out << "  " << k + 1 << ". ";
-    PrintMatrixSize(out, "A", m.MatrixA ? m.MatrixA.get() : m.MatricesA[k].get());
+    PrintMatrixSize(out, "A", &m.FilterA(k));
     out << ", ";
-    PrintMatrixSize(out, "B", m.MatrixA ? m.MatrixB.get() : m.MatricesB[k].get());
+    PrintMatrixSize(out, "B", &m.FilterB(k));
     out << '\n';
   }
   out << "state variables: " << m.StateVarCount << '\n';

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <vector>
 
+#include "model/modelbuilder.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/firstfailure.hpp"
 #include "platform/safefile.hpp"
 #include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
@@ -26,6 +26,11 @@ namespace borx {
 namespace {
 
 constexpr int kCacheVersion = 2;
+
+// One step record: the scale and offset doubles, then an int16 code per sample.
+constexpr unsigned long long StepRecordBytes(int samples) {
+  return 16 + 2ULL * static_cast<unsigned>(samples);
+}
 
 class CacheWriter {
  public:
@@ -96,7 +101,7 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName) con
     // T and S come from the data: the first series' deformers and the first
     // deformer's samples.
     const int t = Deformers[0].Length();
-    const int s = Deformers[0][0]->Samples->N;
+    const int s = Deformers[0].SampleCount();
     CacheWriter w(cacheName);
     w.Int32(-1);
     w.Int32(kCacheVersion);
@@ -110,13 +115,8 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName) con
       const TDAOf_ddp_VectDeMuestras& row = Deformers[i];
       for (int j = 0; j < t; ++j) WriteStepRecord(w, *row[j]->Samples, s, codes);
     }
-    if (MatrixA) {
-      w.Int32(1);
-      WriteFilterPair(w, *MatrixA, *MatrixB);
-    } else {
-      w.Int32(MatricesA.Length());
-      for (int k = 0; k < MatricesA.Length(); ++k) WriteFilterPair(w, *MatricesA[k], *MatricesB[k]);
-    }
+    w.Int32(FilterCount());
+    for (int k = 0; k < FilterCount(); ++k) WriteFilterPair(w, FilterA(k), FilterB(k));
     w.Int32(StateVarCount);
     for (int k = 0; k < StateVarCount; ++k) w.Int32(DiscretisationCounts[k]);
     for (int k = 1; k <= StateVarCount; ++k) {
@@ -139,7 +139,7 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName) con
 class CacheReader {
  public:
   CacheReader(TModeloSintetizadorBORX& model, const std::string& name, int threads)
-      : m_(model), name_(name), queue_(threads) {}
+      : m_(model), build_(model), name_(name), queue_(threads) {}
 
   void Read();
   // Waits for the series being decoded; their first failure by offset is raised.
@@ -206,21 +206,19 @@ class CacheReader {
           std::to_string(kMaxEmptyMatrixRows) + ")");
   }
   void Load();
-  void ReadSeries(TDAOf_ddp_VectDeMuestras& row, int steps, int samples);
-  void DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int count, int samples,
-                   std::size_t at) const;
-  void ReadFilterPair(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b);
+  void ReadSeries(DeformerRow& row);
+  void DecodeSteps(DeformerRow& row, int first, int count, std::size_t at) const;
+  void ReadFilterPair(int k);
 
   TModeloSintetizadorBORX& m_;
+  ModelBuilder build_;
   const std::string& name_;
   std::vector<unsigned char> bytes_;
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
   long long emptyRows_ = 0;
   WorkQueue queue_;
-  std::mutex failMutex_;
-  std::size_t failAt_ = SIZE_MAX;
-  std::exception_ptr failure_;
+  FirstFailure failure_;
 };
 
 void CacheReader::Load() {
@@ -231,9 +229,9 @@ void CacheReader::Load() {
   }
 }
 
-void CacheReader::DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int count, int samples,
-                              std::size_t at) const {
-  const std::size_t record = 16 + 2 * static_cast<std::size_t>(samples);
+void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_t at) const {
+  const int samples = row.SampleCount();
+  const std::size_t record = StepRecordBytes(samples);
   for (int j = first; j < first + count; ++j, at += record) {
     const unsigned char* p = bytes_.data() + at;
     double scale, offset;
@@ -241,8 +239,7 @@ void CacheReader::DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int coun
     std::memcpy(&offset, p + 8, 8);
     if (!std::isfinite(scale) || !std::isfinite(offset))
       BadAt(at, "escala o desplazamiento no finito");
-    auto v = std::make_unique<TVectR>(samples);
-    double* x = v->Data() + 1;
+    double* x = row.Row(j) + 1;
     bool finite = true;
     for (int k = 0; k < samples; ++k) {
       std::int16_t code;
@@ -251,29 +248,24 @@ void CacheReader::DecodeSteps(TDAOf_ddp_VectDeMuestras& row, int first, int coun
       finite &= std::isfinite(x[k]);
     }
     if (!finite) BadAt(at, "muestra no finita");
-    row[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+    row.Make(j);
   }
 }
 
-void CacheReader::ReadSeries(TDAOf_ddp_VectDeMuestras& row, int steps, int samples) {
-  // Every step record is a scale, an offset and the codes; the records are
-  // decoded on the workers, a block of steps each.
-  const std::size_t record = 16 + 2 * static_cast<std::size_t>(samples);
-  Need(steps, record, "registros de pasos");
-  row.SetLength(steps);
+void CacheReader::ReadSeries(DeformerRow& row) {
+  // The step records are decoded on the workers, a block of steps each,
+  // straight into the series' rows.
+  const int steps = row.Length();
+  const std::size_t record = StepRecordBytes(row.SampleCount());
   constexpr int kBlock = 2048;
   for (int first = 0; first < steps; first += kBlock) {
     const int count = std::min(kBlock, steps - first);
     const std::size_t at = pos_ + static_cast<std::size_t>(first) * record;
-    queue_.Submit([this, &row, first, count, samples, at] {
+    queue_.Submit([this, &row, first, count, at] {
       try {
-        DecodeSteps(row, first, count, samples, at);
+        DecodeSteps(row, first, count, at);
       } catch (...) {
-        std::lock_guard lock(failMutex_);
-        if (at < failAt_) {
-          failAt_ = at;
-          failure_ = std::current_exception();
-        }
+        failure_.Record(static_cast<long long>(at));
       }
     });
   }
@@ -282,23 +274,21 @@ void CacheReader::ReadSeries(TDAOf_ddp_VectDeMuestras& row, int steps, int sampl
 
 void CacheReader::FinishSeries() {
   queue_.Wait();
-  if (failure_) std::rethrow_exception(failure_);
+  failure_.Rethrow();
 }
 
-void CacheReader::ReadFilterPair(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b) {
+void CacheReader::ReadFilterPair(int k) {
   const int ncolsB = Count("NCOLSB", 0);
   const int ncolsA = Count("NCOLSA", 0);
   const int rows = m_.SeriesCount;
   Need(rows, 8LL * (static_cast<long long>(ncolsA) + ncolsB), "filas del filtro");
   EmptyRows(rows, ncolsA);
   EmptyRows(rows, ncolsB);
-  a = std::make_unique<TMatR>(rows, ncolsA);
-  b = std::make_unique<TMatR>(rows, ncolsB);
+  const auto filter = build_.AddFilter(k, ncolsA, ncolsB);
   ncolsA_ = ncolsA;
-  m_.FilterOrder = ncolsA / rows;
   for (int i = 1; i <= rows; ++i) {
-    Doubles(a->Row(i)->Data() + 1, ncolsA, "fila de A");
-    Doubles(b->Row(i)->Data() + 1, ncolsB, "fila de B");
+    Doubles(filter.A.Row(i)->Data() + 1, ncolsA, "fila de A");
+    Doubles(filter.B.Row(i)->Data() + 1, ncolsB, "fila de B");
   }
 }
 
@@ -318,45 +308,34 @@ void CacheReader::Read() {
   m_.FourthCount = Int32("cuarto entero");
 
   // Each series holds at least its name's length and its step records.
-  Need(m_.SeriesCount, 4 + static_cast<unsigned long long>(m_.StepCount) * (16 + 2ULL * samples),
+  Need(m_.SeriesCount, 4 + static_cast<unsigned long long>(m_.StepCount) * StepRecordBytes(samples),
        "series");
-  m_.Deformers.SetLength(m_.SeriesCount);
   for (int i = 0; i < m_.SeriesCount; ++i) {
-    m_.SeriesNames.Append(String("nombre de serie"));
-    ReadSeries(m_.Deformers[i], m_.StepCount, samples);
+    std::string name = String("nombre de serie");
+    Need(m_.StepCount, StepRecordBytes(samples), "registros de pasos");
+    ReadSeries(build_.AddSeries(std::move(name), m_.StepCount, samples));
   }
   FinishSeries();
 
   const int filters = m_.FormatVersion >= 1 ? Count("número de filtros", 1) : 1;
-  if (filters == 1) {
-    ReadFilterPair(m_.MatrixA, m_.MatrixB);
-  } else {
-    Need(filters, 8, "filtros");
-    m_.MatricesA.SetLength(filters);
-    m_.MatricesB.SetLength(filters);
-    for (int k = 0; k < filters; ++k) ReadFilterPair(m_.MatricesA[k], m_.MatricesB[k]);
-  }
+  if (filters > 1) Need(filters, 8, "filtros");
+  build_.SetFilterCount(filters);
+  for (int k = 0; k < filters; ++k) ReadFilterPair(k);
 
   const int vars = Count("número de variables de estado", 0);
   // Each variable holds its count, its name's length and its reducer row.
   Need(vars, 8 + 8LL * ncolsA_, "variables de estado");
   EmptyRows(vars, ncolsA_);
-  m_.StateVarCount = vars;
-  m_.DiscretisationCounts.SetLength(vars);
-  m_.StateVarNames.SetLength(vars);
-  m_.DiscretisationValues.SetLength(vars);
-  m_.StateReducer = std::make_unique<TMatR>(vars, ncolsA_);
+  build_.SetStateVariables(vars, ncolsA_);
   for (int k = 0; k < vars; ++k) m_.DiscretisationCounts[k] = Count("discretización", 2);
   for (int k = 1; k <= vars; ++k) {
     m_.StateVarNames[k - 1] = String("nombre de variable de estado");
     Doubles(m_.StateReducer->Row(k)->Data() + 1, ncolsA_, "fila del reductor");
     const int c = m_.DiscretisationCounts[k - 1];
     Need(c, 8, "valores de discretización");
-    TDAofNReal& points = m_.DiscretisationValues[k - 1];
-    points.SetLength(c);
-    Doubles(points.Data(), c, "valores de discretización");
+    Doubles(build_.Discretisation(k - 1, c), c, "valores de discretización");
   }
-  m_.BuildReducerInverse();
+  build_.Finish();
 
   // Older caches may end right after the state variables: no auxiliary reducer.
   if (m_.FormatVersion == 0 && Left() == 0) return;
@@ -364,9 +343,8 @@ void CacheReader::Read() {
   if (rows > 0) {
     Need(rows, 8LL * ncolsA_, "filas de Raux");
     EmptyRows(rows, ncolsA_);
-    m_.Raux = std::make_unique<TMatR>(rows, ncolsA_);
-    m_.RauxRowCount = rows;
-    for (int k = 1; k <= rows; ++k) Doubles(m_.Raux->Row(k)->Data() + 1, ncolsA_, "fila de Raux");
+    TMatR& raux = build_.SetAuxiliaryReducer(rows, ncolsA_);
+    for (int k = 1; k <= rows; ++k) Doubles(raux.Row(k)->Data() + 1, ncolsA_, "fila de Raux");
   }
 }
 

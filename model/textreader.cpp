@@ -2,18 +2,17 @@
 // filter blocks, state reducer and auxiliary reducer, read top to bottom in
 // one pass under the data-file number format.
 #include <algorithm>
-#include <climits>
-#include <exception>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "model/modelbuilder.hpp"
 #include "model/uauxiliares.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/firstfailure.hpp"
 #include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
 
@@ -30,39 +29,34 @@ void ReadReals(std::string_view& line, double* out, int count) {
   for (int k = 0; k < count; ++k) out[k] = NextReal(line);
 }
 
-// One deformer line: two leading tokens skipped, then the samples, which
-// the deformer sorts. scratch holds at least samples values.
-std::unique_ptr<Tf_ddp_VectDeMuestras> ParseDeformerLine(std::string_view line, int samples,
-                                                         double* scratch) {
+// One deformer line: two leading tokens skipped, then the samples, straight
+// into out[0..samples-1].
+void ParseDeformerLine(std::string_view line, int samples, double* out) {
   NextParam(line);
   NextParam(line);
-  ReadReals(line, scratch, samples);
-  auto v = std::make_unique<TVectR>(samples);
-  std::copy(scratch, scratch + samples, v->Data() + 1);
-  return std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+  ReadReals(line, out, samples);
 }
 
 // The deformer lines are most of a model file: they are parsed on worker
-// threads in chunks of consecutive lines while the reader goes on. The
-// error reported is the first in file order, with its line, as a reading
-// one line after the other would report it.
+// threads in chunks of consecutive lines while the reader goes on, each into
+// its row of the series' block. The error reported is the first in file
+// order, with its line, as a reading one line after the other would report
+// it.
 class DeformerLines {
  public:
   DeformerLines(int threads, int samples, const std::string& fileName)
-      : queue_(threads),
-        samples_(samples),
-        fileName_(fileName),
-        scratch_(static_cast<std::size_t>(samples)) {}
+      : queue_(threads), samples_(samples), fileName_(fileName) {}
 
-  // Parses the line into *slot, now or later.
-  void Add(std::string_view line, int lineNumber, std::unique_ptr<Tf_ddp_VectDeMuestras>* slot) {
+  // Parses the line into step of row, now or later.
+  void Add(std::string_view line, int lineNumber, DeformerRow& row, int step) {
     if (queue_.Inline()) {
-      *slot = ParseDeformerLine(line, samples_, scratch_.data());
+      ParseInto(row, step, line);  // an error is at the reader's line
       return;
     }
     if (chunk_.ends.empty()) {
       chunk_.firstLine = lineNumber;
-      chunk_.firstSlot = slot;
+      chunk_.row = &row;
+      chunk_.firstStep = step;
     }
     chunk_.text.append(line);
     chunk_.ends.push_back(chunk_.text.size());
@@ -70,7 +64,7 @@ class DeformerLines {
   }
 
   // Hands the lines added so far to a worker; the next line may go to
-  // another row of slots.
+  // another row.
   void Flush() {
     if (chunk_.ends.empty()) return;
     queue_.Submit([this, chunk = std::move(chunk_)]() { Parse(chunk); });
@@ -81,7 +75,7 @@ class DeformerLines {
   void Finish() {
     Flush();
     queue_.Wait();
-    if (failure_) std::rethrow_exception(failure_);
+    failure_.Rethrow();
   }
 
  private:
@@ -92,46 +86,47 @@ class DeformerLines {
     std::string text;
     std::vector<std::size_t> ends;
     int firstLine = 0;
-    std::unique_ptr<Tf_ddp_VectDeMuestras>* firstSlot = nullptr;
+    DeformerRow* row = nullptr;
+    int firstStep = 0;
   };
 
+  // A block shorter than its series (see ReadSeries) has no row for the
+  // steps beyond it: their lines are parsed for their errors only.
+  void ParseInto(DeformerRow& row, int step, std::string_view line) const {
+    if (step < row.Length()) {
+      ParseDeformerLine(line, samples_, row.Row(step) + 1);
+      row.Make(step);
+      return;
+    }
+    thread_local std::vector<double> unkept;
+    unkept.resize(static_cast<std::size_t>(samples_));
+    ParseDeformerLine(line, samples_, unkept.data());
+  }
+
   void Parse(const Chunk& chunk) {
-    thread_local std::vector<double> scratch;
-    scratch.resize(static_cast<std::size_t>(samples_));
     std::size_t begin = 0;
     for (std::size_t k = 0; k < chunk.ends.size(); ++k) {
       const int line = chunk.firstLine + static_cast<int>(k);
       try {
         const std::string_view text(chunk.text.data() + begin, chunk.ends[k] - begin);
-        chunk.firstSlot[k] = ParseDeformerLine(text, samples_, scratch.data());
+        ParseInto(*chunk.row, chunk.firstStep + static_cast<int>(k), text);
       } catch (Error& e) {
         e.SetLocation(fileName_, line);
-        Fail(line);
+        failure_.Record(line);
         return;
       } catch (...) {
-        Fail(line);
+        failure_.Record(line);
         return;
       }
       begin = chunk.ends[k];
     }
   }
 
-  void Fail(int line) {
-    std::lock_guard lock(mutex_);
-    if (line < failLine_) {
-      failLine_ = line;
-      failure_ = std::current_exception();
-    }
-  }
-
   WorkQueue queue_;
   const int samples_;
   const std::string& fileName_;
-  std::vector<double> scratch_;
   Chunk chunk_;
-  std::mutex mutex_;
-  int failLine_ = INT_MAX;
-  std::exception_ptr failure_;
+  FirstFailure failure_;
 };
 
 }  // namespace
@@ -141,7 +136,12 @@ class TextModelReader {
  public:
   TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, int threads,
                   const std::function<void(int)>& progress)
-      : m_(model), fileName_(fileName), file_(fileName), threads_(threads), progress_(progress) {}
+      : m_(model),
+        build_(model),
+        fileName_(fileName),
+        file_(fileName),
+        threads_(threads),
+        progress_(progress) {}
 
   void Read();
   int LineNumber() const noexcept { return file_.LineNumber(); }
@@ -195,11 +195,12 @@ class TextModelReader {
   void ReadSeries(int i);
   void ReportProgress();
   void ReadFilterSection();
-  void ReadFilterBlock(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b);
+  void ReadFilterBlock(int k);
   void ReadStateReducer();
   void ReadAuxiliaryReducer();
 
   TModeloSintetizadorBORX& m_;
+  ModelBuilder build_;
   const std::string& fileName_;
   TextFile file_;
   const int threads_;
@@ -214,10 +215,15 @@ class TextModelReader {
 void TextModelReader::Read() {
   try {
     ReadHeader();
-    m_.Deformers.SetLength(m_.SeriesCount);
     deformerLines_ = std::make_unique<DeformerLines>(threads_, sampleCount_, fileName_);
     for (int i = 0; i < m_.SeriesCount; ++i) ReadSeries(i);
     deformerLines_->Finish();
+    // A block cut short holds fewer lines than the rest of its file could:
+    // one of its lines must have failed.
+    for (const DeformerRow& row : m_.Deformers)
+      if (row.Length() < m_.StepCount)
+        throw Error(W("El archivo no puede contener las ") + Num(m_.StepCount) +
+                    W(" líneas de deformador de una serie"));
     Physical();  // the line after the last series block is ignored
     ReadFilterSection();
     ReadStateReducer();
@@ -257,15 +263,19 @@ void TextModelReader::ReadSeries(int i) {
   if (nameLine.empty())
     throw Error(W("El archivo termina donde se esperaba el nombre de la serie ") + Num(i + 1));
   NextParam(nameLine);
-  m_.SeriesNames.Append(std::string(NextParam(nameLine)));
+  std::string name(NextParam(nameLine));
   Physical();  // ignored
 
-  TDAOf_ddp_VectDeMuestras& row = m_.Deformers[i];
-  row.SetLength(m_.StepCount);
-  auto* slots = row.Data();
+  // A line that parses holds its samples, each a character and a separator
+  // (the file's last line may lack its line end): a block of more rows than
+  // the rest of the file can fill is never needed, and a lying count must
+  // not allocate it. The lines beyond are still parsed for their errors.
+  const std::size_t fit = (RemainingBytes() + 1) / (2 * static_cast<std::size_t>(sampleCount_)) + 1;
+  const int rows = static_cast<int>(std::min<std::size_t>(m_.StepCount, fit));
+  DeformerRow& row = build_.AddSeries(std::move(name), rows, sampleCount_);
   for (int j = 0; j < m_.StepCount; ++j) {
     const std::string_view line = Physical();
-    deformerLines_->Add(line, file_.LineNumber(), slots + j);
+    deformerLines_->Add(line, file_.LineNumber(), row, j);
     if (progress_ && (j & 1023) == 0) ReportProgress();
   }
   deformerLines_->Flush();
@@ -284,16 +294,11 @@ void TextModelReader::ReadFilterSection() {
     RequireAtLeast(filters, 1, W("El número de filtros").c_str());
     RequireLines(static_cast<long long>(filters) * (m_.SeriesCount + 6LL), "el número de filtros");
   }
-  if (filters == 1) {
-    ReadFilterBlock(m_.MatrixA, m_.MatrixB);
-    return;
-  }
-  m_.MatricesA.SetLength(filters);
-  m_.MatricesB.SetLength(filters);
-  for (int k = 0; k < filters; ++k) ReadFilterBlock(m_.MatricesA[k], m_.MatricesB[k]);
+  build_.SetFilterCount(filters);
+  for (int k = 0; k < filters; ++k) ReadFilterBlock(k);
 }
 
-void TextModelReader::ReadFilterBlock(std::unique_ptr<TMatR>& a, std::unique_ptr<TMatR>& b) {
+void TextModelReader::ReadFilterBlock(int k) {
   Physical();
   const int ncolsB = LabelledCount(Physical());
   RequireAtLeast(ncolsB, 0, "NCOLSB");
@@ -311,16 +316,14 @@ void TextModelReader::ReadFilterBlock(std::unique_ptr<TMatR>& a, std::unique_ptr
                 "las matrices del filtro");
   EmptyRows(rows, ncolsA);
   EmptyRows(rows, ncolsB);
-  a = std::make_unique<TMatR>(rows, ncolsA);
-  b = std::make_unique<TMatR>(rows, ncolsB);
+  const auto filter = build_.AddFilter(k, ncolsA, ncolsB);
   ncolsA_ = ncolsA;
-  m_.FilterOrder = ncolsA / rows;
   for (int i = 1; i <= rows; ++i) {
     line = Physical();
     for (int t = 0; t < 3; ++t) NextParam(line);
-    ReadReals(line, a->Row(i)->Data() + 1, ncolsA);
+    ReadReals(line, filter.A.Row(i)->Data() + 1, ncolsA);
     NextParam(line);
-    ReadReals(line, b->Row(i)->Data() + 1, ncolsB);
+    ReadReals(line, filter.B.Row(i)->Data() + 1, ncolsB);
   }
   Physical();
 }
@@ -335,11 +338,7 @@ void TextModelReader::ReadStateReducer() {
   RequireValues(static_cast<long long>(count) * (ncolsA_ + 3LL), "el reductor de estado");
   EmptyRows(count, ncolsA_);
   EmptyRows(ncolsA_, count);  // the reducer's inverse
-  m_.StateVarCount = count;
-  m_.DiscretisationCounts.SetLength(count);
-  m_.StateVarNames.SetLength(count);
-  m_.DiscretisationValues.SetLength(count);
-  m_.StateReducer = std::make_unique<TMatR>(count, ncolsA_);
+  build_.SetStateVariables(count, ncolsA_);
   for (int k = 1; k <= count; ++k) {
     std::string_view line = Physical();
     NextParam(line);
@@ -359,11 +358,9 @@ void TextModelReader::ReadStateReducer() {
     NextParam(line);
     std::vector<double> values;
     for (int v = 0; v < c; ++v) values.push_back(NextReal(line));
-    TDAofNReal& points = m_.DiscretisationValues[k - 1];
-    points.SetLength(c);
-    std::copy(values.begin(), values.end(), points.begin());
+    std::copy(values.begin(), values.end(), build_.Discretisation(k - 1, c));
   }
-  m_.BuildReducerInverse();
+  build_.Finish();
   ReadAuxiliaryReducer();
 }
 
@@ -375,11 +372,10 @@ void TextModelReader::ReadAuxiliaryReducer() {
   RequireAtLeast(rows, 0, W("El número de filas de Raux").c_str());
   RequireValues(static_cast<long long>(rows) * (ncolsA_ + 1LL), "Raux");
   EmptyRows(rows, ncolsA_);
-  m_.Raux = std::make_unique<TMatR>(rows, ncolsA_);
-  m_.RauxRowCount = rows;
+  TMatR& raux = build_.SetAuxiliaryReducer(rows, ncolsA_);
   for (int k = 1; k <= rows; ++k) {
     line = NonEmpty();
-    ReadReals(line, m_.Raux->Row(k)->Data() + 1, ncolsA_);
+    ReadReals(line, raux.Row(k)->Data() + 1, ncolsA_);
   }
 }
 

@@ -18,7 +18,8 @@ namespace borx {
 
 class TextFile;
 
-using TDAOf_ddp_VectDeMuestras = TDynArray<std::unique_ptr<Tf_ddp_VectDeMuestras>>;
+// The deformers of one series, in one block (numeric/fddp.hpp).
+using TDAOf_ddp_VectDeMuestras = DeformerRow;
 using TMatOf_ddp_VectDeMuestras = TDynArray<TDAOf_ddp_VectDeMuestras>;
 using TDAofDAofNReal = TDynArray<TDAofNReal>;
 
@@ -76,6 +77,12 @@ class TModeloSintetizadorBORX {
   // What the load got past, in the order met.
   const std::vector<LoadWarning>& Warnings() const noexcept { return warnings_; }
 
+  // The filters, however stored: one filter is MatrixA and MatrixB, several
+  // are MatricesA and MatricesB. Filter k in 0..FilterCount()-1.
+  int FilterCount() const noexcept { return MatrixA ? 1 : MatricesA.Length(); }
+  const TMatR& FilterA(int k) const { return MatrixA ? *MatrixA : *MatricesA[k]; }
+  const TMatR& FilterB(int k) const { return MatrixA ? *MatrixB : *MatricesB[k]; }
+
   int FormatVersion = 0;
   std::unique_ptr<TMatR> MatrixA;
   std::unique_ptr<TMatR> MatrixB;
@@ -111,8 +118,7 @@ class TModeloSintetizadorBORX {
   // Checks the state reducer's rows and builds ReducerInverse from it.
   void BuildReducerInverse();
 
-  friend class TextModelReader;
-  friend class CacheReader;
+  friend class ModelBuilder;
 
   bool loadedFromCache_ = false;
   std::vector<LoadWarning> warnings_;

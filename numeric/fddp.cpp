@@ -1,8 +1,12 @@
 #include "numeric/fddp.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "numeric/math01.hpp"
 #include "numeric/normaltable.hpp"
@@ -182,13 +186,119 @@ std::unique_ptr<TVectR> SortedAscending(std::unique_ptr<TVectR> samples) {
   return samples;
 }
 
+TVectR* SortedAscending(TVectR* row) {
+  row->Sort(true);
+  return row;
+}
+
 }  // namespace
 
 Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(std::unique_ptr<TVectR> samples,
                                              TMadreUniforme* source, int seed)
-    : Tf_ddp(source, 0.0, 0.0, 1.0, 1.0, seed), Samples(SortedAscending(std::move(samples))) {
+    : Tf_ddp(source, 0.0, 0.0, 1.0, 1.0, seed),
+      Samples(SortedAscending(std::move(samples)).release()) {
   XMin = Samples->Element(1);
   XMax = Samples->Element(Samples->N);
+}
+
+Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(TVectR* row)
+    : Tf_ddp(nullptr, 0.0, 0.0, 1.0, 1.0, 0), Samples(SortedAscending(row)) {
+  XMin = Samples->Element(1);
+  XMax = Samples->Element(Samples->N);
+}
+
+// --- DeformerRow -----------------------------------------------------------
+
+namespace {
+
+static_assert(alignof(Tf_ddp_VectDeMuestras) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+              sizeof(Tf_ddp_VectDeMuestras) % alignof(TVectR) == 0 &&
+              sizeof(TVectR) % alignof(double) == 0);
+
+std::size_t BytesPerStep(int samples) {
+  // Fits: samples + 1 was checked by the caller.
+  return sizeof(Tf_ddp_VectDeMuestras) + sizeof(TVectR) +
+         sizeof(double) * (static_cast<std::size_t>(samples) + 1) + sizeof(Tf_ddp_VectDeMuestras*);
+}
+
+}  // namespace
+
+DeformerRow::DeformerRow(int steps, int samples) {
+  if (steps < 0 || samples < 0) throw RangeError();
+  CheckedAdd(samples, 1);
+  std::size_t bytes;
+  if (__builtin_mul_overflow(static_cast<std::size_t>(steps), BytesPerStep(samples), &bytes) ||
+      bytes > PTRDIFF_MAX)
+    throw IntOverflowError();
+  storage_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
+  steps_ = steps;
+  samples_ = samples;
+  std::fill_n(At(), Steps(), nullptr);
+}
+
+DeformerRow::DeformerRow(DeformerRow&& other) noexcept
+    : storage_(std::move(other.storage_)),
+      steps_(std::exchange(other.steps_, 0)),
+      samples_(std::exchange(other.samples_, 0)) {}
+
+DeformerRow& DeformerRow::operator=(DeformerRow&& other) noexcept {
+  if (this != &other) {
+    Release();
+    storage_ = std::move(other.storage_);
+    steps_ = std::exchange(other.steps_, 0);
+    samples_ = std::exchange(other.samples_, 0);
+  }
+  return *this;
+}
+
+DeformerRow::~DeformerRow() { Release(); }
+
+double* DeformerRow::Samples() const noexcept {
+  return reinterpret_cast<double*>(storage_.get() +
+                                   Steps() * (sizeof(Tf_ddp_VectDeMuestras) + sizeof(TVectR)));
+}
+
+Tf_ddp_VectDeMuestras** DeformerRow::At() const noexcept {
+  return reinterpret_cast<Tf_ddp_VectDeMuestras**>(Samples() + Steps() * Stride());
+}
+
+bool DeformerRow::InBlock(const Tf_ddp_VectDeMuestras* d) const noexcept {
+  const auto* p = reinterpret_cast<const std::byte*>(d);
+  return p >= storage_.get() && p < DeformerAt(steps_);
+}
+
+void DeformerRow::Unmake(int j) noexcept {
+  Tf_ddp_VectDeMuestras*& d = At()[j];
+  if (d == nullptr) return;
+  if (InBlock(d)) {
+    std::destroy_at(d);
+    std::destroy_at(std::launder(reinterpret_cast<TVectR*>(VectorAt(j))));
+  } else {
+    std::default_delete<Tf_ddp_VectDeMuestras>()(d);
+  }
+  d = nullptr;
+}
+
+void DeformerRow::Release() noexcept {
+  if (!storage_) return;
+  for (int j = 0; j < steps_; ++j) Unmake(j);
+  storage_.reset();
+}
+
+void DeformerRow::Make(int j) {
+  double* row = Row(j);
+  row[0] = 0.0;
+  // Placement in the block (the constructors are private to it). A view
+  // needs no release: a deformer that fails (no samples) leaves the step
+  // unmade.
+  TVectR* v = ::new (VectorAt(j)) TVectR(samples_, row);
+  At()[j] = ::new (DeformerAt(j)) Tf_ddp_VectDeMuestras(v);
+}
+
+void DeformerRow::Adopt(int j, std::unique_ptr<Tf_ddp_VectDeMuestras> deformer) {
+  if (j < 0 || j >= steps_) throw RangeError();
+  Unmake(j);
+  At()[j] = deformer.release();
 }
 
 int Tf_ddp_VectDeMuestras::LocateSample(double x) const {

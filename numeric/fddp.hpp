@@ -7,9 +7,11 @@
 
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <memory>
 
 #include "numeric/matreal.hpp"
+#include "platform/errors.hpp"
 
 namespace borx {
 
@@ -127,8 +129,16 @@ class Tf_ddp_VectDeMuestras final : public Tf_ddp {
   // ascending in place and spans XMin..XMax = S[1]..S[N].
   Tf_ddp_VectDeMuestras(std::unique_ptr<TVectR> samples, TMadreUniforme* source, int seed);
 
-  // The sorted samples, owned; never changed after construction.
-  const std::unique_ptr<const TVectR> Samples;
+  // Frees the samples the distribution owns; a view of a model's row is the
+  // row's block's to free, with the block.
+  struct SamplesDeleter {
+    void operator()(const TVectR* v) const noexcept {
+      if (!v->IsView()) std::default_delete<const TVectR>()(v);
+    }
+  };
+
+  // The sorted samples; never changed after construction.
+  const std::unique_ptr<const TVectR, SamplesDeleter> Samples;
 
   // The index of x among the samples, 0..N: 0 below S[1]; otherwise the last
   // index whose sample is <= x, or, when samples equal x, the middle of
@@ -145,6 +155,84 @@ class Tf_ddp_VectDeMuestras final : public Tf_ddp {
   // (extrapolated below S[1] for -1 < t < 0); S[1] for t <= -1 and S[N] for
   // t >= N - 1 (infinite p included). A NaN p is the range error.
   double Quantile(double p) override;
+
+ private:
+  friend class DeformerRow;
+  // Over a view of a model's row: no source of its own until a draw needs
+  // one, seed 0, as the model's readers create their deformers.
+  explicit Tf_ddp_VectDeMuestras(TVectR* row);
+};
+
+// The deformers of one series: the samples of all its steps in one block of
+// Length() rows of SampleCount() + 1 doubles each (element 0, then elements
+// 1..N, ascending once the step's deformer is made), and the deformers and
+// their sample vectors, views of those rows, in arrays of the same block. So
+// a series costs one allocation and one free, whatever its steps. Moving a
+// row moves the block's ownership; nothing in the block moves. A deformer
+// made on its own, with its own samples, may be adopted into a step instead.
+class DeformerRow {
+ public:
+  DeformerRow() = default;
+  // Room for steps rows of samples samples; no deformer is made yet, and
+  // the rows hold nothing defined until written. Negative sizes are the
+  // range error; a block beyond the address space, the integer-overflow
+  // error.
+  DeformerRow(int steps, int samples);
+  DeformerRow(DeformerRow&& other) noexcept;
+  DeformerRow& operator=(DeformerRow&& other) noexcept;
+  ~DeformerRow();
+
+  int Length() const noexcept { return steps_; }
+  int SampleCount() const noexcept { return samples_; }
+
+  // The SampleCount() + 1 doubles of step j, element 0 first: elements
+  // 1..N are to be written before Make(j). Unchecked.
+  double* Row(int j) noexcept { return Samples() + static_cast<std::size_t>(j) * Stride(); }
+  // Makes step j's deformer over its row: element 0 := 0.0, the samples
+  // sorted ascending in place. Once per step; different steps may be made
+  // on different threads at once.
+  void Make(int j);
+
+  // Puts a deformer made on its own into step j, in place of the step's
+  // own; the row frees it. j outside 0..Length()-1 is the range error.
+  void Adopt(int j, std::unique_ptr<Tf_ddp_VectDeMuestras> deformer);
+
+  // Step j's deformer; nullptr while it is not made. j outside
+  // 0..Length()-1 is the range error.
+  Tf_ddp_VectDeMuestras* operator[](int j) {
+    if (j < 0 || j >= steps_) throw RangeError();
+    return At()[j];
+  }
+  const Tf_ddp_VectDeMuestras* operator[](int j) const {
+    if (j < 0 || j >= steps_) throw RangeError();
+    return At()[j];
+  }
+
+  // The block of samples: step j's row starts at SampleData() + j *
+  // (SampleCount() + 1).
+  const double* SampleData() const noexcept { return Samples(); }
+
+ private:
+  std::size_t Stride() const noexcept { return static_cast<std::size_t>(samples_) + 1; }
+  std::size_t Steps() const noexcept { return static_cast<std::size_t>(steps_); }
+  std::byte* DeformerAt(int j) const noexcept {
+    return storage_.get() + static_cast<std::size_t>(j) * sizeof(Tf_ddp_VectDeMuestras);
+  }
+  std::byte* VectorAt(int j) const noexcept {
+    return storage_.get() + Steps() * sizeof(Tf_ddp_VectDeMuestras) +
+           static_cast<std::size_t>(j) * sizeof(TVectR);
+  }
+  double* Samples() const noexcept;
+  // Each step's deformer: in the block, adopted, or nullptr.
+  Tf_ddp_VectDeMuestras** At() const noexcept;
+  bool InBlock(const Tf_ddp_VectDeMuestras* d) const noexcept;
+  void Unmake(int j) noexcept;
+  void Release() noexcept;
+
+  // Deformers, vectors, samples, then a deformer pointer per step.
+  std::unique_ptr<std::byte[]> storage_;
+  int steps_ = 0;
+  int samples_ = 0;
 };
 
 // The uniform distribution on [0, 1) and the random number generator:

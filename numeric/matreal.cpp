@@ -106,6 +106,13 @@ TVectR::TVectR(int n) : N(n) {
   values_ = std::make_unique<double[]>(static_cast<std::size_t>(length));
 }
 
+TVectR::TVectR(int n, double* storage) noexcept : N(n), view_(true), values_(storage) {}
+
+TVectR::~TVectR() {
+  // A view's storage is freed with its block.
+  if (view_) static_cast<void>(values_.release());
+}
+
 TVectR::TVectR(const TVectR& other) : N(other.N) {
   const auto length = static_cast<std::size_t>(N) + 1;
   values_ = std::make_unique_for_overwrite<double[]>(length);

@@ -16,10 +16,13 @@ namespace borx {
 // the range error. Loops whose indices are proven in range may read the
 // storage through Data()/Values() unchecked.
 //
-// The storage is one heap block of N + 1 doubles; the object itself is 16
-// bytes. A vector has identity (the documented objects are created and freed,
-// never assigned): it can be copied into a new vector but not assigned, and
-// it is usually held through std::unique_ptr.
+// The storage is one heap block of N + 1 doubles, or, for a view, N + 1
+// doubles of a larger block that the vector does not own (the model keeps all
+// samples of a series in one block; see DeformerRow). The object itself is
+// 16 bytes either way. A vector has identity (the documented objects are
+// created and freed, never assigned): it can be copied into a new vector
+// (which owns its copy) but not assigned, and it is usually held through
+// std::unique_ptr.
 class TVectR final {
  public:
   // N := n with n + 1 elements, all 0.0. n + 1 overflowing is the
@@ -28,11 +31,16 @@ class TVectR final {
   // A new vector with the same N and a copy of all N + 1 elements.
   TVectR(const TVectR& other);
   TVectR& operator=(const TVectR&) = delete;
-  ~TVectR() = default;
+  ~TVectR();
 
   // The number of elements.
   const int N;
 
+ private:
+  // Set for a view: the storage is someone else's.
+  const bool view_ = false;
+
+ public:
   double Element(int k) const;
   void SetElement(int k, double x);
   // Elements 1..N := 0.0 (element 0 is left alone).
@@ -74,8 +82,15 @@ class TVectR final {
   double* Data() noexcept { return values_.get(); }
   // The N + 1 stored elements, for the array-range operations below.
   std::span<const double> Values() const noexcept;
+  // Whether the storage belongs to a block the vector does not own.
+  bool IsView() const noexcept { return view_; }
 
  private:
+  friend class DeformerRow;
+  // A view of the n + 1 doubles at storage, which stay the caller's and
+  // must outlive the vector. Only the blocks of rows make views.
+  TVectR(int n, double* storage) noexcept;
+
   std::unique_ptr<double[]> values_;
 };
 

@@ -36,11 +36,11 @@ std::string OutputFolder() {
 // The statistics of a clearness-index series whose values swing through the day.
 const ProfileStatistics& Statistics() {
   static const ProfileStatistics st = [] {
-    TDAOf_ddp_VectDeMuestras d(kHoursPerYear);
+    TDAOf_ddp_VectDeMuestras d(kHoursPerYear, 3);
     for (int j = 0; j < kHoursPerYear; ++j) {
-      auto v = std::make_unique<TVectR>(3);
-      for (int k = 1; k <= 3; ++k) v->SetElement(k, 0.2 * k + 0.15 * std::sin(j * 0.26));
-      d[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+      double* row = d.Row(j);
+      for (int k = 1; k <= 3; ++k) row[k] = 0.2 * k + 0.15 * std::sin(j * 0.26);
+      d.Make(j);
     }
     return ProfileStatistics("KTM_1", d);
   }();

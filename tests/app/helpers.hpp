@@ -9,14 +9,15 @@
 
 namespace borx::test {
 
-// T deformers whose samples are f(step, k) for k = 1..S (step 1-based).
+// T deformers whose samples are f(step, k) for k = 1..S (step 1-based), in
+// one block as a model holds them.
 inline TDAOf_ddp_VectDeMuestras MakeDeformers(int steps, int samples,
                                               const std::function<double(int, int)>& f) {
-  TDAOf_ddp_VectDeMuestras d(steps);
+  TDAOf_ddp_VectDeMuestras d(steps, samples);
   for (int j = 1; j <= steps; ++j) {
-    auto v = std::make_unique<TVectR>(samples);
-    for (int k = 1; k <= samples; ++k) v->SetElement(k, f(j, k));
-    d[j - 1] = std::make_unique<Tf_ddp_VectDeMuestras>(std::move(v), nullptr, 0);
+    double* row = d.Row(j - 1);
+    for (int k = 1; k <= samples; ++k) row[k] = f(j, k);
+    d.Make(j - 1);
   }
   return d;
 }

@@ -78,7 +78,8 @@ TEST(Profiles, SeriesTheReportCannotSummariseAreRefused) {
                    W("La serie KTM_1: tiene 8759 pasos y el informe necesita al menos 8760 (un año "
                      "horario)"));
   auto uneven = test::MakeDeformers(8760, 4, [](int, int k) { return k; });
-  uneven[4999] = std::make_unique<Tf_ddp_VectDeMuestras>(std::make_unique<TVectR>(3), nullptr, 0);
+  uneven.Adopt(4999,
+               std::make_unique<Tf_ddp_VectDeMuestras>(std::make_unique<TVectR>(3), nullptr, 0));
   EXPECT_THROW_MSG(ProfileStatistics("v", uneven), Error,
                    W("La serie v: el deformador del paso 5000 tiene 3 muestras y el primero 4"));
 }

@@ -53,9 +53,11 @@ std::vector<Segment> GridLines(const RecordingSurface& s) {
 class DailyChart : public ::testing::Test {
  protected:
   static ProfileStatistics FlatYear() {
-    TDAOf_ddp_VectDeMuestras d(kHoursPerYear);
-    for (int j = 0; j < kHoursPerYear; ++j)
-      d[j] = std::make_unique<Tf_ddp_VectDeMuestras>(std::make_unique<TVectR>(1), nullptr, 0);
+    TDAOf_ddp_VectDeMuestras d(kHoursPerYear, 1);
+    for (int j = 0; j < kHoursPerYear; ++j) {
+      d.Row(j)[1] = 0.0;
+      d.Make(j);
+    }
     return ProfileStatistics("KTM_1", d);
   }
   std::unique_ptr<TGrafico> MakeChart() {

@@ -1,0 +1,54 @@
+#include "model/modelbuilder.hpp"
+
+#include <memory>
+#include <utility>
+
+namespace borx {
+
+DeformerRow& ModelBuilder::AddSeries(std::string name, int steps, int samples) {
+  if (m_.Deformers.Length() < m_.SeriesCount) m_.Deformers.SetLength(m_.SeriesCount);
+  const int i = m_.SeriesNames.Length();
+  DeformerRow& row = m_.Deformers[i];
+  row = DeformerRow(steps, samples);
+  m_.SeriesNames.Append(std::move(name));
+  return row;
+}
+
+void ModelBuilder::SetFilterCount(int count) {
+  if (count == 1) return;
+  m_.MatricesA.SetLength(count);
+  m_.MatricesB.SetLength(count);
+}
+
+ModelBuilder::FilterPair ModelBuilder::AddFilter(int k, int ncolsA, int ncolsB) {
+  const bool one = m_.MatricesA.Empty();
+  std::unique_ptr<TMatR>& a = one ? m_.MatrixA : m_.MatricesA[k];
+  std::unique_ptr<TMatR>& b = one ? m_.MatrixB : m_.MatricesB[k];
+  const int rows = m_.SeriesCount;
+  a = std::make_unique<TMatR>(rows, ncolsA);
+  b = std::make_unique<TMatR>(rows, ncolsB);
+  m_.FilterOrder = ncolsA / rows;
+  return {*a, *b};
+}
+
+void ModelBuilder::SetStateVariables(int count, int ncols) {
+  m_.StateVarCount = count;
+  m_.DiscretisationCounts.SetLength(count);
+  m_.StateVarNames.SetLength(count);
+  m_.DiscretisationValues.SetLength(count);
+  m_.StateReducer = std::make_unique<TMatR>(count, ncols);
+}
+
+double* ModelBuilder::Discretisation(int k, int c) {
+  TDAofNReal& points = m_.DiscretisationValues[k];
+  points.SetLength(c);
+  return points.Data();
+}
+
+TMatR& ModelBuilder::SetAuxiliaryReducer(int rows, int ncols) {
+  m_.Raux = std::make_unique<TMatR>(rows, ncols);
+  m_.RauxRowCount = rows;
+  return *m_.Raux;
+}
+
+}  // namespace borx
