@@ -46,7 +46,8 @@ std::string FsBytes(const py::handle& path) {
   const py::object fspath = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
   if (!fspath) throw py::error_already_set();
   if (PyBytes_Check(fspath.ptr())) return fspath.cast<std::string>();
-  const py::object bytes = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fspath.ptr()));
+  const py::object bytes =
+      py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fspath.ptr()));
   if (!bytes) throw py::error_already_set();
   return bytes.cast<std::string>();
 }
@@ -173,7 +174,18 @@ class Model {
   Model(std::string path, std::unique_ptr<const TModeloSintetizadorBORX> model)
       : path_(std::move(path)), m_(std::move(model)) {
     names_.reserve(static_cast<std::size_t>(m_->SeriesCount));
-    for (int i = 0; i < m_->SeriesCount; ++i) names_.push_back(Cp1252ToUtf8(m_->SeriesNames[i]));
+    for (int i = 0; i < m_->SeriesCount; ++i) {
+      names_.push_back(Cp1252ToUtf8(m_->SeriesNames[i]));
+      const TDAOf_ddp_VectDeMuestras& row = m_->Deformers[i];
+      const std::size_t stride = static_cast<std::size_t>(row.SampleCount()) + 1;
+      bool inBlock = true;
+      for (int j = 0; j < row.Length() && inBlock; ++j)
+        inBlock =
+            row[j] != nullptr &&
+            row[j]->Samples->Data() == row.SampleData() + static_cast<std::size_t>(j) * stride &&
+            row[j]->Samples->N == row.SampleCount();
+      inBlock_.push_back(inBlock);
+    }
   }
 
   const TModeloSintetizadorBORX& M() const noexcept { return *m_; }
@@ -182,7 +194,24 @@ class Model {
 
   int SampleCount() const {
     if (m_->SeriesCount == 0 || m_->Deformers[0].Length() == 0) return 0;
-    return m_->Deformers[0][0]->Samples->N;
+    return m_->Deformers[0].SampleCount();
+  }
+
+  // Whether every step of series i has its samples in the series' block, as
+  // the readers make them (a deformer adopted from elsewhere has its own).
+  bool InBlock(int i) const noexcept { return inBlock_[static_cast<std::size_t>(i)]; }
+
+  // The samples of series i gathered step by step from their deformers.
+  py::array CopyOfSamples(int i) const {
+    const TDAOf_ddp_VectDeMuestras& row = m_->Deformers[i];
+    const int n = row.SampleCount();
+    py::array_t<double> a({row.Length(), n});
+    auto out = a.mutable_unchecked<2>();
+    for (int j = 0; j < row.Length(); ++j) {
+      const TVectR& v = *row[j]->Samples;
+      for (int k = 1; k <= n; ++k) out(j, k - 1) = v.Element(k);
+    }
+    return a;
   }
 
   // The series given by index (negative from the end) or by name (the
@@ -197,8 +226,9 @@ class Model {
     const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(series.ptr()));
     if (!index) {
       PyErr_Clear();
-      throw py::type_error("a series is an int or a str, not " +
-                           py::str(py::type::handle_of(series).attr("__name__")).cast<std::string>());
+      throw py::type_error(
+          "a series is an int or a str, not " +
+          py::str(py::type::handle_of(series).attr("__name__")).cast<std::string>());
     }
     long long i = index.cast<long long>();
     const long long count = m_->SeriesCount;
@@ -212,12 +242,8 @@ class Model {
   py::list Filters() const {
     if (filters_.is_none()) {
       py::list list;
-      if (m_->MatrixA) {
-        list.append(py::make_tuple(MatrixArray(*m_->MatrixA), MatrixArray(*m_->MatrixB)));
-      } else {
-        for (int k = 0; k < m_->MatricesA.Length(); ++k)
-          list.append(py::make_tuple(MatrixArray(*m_->MatricesA[k]), MatrixArray(*m_->MatricesB[k])));
-      }
+      for (int k = 0; k < m_->FilterCount(); ++k)
+        list.append(py::make_tuple(MatrixArray(m_->FilterA(k)), MatrixArray(m_->FilterB(k))));
       filters_ = std::move(list);
     }
     return py::list(filters_);  // a new list of the same arrays
@@ -256,6 +282,7 @@ class Model {
   std::string path_;  // as given, in the file system's bytes
   std::unique_ptr<const TModeloSintetizadorBORX> m_;
   std::vector<std::string> names_;  // UTF-8
+  std::vector<bool> inBlock_;
   // Built on first use; arrays of an unchanging model.
   mutable py::object filters_ = py::none();
   mutable py::object stateVariables_ = py::none();
@@ -263,24 +290,24 @@ class Model {
 };
 
 // The samples of one series: shape (steps, samples), each row the step's
-// ascending samples.
-// Until the one-block sample storage of #19 is in, this is a read-only copy;
-// it becomes a view of the block then.
+// ascending samples. A read-only view of the series' block (rows of element
+// 0 and then the samples, so the view skips element 0), which keeps the
+// model alive through its base.
 py::array Samples(const py::object& self, const py::handle& series) {
   const Model& model = self.cast<const Model&>();
   const int i = model.SeriesIndex(series);
   const TDAOf_ddp_VectDeMuestras& row = model.M().Deformers[i];
-  const int steps = row.Length();
-  const int n = steps > 0 ? row[0]->Samples->N : model.SampleCount();
-  py::array_t<double> a({steps, n});
-  auto out = a.mutable_unchecked<2>();
-  for (int j = 0; j < steps; ++j) {
-    const TVectR& v = *row[j]->Samples;
-    for (int k = 1; k <= n; ++k) out(j, k - 1) = v.Element(k);
-  }
-  py::array result = std::move(a);
-  MakeReadOnly(result);
-  return result;
+  const py::ssize_t steps = row.Length();
+  const py::ssize_t n = row.SampleCount();
+  constexpr auto kDouble = static_cast<py::ssize_t>(sizeof(double));
+  py::array a;
+  if (steps > 0 && model.InBlock(i))
+    a = py::array(py::dtype::of<double>(), {steps, n}, {(n + 1) * kDouble, kDouble},
+                  row.SampleData() + 1, self);
+  else
+    a = model.CopyOfSamples(i);
+  MakeReadOnly(a);
+  return a;
 }
 
 // One of the three profile curves, as the columns of an array.
@@ -292,7 +319,7 @@ py::array ProfileColumns(const TVectR& mean, const TVectR& pe20, const TVectR& p
     out(p - 1, 1) = pe20.Element(p);
     out(p - 1, 2) = pe80.Element(p);
   }
-  return std::move(a);
+  return a;
 }
 
 py::dict Profiles(const Model& model, const py::handle& series) {
@@ -390,8 +417,7 @@ PYBIND11_MODULE(_borx, mod) {
       "expression evaluator. Import borx, not this module.";
   mod.attr("__version__") = BORX_VERSION;
 
-  py::class_<StateVariable>(mod, "StateVariable",
-                            "A state variable of the model's state reducer.")
+  py::class_<StateVariable>(mod, "StateVariable", "A state variable of the model's state reducer.")
       .def_readonly("name", &StateVariable::name, "The variable's name (str).")
       .def_readonly("discretisation", &StateVariable::discretisation,
                     "Its discretisation points, a read-only float64 array.")
