@@ -180,3 +180,9 @@ def test_cache_false_does_not_read_a_newer_cache(tmp_path, small_model):
 def test_a_model_is_not_made_directly():
     with pytest.raises(TypeError):
         borx.Model()
+
+
+def test_the_module_loads_no_toolkit():
+    with open("/proc/self/maps") as maps:
+        libraries = {line.split()[-1] for line in maps if ".so" in line}
+    assert not [lib for lib in libraries if "libQt" in lib]
