@@ -412,6 +412,9 @@ double Evaluate(const std::string& text, const std::string& decimal) {
 
 PYBIND11_MODULE(_borx, mod) {
   using namespace borx::python;
+  // The docstrings begin with their own signatures, in Python's terms.
+  py::options options;
+  options.disable_function_signatures();
   mod.doc() =
       "The extension of the borx package: models, their samples as numpy views, the "
       "expression evaluator. Import borx, not this module.";

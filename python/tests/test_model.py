@@ -1,6 +1,7 @@
 """A loaded model's fields, samples and matrices against values known from
 the model text."""
 
+import ctypes
 import gc
 import os
 import pathlib
@@ -186,3 +187,34 @@ def test_the_module_loads_no_toolkit():
     with open("/proc/self/maps") as maps:
         libraries = {line.split()[-1] for line in maps if ".so" in line}
     assert not [lib for lib in libraries if "libQt" in lib]
+
+
+class MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+        "fordblks", "keepcost")]
+
+
+def heap_in_use():
+    """Bytes the C library's allocator has handed out and not had back."""
+    libc = ctypes.CDLL(None)
+    libc.mallinfo2.restype = MallInfo2
+    info = libc.mallinfo2()
+    return info.uordblks + info.hblkhd
+
+
+def test_a_model_is_freed_with_its_last_view(example_path):
+    gc.collect()
+    before = heap_in_use()
+    m = borx.load(example_path, cache=False)
+    size = len(m.series_names) * m.step_count * (m.sample_count + 1) * 8
+    if heap_in_use() - before < size:
+        pytest.skip("the allocator's figures do not show the model (a sanitizer's allocator)")
+    view = m.samples(0)
+    m.profiles(0), m.filters, m.state_variables, repr(m)
+    del m
+    gc.collect()
+    assert heap_in_use() - before >= size  # the view keeps the model
+    del view
+    gc.collect()
+    assert heap_in_use() - before < size / 10
