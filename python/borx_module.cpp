@@ -426,10 +426,13 @@ PYBIND11_MODULE(_borx, mod) {
                     "Its discretisation points, a read-only float64 array.")
       .def_readonly("reducer_row", &StateVariable::reducer_row,
                     "Its row of the state reducer, a read-only float64 array.")
-      .def("__repr__", [](const StateVariable& v) {
-        return py::str("StateVariable(name={!r}, discretisation={!r}, reducer_row={!r})")
-            .format(v.name, v.discretisation, v.reducer_row);
-      });
+      .def(
+          "__repr__",
+          [](const StateVariable& v) {
+            return py::str("StateVariable(name={!r}, discretisation={!r}, reducer_row={!r})")
+                .format(v.name, v.discretisation, v.reducer_row);
+          },
+          "The variable's name and arrays.");
 
   py::class_<Model>(mod, "Model",
                     "A loaded BORX model. Made by borx.load(); it does not change after the "
@@ -487,11 +490,14 @@ PYBIND11_MODULE(_borx, mod) {
            "clearness-index series, whose name holds 'KTM_', daily means otherwise). The\n"
            "columns are the expected value, PE 20 % and PE 80 %, the numbers of the report's\n"
            "CSV files. Raises ModelError for a series of less than a year (8760 steps).")
-      .def("__repr__", [](const Model& m) {
-        std::string text = m.Summary();
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        return FsText(text);
-      });
+      .def(
+          "__repr__",
+          [](const Model& m) {
+            std::string text = m.Summary();
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            return FsText(text);
+          },
+          "The summary that `borx-explorer info` prints.");
 
   mod.def("load", &Load, py::arg("path"), py::kw_only(), py::arg("cache") = true,
           py::arg("threads") = 0,

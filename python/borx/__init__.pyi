@@ -46,6 +46,7 @@ class StateVariable:
     @property
     def reducer_row(self) -> _Array:
         """Its row of the state reducer (read-only)."""
+    def __repr__(self) -> str: ...
 
 class Model:
     """A loaded BORX model, made by load(); it does not change after the load."""

@@ -124,6 +124,7 @@ def test_a_text_read_and_a_cache_read_look_alike(tmp_path, lines, reducer, raux)
     # 16-bit codes: within 1.5 steps of (largest - smallest) / 65000.
     for i in range(2):
         s, c = from_text.samples(i), from_cache.samples(i)
+        assert c.base is from_cache and not c.flags.owndata  # decoded into the block
         step = (s[:, -1] - s[:, 0]) / 65000
         assert np.all(np.abs(s - c) <= 1.5 * step[:, None] + 1e-12)
 
