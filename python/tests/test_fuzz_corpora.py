@@ -41,7 +41,8 @@ def touch_everything(m):
         assert x is None or x.size > 0
 
 
-@pytest.mark.parametrize("path", corpus("textreader"), ids=lambda p: p.name)
+@pytest.mark.parametrize("path", corpus("textreader") + corpus("roundtrip"),
+                         ids=lambda p: f"{p.parent.name}/{p.name}")
 def test_text_corpus(tmp_path, path):
     model = write_model(tmp_path / "m.txt", path.read_bytes())
     try:
@@ -69,3 +70,36 @@ def test_cache_corpus(tmp_path, path):
         assert ("byte " in str(w.message)) == (w.message.offset is not None)
     else:
         assert caught == []
+
+
+@pytest.mark.parametrize("path", corpus("roundtrip"), ids=lambda p: p.name)
+def test_round_trip_corpus_reads_back_from_its_cache(tmp_path, path):
+    text = write_model(tmp_path / "m.txt", path.read_bytes())
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", borx.CacheWarning)
+            first = borx.load(text)
+    except borx.ModelError:
+        return
+    if not (tmp_path / "m.bin").exists():
+        return  # the cache could not be written; the warning said so
+    set_times(text, tmp_path / "m.bin")
+    again = borx.load(text)
+    assert again.source == "cache"
+    assert again.series_names == first.series_names
+    assert [(a.tolist(), b.tolist()) for a, b in again.filters] == [
+        (a.tolist(), b.tolist()) for a, b in first.filters]
+    assert again.samples(0).shape == first.samples(0).shape
+
+
+@pytest.mark.parametrize("path", corpus("evaluator"), ids=lambda p: p.name)
+def test_evaluator_corpus(path):
+    text = path.read_bytes().decode("cp1252", errors="replace")
+    for decimal in ".,":
+        try:
+            value = borx.evaluate(text, decimal=decimal)
+        except borx.ExpressionError as e:
+            assert e.kind in {"conversion", "range"} or e.kind.startswith("float_")
+            assert e.position is None or e.position >= 1
+        else:
+            assert value == value  # never a NaN
