@@ -45,11 +45,15 @@ py::str FsText(const std::string& bytes) {
 std::string FsBytes(const py::handle& path) {
   const py::object fspath = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
   if (!fspath) throw py::error_already_set();
-  if (PyBytes_Check(fspath.ptr())) return fspath.cast<std::string>();
-  const py::object bytes =
-      py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fspath.ptr()));
-  if (!bytes) throw py::error_already_set();
-  return bytes.cast<std::string>();
+  py::object bytes = fspath;
+  if (!PyBytes_Check(fspath.ptr())) {
+    bytes = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fspath.ptr()));
+    if (!bytes) throw py::error_already_set();
+  }
+  std::string name = bytes.cast<std::string>();
+  // The file system would see the name up to the first NUL only.
+  if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return name;
 }
 
 py::str Utf8(const std::string& utf8) { return py::str(utf8); }
@@ -87,8 +91,9 @@ const char* KindName(const Error& e) {
 
 // The OSError of errno (FileNotFoundError, PermissionError, ...) for a file.
 [[noreturn]] void RaiseErrno(int err, const std::string& file) {
-  errno = err;
-  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, FsText(file).ptr());
+  const py::str name = FsText(file);
+  errno = err;  // last: making the name may have changed it
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
   throw py::error_already_set();
 }
 

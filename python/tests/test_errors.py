@@ -148,6 +148,8 @@ def test_bad_arguments(small_model, threads):
         borx.load(small_model, False)  # cache is keyword-only
     with pytest.raises(TypeError):
         borx.load(12)
+    with pytest.raises(ValueError):
+        borx.load(str(small_model) + "\0.txt")  # not the file before the NUL
 
 
 EVALUATE = [
