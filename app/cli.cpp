@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 
 #include "app/messages.hpp"
@@ -148,6 +149,16 @@ void PrintError(std::ostream& err, const ErrorDescription& d) {
 
 void PrintError(std::ostream& err, const std::exception& e) { PrintError(err, Describe(e)); }
 
+// The last model of a command is not freed: the process exits right after,
+// which returns its memory at once. It stays reachable from here, so a leak
+// check does not count it; the next command run in this process (the tests
+// run many) frees it.
+void KeepUntilExit(std::unique_ptr<TModeloSintetizadorBORX> model) {
+  static TModeloSintetizadorBORX* kept = nullptr;
+  const std::unique_ptr<TModeloSintetizadorBORX> previous(kept);
+  kept = model.release();
+}
+
 // A report's error names the model, and the series where there is one; an
 // error in a file the report wrote names that file in its message.
 void PrintReportError(std::ostream& err, const std::string& model, const Error& e) {
@@ -182,9 +193,10 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   LoadOptions load;
   if (a.IsSet(kNoCache)) load.Cache = CachePolicy::TextOnly;
   try {
-    TModeloSintetizadorBORX m(models[0], load);
-    PrintWarnings(err, m);
-    WriteModelSummary(out, models[0], m);
+    auto m = std::make_unique<TModeloSintetizadorBORX>(models[0], load);
+    PrintWarnings(err, *m);
+    WriteModelSummary(out, models[0], *m);
+    KeepUntilExit(std::move(m));
     return 0;
   } catch (Error& e) {
     e.SetLocation(models[0], 0);
@@ -287,7 +299,8 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       } else if (!quiet) {
         err << "borx-explorer: loading " << Printable(path) << '\n';
       }
-      TModeloSintetizadorBORX m(path, modelLoad);
+      auto model = std::make_unique<TModeloSintetizadorBORX>(path, modelLoad);
+      const TModeloSintetizadorBORX& m = *model;
       loaded = true;
       if (modelLoad.Progress) err << '\n';
       PrintWarnings(err, m);
@@ -310,6 +323,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       RunSeriesReport(m, perModel);
       out << Printable(path) << ": " << 2 * m.SeriesCount << " charts written to "
           << Printable(options.Folder) << '\n';
+      if (&path == &models.back()) KeepUntilExit(std::move(model));
     } catch (Error& e) {
       if (!quiet && errIsTerminal && !loaded) err << '\n';  // end the percentage line
       e.SetLocation(path, 0);

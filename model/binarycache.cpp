@@ -240,15 +240,24 @@ void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_
     if (!std::isfinite(scale) || !std::isfinite(offset))
       BadAt(at, "escala o desplazamiento no finito");
     double* x = row.Row(j) + 1;
-    bool finite = true;
+    // code * scale + offset is monotonic in the code (rounding is): the
+    // samples are all finite when those of the least and the greatest code
+    // are. Ascending codes under a positive scale decode ascending, equal
+    // codes to equal bits and zero never to -0.0: the deformer need not
+    // sort them.
+    int lo = INT16_MAX, hi = INT16_MIN, descents = 0, last = INT16_MIN;
     for (int k = 0; k < samples; ++k) {
       std::int16_t code;
       std::memcpy(&code, p + 16 + 2 * k, 2);
       x[k] = code * scale + offset;
-      finite &= std::isfinite(x[k]);
+      lo = std::min<int>(lo, code);
+      hi = std::max<int>(hi, code);
+      descents += code < last;
+      last = code;
     }
-    if (!finite) BadAt(at, "muestra no finita");
-    row.Make(j);
+    if (!std::isfinite(lo * scale + offset) || !std::isfinite(hi * scale + offset))
+      BadAt(at, "muestra no finita");
+    row.Make(j, scale > 0 && descents == 0);
   }
 }
 

@@ -83,6 +83,12 @@ class Tf_ddp {
   static constexpr int kNoPendingSource = INT_MIN;
   mutable int pendingSeed_ = kNoPendingSource;
 
+  friend class DeformerRow;
+  // Sources created at a draw or reseeding so far, by any distribution: a
+  // row that sees the count unchanged since it was made knows that none of
+  // its deformers holds one.
+  static unsigned long long SourcesCreatedLate() noexcept;
+
  public:
   double Step = 0.0;
   double AreaAtMin = 0.0;
@@ -159,8 +165,9 @@ class Tf_ddp_VectDeMuestras final : public Tf_ddp {
  private:
   friend class DeformerRow;
   // Over a view of a model's row: no source of its own until a draw needs
-  // one, seed 0, as the model's readers create their deformers.
-  explicit Tf_ddp_VectDeMuestras(TVectR* row);
+  // one, seed 0, as the model's readers create their deformers. An ordered
+  // row (see DeformerRow::Make) is not sorted again.
+  Tf_ddp_VectDeMuestras(TVectR* row, bool ordered);
 };
 
 // The deformers of one series: the samples of all its steps in one block of
@@ -190,8 +197,10 @@ class DeformerRow {
   double* Row(int j) noexcept { return Samples() + static_cast<std::size_t>(j) * Stride(); }
   // Makes step j's deformer over its row: element 0 := 0.0, the samples
   // sorted ascending in place. Once per step; different steps may be made
-  // on different threads at once.
-  void Make(int j);
+  // on different threads at once. A caller that knows the samples ascending,
+  // with equal samples equal in every bit, says so (ordered): the sort would
+  // leave such a row exactly as it is, and is skipped.
+  void Make(int j, bool ordered = false);
 
   // Puts a deformer made on its own into step j, in place of the step's
   // own; the row frees it. j outside 0..Length()-1 is the range error.
@@ -233,6 +242,8 @@ class DeformerRow {
   std::unique_ptr<std::byte[]> storage_;
   int steps_ = 0;
   int samples_ = 0;
+  int adopted_ = 0;
+  unsigned long long sourcesAtStart_ = 0;
 };
 
 // The uniform distribution on [0, 1) and the random number generator:

@@ -27,10 +27,10 @@ WorkQueue::WorkQueue(int threads) {
 WorkQueue::~WorkQueue() {
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return tasks_.empty(); });
+    idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
     stopping_ = true;
   }
-  changed_.notify_all();
+  ready_.notify_all();
   for (auto& w : workers_) w.join();
 }
 
@@ -48,35 +48,34 @@ void WorkQueue::Submit(std::function<void()> task) {
   };
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return tasks_.size() < limit_; });
+    room_.wait(lock, [this] { return tasks_.size() < limit_; });
     tasks_.push_back(std::move(underFormat));
   }
-  changed_.notify_all();
+  // One task wakes one worker; waking them all at every change only makes
+  // them fight for the lock.
+  ready_.notify_one();
 }
 
 void WorkQueue::Wait() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
+  idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
 }
 
 void WorkQueue::Work() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-      ++running_;
-    }
-    changed_.notify_all();
+    ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    if (tasks_.empty()) return;
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    ++running_;
+    lock.unlock();
+    room_.notify_one();
     task();
-    {
-      std::lock_guard lock(mutex_);
-      --running_;
-    }
-    changed_.notify_all();
+    task = nullptr;  // the task's captures go before the queue counts it done
+    lock.lock();
+    --running_;
+    if (running_ == 0 && tasks_.empty()) idle_.notify_all();
   }
 }
 

@@ -35,7 +35,9 @@ class WorkQueue {
   void Work();
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable ready_;  // a task is queued, or the queue stops
+  std::condition_variable room_;   // the queue has room for another task
+  std::condition_variable idle_;   // no task is queued or running
   std::deque<std::function<void()>> tasks_;
   int running_ = 0;
   std::size_t limit_ = 0;

@@ -103,10 +103,11 @@ std::string EnsureCache(int series) {
   return path;
 }
 
+// Second argument: threads, as for TextLoad.
 void CacheLoad(benchmark::State& state) {
   const std::string path = EnsureCache(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto m = std::make_unique<TModeloSintetizadorBORX>(path);
+    auto m = std::make_unique<TModeloSintetizadorBORX>(path, static_cast<int>(state.range(1)));
     state.PauseTiming();
     if (!m->LoadedFromCache()) state.SkipWithError("the cache did not serve");
     m.reset();
@@ -180,9 +181,24 @@ BENCHMARK(FromCharsBaseline)
     ->Arg(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(CacheLoad)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CacheLoad)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({30, 0})
+    ->Args({10, 1})
+    ->Args({10, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CacheFloor)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ModelRelease)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count: with the load untimed, a fast release would make the
+// framework run loads for minutes.
+BENCHMARK(ModelRelease)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(30)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Loads a model in a fresh process and returns that process' peak RSS.
 std::size_t PeakOfLoad(const std::string& path) {
@@ -235,17 +251,18 @@ void PrintSummary(const Summary& s) {
               "peak text MiB", "limit MiB");
   for (int n : kSizes) {
     const double text = s.Ms("TextLoad", n, "/0"), base = s.Ms("FromCharsBaseline", n);
-    const double cache = s.Ms("CacheLoad", n), floor = s.Ms("CacheFloor", n);
+    const double cache = s.Ms("CacheLoad", n, "/0"), floor = s.Ms("CacheFloor", n);
     const std::string path = ModelPath(n);
     fs::remove(TModeloSintetizadorBORX::CacheFileName(path));
     const double peak = static_cast<double>(PeakOfLoad(path)) / (1 << 20);
     const double limit = 2.0 * 8 * n * kSteps * kSamples / (1 << 20) + 64;
     std::printf("%-8d %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f %8.1f %10.1f %12.1f %12.1f\n", n,
                 text, base, base > 0 ? text / base : 0, cache, floor, floor > 0 ? cache / floor : 0,
-                cache > 0 ? text / cache : 0, s.Ms("ModelRelease", n), peak, limit);
+                cache > 0 ? text / cache : 0, s.Ms("ModelRelease", n, "/iterations:40"), peak,
+                limit);
   }
   const double t10 = s.Ms("TextLoad", 10, "/0"), t30 = s.Ms("TextLoad", 30, "/0");
-  const double one = s.Ms("TextLoad", 10, "/1"), c10 = s.Ms("CacheLoad", 10);
+  const double one = s.Ms("TextLoad", 10, "/1"), c10 = s.Ms("CacheLoad", 10, "/0");
   std::printf("text load 30 / 10 series: %.2f (goal <= 3.3)\n", t10 > 0 ? t30 / t10 : 0);
   std::printf("10 series, text on one thread: %.1f ms = %.2f x from_chars, %.1f x the cache load\n",
               one, one / s.Ms("FromCharsBaseline", 10), c10 > 0 ? one / c10 : 0);

@@ -139,6 +139,40 @@ TEST_F(Cache, WithoutReducerTheCacheGivesEmptyMatrices) {
   EXPECT_EQ(m.Deformers[0][0]->Samples->Element(1), -32499 * 0.001 + 32.5);
 }
 
+// Codes the writer never makes (out of order, a negative or zero scale,
+// -0.0 beside 0.0) still give each step its samples sorted, as from a text.
+TEST_F(Cache, StepsWhoseCodesAreNotAscendingAreSorted) {
+  struct Case {
+    const char* name;
+    double scale, offset;
+    std::vector<std::int16_t> codes;
+    std::vector<double> sorted;
+  };
+  const Case cases[] = {
+      {"descending codes", 1, 0, {3, 1, 2}, {1, 2, 3}},
+      {"negative scale", -1, 0, {1, 2, 3}, {-3, -2, -1}},
+      {"zero scale", 0, 5, {1, 2, 3}, {5, 5, 5}},
+      {"ascending", 0.5, 1, {-2, 0, 2}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = dir_.File("orden.txt");
+    test::WriteFile(text, "no importa");
+    Bytes b;
+    b.I32(-1).I32(2).I32(1).I32(1).I32(3).I32(0).Str("TMP_v").F64(c.scale).F64(c.offset);
+    for (std::int16_t code : c.codes) b.I16(code);
+    b.I32(1).I32(1).I32(1).F64(2).F64(4).I32(0).I32(0);
+    const std::string cache = dir_.File("orden.bin");
+    test::WriteFile(cache, b.b);
+    SetTime(text, 2020, 1, 1, 12, 0);
+    SetTime(cache, 2020, 1, 1, 12, 1);
+    TModeloSintetizadorBORX m(text);
+    ASSERT_TRUE(m.LoadedFromCache()) << c.name;
+    const TVectR& v = *m.Deformers[0][0]->Samples;
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(v.Element(k), c.sorted[k - 1]) << c.name << " " << k;
+    EXPECT_EQ(m.Deformers[0][0]->XMin, c.sorted[0]) << c.name;
+  }
+}
+
 TEST_F(Cache, OlderLayoutWithoutMarker) {
   const std::string text = dir_.File("viejo.txt");
   test::WriteFile(text, "no importa");

@@ -333,6 +333,28 @@ TEST(ParallelTextRead, TheFirstErrorInTheFileIsReported) {
   }
 }
 
+// Steps and samples that each fit the file but whose block it could never
+// fill: the block is not allocated (16 TB here), and the first short line
+// is the error, as with any short line.
+TEST(ParallelTextRead, ABlockTheFileCannotFillIsNotAllocated) {
+  test::TempDir dir;
+  const std::string p = dir.File("mentiroso.txt");
+  const int steps = 2000000;
+  const std::string text = "libre\nNSeries 1\nNPasos " + std::to_string(steps) +
+                           "\nNMuestras 1000000\nNOtro 0\nserie KTM_a\nign\np x 1 2\n" +
+                           std::string(steps + 8, '\n');
+  test::WriteFile(p, text);
+  for (int threads : {1, 8}) {
+    try {
+      TModeloSintetizadorBORX m(p, LoadOptions{CachePolicy::TextOnly, threads, {}});
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), W("Error: no se puede evaluar \"\" a un número real"));
+      EXPECT_EQ(e.Line(), 8) << threads << " threads";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace borx
 

@@ -73,5 +73,21 @@ TEST(DistributionMemory, OverheadBeyondTheSamplesIsSmall) {
   EXPECT_LE(overhead, 128u) << "bytes beyond the samples: " << overhead;
 }
 
+TEST(DistributionMemory, ARowOfStepsIsOneBlock) {
+  HeapDelta heap;
+  DeformerRow row(1000, 30);
+  for (int j = 0; j < row.Length(); ++j) {
+    for (int k = 1; k <= 30; ++k) row.Row(j)[k] = 31 - k;
+    row.Make(j);
+  }
+  EXPECT_EQ(heap.Allocations(), 1u);
+  const std::size_t overhead = heap.Bytes() / 1000 - 30 * sizeof(double);
+  EXPECT_LE(overhead, 136u) << "bytes per step beyond the samples: " << overhead;
+  // Each deformer is a view of its row, sorted in place.
+  EXPECT_EQ(row[7]->Samples->Data(), row.SampleData() + 7 * 31);
+  EXPECT_EQ(row[7]->Samples->Element(1), 1);
+  EXPECT_EQ(row.SampleData()[7 * 31 + 30], 30);
+}
+
 }  // namespace
 }  // namespace borx
