@@ -21,8 +21,9 @@ packages=(
   clang libclang-rt-dev
   # locale tests run under de_DE.UTF-8; time-zone tests use Europe/Madrid
   locales tzdata
-  # end-to-end benchmark peer
+  # end-to-end benchmark peer; the Python module, its tests and its example
   python3 python3-numpy python3-matplotlib
+  pybind11-dev python3-dev python3-pytest
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

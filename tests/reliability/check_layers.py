@@ -35,11 +35,12 @@ TARGETS = {
     "window": (["app/uborx_explorer.", "app/modelview."], BELOW_MODEL + ["model", "chart", "chart_qt", "report",
                                                         "profile_charts", "report_charts"],
                "widgets"),
+    "python": (["python/"], BELOW_MODEL + ["model", "report"], "none"),
     "main": (["app/main."], BELOW_MODEL + ["model", "chart", "chart_qt", "report",
                                            "profile_charts", "report_charts", "cli", "window"],
              "widgets"),
 }
-LIBRARY_DIRS = ["platform", "eval", "numeric", "model", "chart", "app"]
+LIBRARY_DIRS = ["platform", "eval", "numeric", "model", "chart", "app", "python"]
 WIDGETS = {"QApplication", "QWidget", "QPushButton", "QLineEdit", "QMessageBox", "QFileDialog",
            "QLabel", "QMainWindow", "QDialog", "QStatusBar", "QSplitter", "QListWidget",
            "QTabWidget", "QScrollArea", "QPlainTextEdit", "QHBoxLayout", "QVBoxLayout", "QCheckBox", "QMenu", "QAction"}
