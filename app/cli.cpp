@@ -2,14 +2,17 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 #include "app/messages.hpp"
+#include "app/outputfolder.hpp"
 #include "app/report.hpp"
 #include "app/summary.hpp"
 #include "model/umodelosintborx.hpp"
@@ -22,7 +25,7 @@ namespace borx {
 
 const char* const kUsage =
     "Usage:\n"
-    "  borx-explorer                          open the window\n"
+    "  borx-explorer [MODEL]                  open the window (with MODEL loaded)\n"
     "  borx-explorer report [options] MODEL...\n"
     "  borx-explorer info [--no-cache] MODEL\n"
     "  borx-explorer COMMAND --help | --help | --version\n"
@@ -30,8 +33,8 @@ const char* const kUsage =
     "report  loads each model (from its cache when the cache is newer, otherwise\n"
     "        from the text, which rewrites the cache) and writes, for every\n"
     "        series, PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg\n"
-    "        into DIR (default: the fixed folder $HOME/basura/), creating DIR\n"
-    "        when missing.\n"
+    "        (or PNG, SVG and PDF files with --format) into DIR (default: the\n"
+    "        fixed folder $HOME/basura/), creating DIR when missing.\n"
     "info    loads a model as the window does and prints its summary.\n"
     "\n"
     "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n";
@@ -48,6 +51,11 @@ const char* const kReportUsage =
     "\n"
     "Options:\n"
     "  -o, --output DIR  output folder (default: the fixed folder $HOME/basura/)\n"
+    "  --format LIST     the files of each chart, a comma-separated list of jpg, png,\n"
+    "                    svg and pdf (default: jpg); each is named like the JPEG\n"
+    "                    with its own extension\n"
+    "  --fit-axes        fit each y axis to the chart's values instead of the fixed\n"
+    "                    range (values outside the fixed range are warned of)\n"
     "  --csv             also write each chart's numbers as NAME.csv beside its image\n"
     "  --jobs N          series drawn at once, and threads of the load\n"
     "                    (default: the number of cores)\n"
@@ -148,6 +156,16 @@ void PrintError(std::ostream& err, const ErrorDescription& d) {
 
 void PrintError(std::ostream& err, const std::exception& e) { PrintError(err, Describe(e)); }
 
+// The last model of a command is not freed: the process exits right after,
+// which returns its memory at once. It stays reachable from here, so a leak
+// check does not count it; the next command run in this process (the tests
+// run many) frees it.
+void KeepUntilExit(std::unique_ptr<TModeloSintetizadorBORX> model) {
+  static TModeloSintetizadorBORX* kept = nullptr;
+  const std::unique_ptr<TModeloSintetizadorBORX> previous(kept);
+  kept = model.release();
+}
+
 // A report's error names the model, and the series where there is one; an
 // error in a file the report wrote names that file in its message.
 void PrintReportError(std::ostream& err, const std::string& model, const Error& e) {
@@ -182,9 +200,10 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   LoadOptions load;
   if (a.IsSet(kNoCache)) load.Cache = CachePolicy::TextOnly;
   try {
-    TModeloSintetizadorBORX m(models[0], load);
-    PrintWarnings(err, m);
-    WriteModelSummary(out, models[0], m);
+    auto m = std::make_unique<TModeloSintetizadorBORX>(models[0], load);
+    PrintWarnings(err, *m);
+    WriteModelSummary(out, models[0], *m);
+    KeepUntilExit(std::move(m));
     return 0;
   } catch (Error& e) {
     e.SetLocation(models[0], 0);
@@ -196,41 +215,16 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   }
 }
 
-// The output folder as given, made when missing; false after an error,
-// which has been printed.
-bool MakeOutputFolder(const std::string& folder, std::ostream& err) {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-  std::error_code ec;
-  const fs::file_status link = fs::symlink_status(dir, ec);
-  if (fs::is_symlink(link) && !fs::exists(dir, ec)) {
-    err << "borx-explorer: " << Printable(dir.string())
-        << ": is a link to a missing folder: " << Printable(fs::read_symlink(dir, ec).string())
-        << '\n';
-    return false;
-  }
-  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
-    err << "borx-explorer: " << Printable(dir.string()) << ": Not a directory\n";
-    return false;
-  }
-  fs::create_directories(dir, ec);
-  if (ec) {
-    err << "borx-explorer: " << Printable(dir.string())
-        << ": cannot create the output folder: " << ec.message() << '\n';
-    return false;
-  }
-  return true;
-}
-
 int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool errIsTerminal) {
   CommandArguments a(args);
   const QCommandLineOption output(QStringList{"o", "output"}, "", "DIR");
   const QCommandLineOption csv("csv");
+  const QCommandLineOption format("format", "", "LIST");
+  const QCommandLineOption fitAxes("fit-axes");
   const QCommandLineOption jobs("jobs", "", "N");
   const QCommandLineOption quietOption(QStringList{"q", "quiet"});
-  a.Parser().addOptions({output, csv, jobs, quietOption, kNoCache});
+  a.Parser().addOptions({output, csv, format, fitAxes, jobs, quietOption, kNoCache});
   if (!a.Parse(err)) return 2;
   if (a.Help()) {
     out << kReportUsage;
@@ -251,7 +245,29 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
                         "HOME is not set, so there is no $HOME/basura/: give the output "
                         "folder with -o DIR");
   }
-  if (a.IsSet(csv)) options.Formats.push_back(OutputFormat::Csv);
+  if (a.IsSet(format)) {
+    const std::string list = a.Value(format);
+    options.Formats.clear();
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = std::min(list.find(',', start), list.size());
+      const std::string name = list.substr(start, comma - start);
+      const std::optional<OutputFormat> f = FormatNamed(name);
+      if (!f)
+        return UsageError(
+            err, "--format " + Quoted(list) + ": " +
+                     (name.empty() ? "an empty format" : "unknown format " + Quoted(name)) +
+                     " (use jpg, png, svg, pdf or csv)");
+      if (std::find(options.Formats.begin(), options.Formats.end(), *f) == options.Formats.end())
+        options.Formats.push_back(*f);
+      if (comma == list.size()) break;
+      start = comma + 1;
+    }
+  }
+  if (a.IsSet(csv) && std::find(options.Formats.begin(), options.Formats.end(),
+                                OutputFormat::Csv) == options.Formats.end())
+    options.Formats.push_back(OutputFormat::Csv);
+  options.FitAxes = a.IsSet(fitAxes);
   if (a.IsSet(jobs)) {
     const std::string n = a.Value(jobs);
     int value = 0;
@@ -269,7 +285,10 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const std::vector<std::string> models = a.Positional();
   if (models.empty()) return UsageError(err, "report needs at least one model file");
 
-  if (!MakeOutputFolder(options.Folder, err)) return 1;
+  if (const std::string problem = MakeOutputFolder(options.Folder); !problem.empty()) {
+    err << "borx-explorer: " << problem << '\n';
+    return 1;
+  }
   // The charts are drawn on a few threads that set up their fonts while the
   // first model loads; the series' other work (statistics, encoding,
   // writing) goes to the report's workers, made once the model is loaded.
@@ -293,7 +312,8 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       } else if (!quiet) {
         err << "borx-explorer: loading " << Printable(path) << '\n';
       }
-      TModeloSintetizadorBORX m(path, modelLoad);
+      auto model = std::make_unique<TModeloSintetizadorBORX>(path, modelLoad);
+      const TModeloSintetizadorBORX& m = *model;
       loaded = true;
       if (modelLoad.Progress) err << '\n';
       PrintWarnings(err, m);
@@ -308,6 +328,11 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
       for (int i = 0; i < m.SeriesCount; ++i) writtenBy.emplace(m.SeriesNames[i], path);
       ReportOptions perModel = options;
+      // Warned of also with -q, as the load's warnings are.
+      perModel.Warning = [&err, &path](const std::string& series, const std::string& text) {
+        err << "borx-explorer: warning: " << Printable(path) << ": series " << PrintableName(series)
+            << ": " << text << '\n';
+      };
       if (!quiet)
         perModel.Progress = [&err, &m](int i, const std::string& name) {
           err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << PrintableName(name)
@@ -316,6 +341,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       RunSeriesReport(m, perModel);
       out << Printable(path) << ": " << 2 * m.SeriesCount << " charts written to "
           << Printable(options.Folder) << '\n';
+      if (&path == &models.back()) KeepUntilExit(std::move(model));
     } catch (Error& e) {
       if (!quiet && errIsTerminal && !loaded) err << '\n';  // end the percentage line
       e.SetLocation(path, 0);
@@ -334,6 +360,11 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 }  // namespace
+
+bool OpensWindow(const std::vector<std::string>& args) {
+  return args.size() == 1 && args[0] != "report" && args[0] != "info" && !args[0].empty() &&
+         args[0][0] != '-';
+}
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {

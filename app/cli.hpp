@@ -13,6 +13,11 @@ namespace borx {
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal = false);
 
+// Whether the arguments ask for the window with a model loaded: one
+// argument that is neither a command nor an option (`borx-explorer MODEL`,
+// as a file manager starts it).
+bool OpensWindow(const std::vector<std::string>& args);
+
 extern const char* const kUsage;
 
 }  // namespace borx

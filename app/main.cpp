@@ -1,4 +1,5 @@
-// borx-explorer: the window without arguments, the command line with them.
+// borx-explorer: the window without arguments or with a model, the command
+// line with a command.
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdlib>
@@ -24,8 +25,8 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv) {
   borx::RaiseOpenFileLimit();
-  if (argc > 1) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && !borx::OpensWindow(args)) {
     if (args[0] == "--version" || args[0] == "--help" || args[0] == "-h")
       return borx::RunCommandLine(args, std::cout, std::cerr);
     // The command line renders without a display.
@@ -37,5 +38,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   borx::TForm1 form;
   form.show();
+  if (!args.empty()) form.LoadFile(args[0]);
   return QApplication::exec();
 }

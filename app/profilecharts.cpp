@@ -1,5 +1,10 @@
 #include "app/profilecharts.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 #include "numeric/matreal.hpp"
 #include "platform/cp1252.hpp"
 
@@ -42,6 +47,24 @@ AxisSettings VerticalAxis(ProfileChart which, SeriesKind kind) {
   return {-12, 12, 24, 0, "[m/s]"};
 }
 
+// The lowest and highest value of the chart's y series.
+std::pair<double, double> YDataRange(const TGrafico& chart) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (const auto& y : chart.YSeriesList)
+    for (int i = 0; i < y->Values.Length(); ++i) {
+      lo = std::min(lo, y->Values[i]);
+      hi = std::max(hi, y->Values[i]);
+    }
+  return {lo, hi};
+}
+
+// A value in a message: six significant digits at most.
+std::string Shown(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+  return std::string(buf, r.ptr);
+}
+
 }  // namespace
 
 const char* XUnit(ProfileChart which) { return which == ProfileChart::Seasonal ? "hora" : "mes"; }
@@ -65,6 +88,42 @@ std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
     chart->AddSeries(
         std::make_unique<TSerieGrafico>(names[i], *ys[i], hours, chart.get(), "", false));
   return chart;
+}
+
+int LabelDigitsOf(double step) {
+  if (!(step > 0) || !std::isfinite(step)) return 0;
+  // The selected steps sit next to round numbers (0.09999999999999998 for
+  // 0.1): the small allowance keeps them on their own power of ten.
+  const double t = std::floor(std::log10(step) + 1e-9);
+  return t >= 0 ? 0 : static_cast<int>(-t);
+}
+
+void FitYAxisToData(TGrafico& chart) {
+  auto [lo, hi] = YDataRange(chart);
+  if (lo > hi) return;  // no values: the axis stays as it is
+  TEjeGrafico fit;      // a new axis: automatic bounds, 10 divisions wanted
+  fit.FitScale(lo, hi);
+  TEjeGrafico& y = chart.YAxis;
+  y.SetMinimum(fit.AxisMin);
+  y.SetMaximum(fit.AxisMax);
+  y.SetDivisions(fit.Divisions);
+  y.Digits = LabelDigitsOf(fit.Step);
+}
+
+std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart which) {
+  const auto [lo, hi] = YDataRange(chart);
+  const TEjeGrafico& y = chart.YAxis;
+  const double min = y.AutoMin ? lo : y.FixedMin, max = y.AutoMax ? hi : y.FixedMax;
+  const bool below = lo<min, above = hi> max;
+  if (!below && !above) return std::nullopt;
+  std::string text = which == ProfileChart::Seasonal ? "seasonal chart: " : "annual chart: ";
+  if (below && above)
+    text += "values from " + Shown(lo) + " to " + Shown(hi) + " lie outside";
+  else if (below)
+    text += "values down to " + Shown(lo) + " lie below";
+  else
+    text += "values up to " + Shown(hi) + " lie above";
+  return text + " its y axis (" + Shown(min) + " to " + Shown(max) + ")";
 }
 
 }  // namespace borx

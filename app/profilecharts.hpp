@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/profiles.hpp"
@@ -14,6 +15,10 @@
 namespace borx {
 
 enum class ProfileChart { Seasonal, Annual };
+
+// The size of every profile chart image, in the files and in a view.
+inline constexpr int kProfileChartWidth = 1200;
+inline constexpr int kProfileChartHeight = 600;
 
 // The charts of a series in the order the report writes them.
 inline constexpr std::array<ProfileChart, 2> kProfileCharts{ProfileChart::Seasonal,
@@ -27,5 +32,22 @@ std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
 
 // The unit of the chart's x values: "hora" or "mes".
 const char* XUnit(ProfileChart which);
+
+// Fits the chart's y axis to the values of its y series by the axis' own
+// nice-scale selection (outward, aiming at 10 divisions), labelled with as
+// many decimals as the step needs to tell the labels apart. The x axis keeps
+// its settings. The range error of the selection passes (values far from
+// zero compared with their spread).
+void FitYAxisToData(TGrafico& chart);
+
+// The label decimals that tell apart the labels of a nice step (1, 2 or 5
+// times a power of ten): 0 for steps of 1 and more, 1 for 0.1 to 0.5, ...
+int LabelDigitsOf(double step);
+
+// When some values of the chart's y series lie outside its y axis range,
+// what a person is told (UTF-8): the chart, the range and the extreme value
+// on each side, as in "seasonal chart: values up to 26 lie above its y axis
+// (-12 to 12)". Nothing when every value is inside (the bounds included).
+std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart which);
 
 }  // namespace borx

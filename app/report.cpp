@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 
 #include "app/profilecharts.hpp"
 #include "app/profiles.hpp"
+#include "chart/chartexport.hpp"
 #include "chart/jpegexport.hpp"
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
@@ -29,8 +31,8 @@ namespace borx {
 
 namespace {
 
-constexpr int kImageWidth = 1200;
-constexpr int kImageHeight = 600;
+constexpr int kImageWidth = kProfileChartWidth;
+constexpr int kImageHeight = kProfileChartHeight;
 constexpr int kJpegQuality = 100;
 
 // One output format: the extension of its files and the bytes it makes of
@@ -55,16 +57,20 @@ void DrawOn(WorkQueue* drawers, const std::function<void()>& draw) {
   done.get();
 }
 
-std::string JpegBytes(TGrafico& chart, ProfileChart, const std::string& file,
-                      const ReportOptions& options) {
-  // Each thread encodes its own image, reused from chart to chart.
+// The chart drawn on this thread's image, reused from chart to chart, on a
+// drawing thread when there are any.
+const QImage& Raster(TGrafico& chart, const ReportOptions& options) {
   thread_local QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
   if (image.isNull()) throw Error("Cannot create a chart image");
-  // This thread's image: a lambda names the thread-local of the thread it
-  // runs on.
+  // A lambda names the thread-local of the thread it runs on.
   QImage& target = image;
   DrawOn(options.Drawers, [&chart, &target] { RenderOn(chart, target); });
-  return EncodeJpeg(image, kJpegQuality, file);
+  return image;
+}
+
+std::string JpegBytes(TGrafico& chart, ProfileChart, const std::string& file,
+                      const ReportOptions& options) {
+  return EncodeJpeg(Raster(chart, options), kJpegQuality, file);
 }
 
 // The chart's numbers, one row per x value; the first column is named like
@@ -89,9 +95,28 @@ std::string CsvBytes(TGrafico& chart, ProfileChart which, const std::string&,
   return out;
 }
 
+// The lossless image of the same raster the JPEG is encoded from.
+std::string PngBytes(TGrafico& chart, ProfileChart, const std::string& file,
+                     const ReportOptions& options) {
+  return EncodePng(Raster(chart, options), file);
+}
+
+// A vector format drawn and written in one, on a drawing thread when there
+// are any.
+template <std::string (*Render)(TGrafico&, int, int, const std::string&)>
+std::string VectorBytes(TGrafico& chart, ProfileChart, const std::string& file,
+                        const ReportOptions& options) {
+  std::string bytes;
+  DrawOn(options.Drawers, [&] { bytes = Render(chart, kImageWidth, kImageHeight, file); });
+  return bytes;
+}
+
 constexpr FormatWriter kFormats[] = {
     {OutputFormat::Jpeg, ".jpg", JpegBytes},
     {OutputFormat::Csv, ".csv", CsvBytes},
+    {OutputFormat::Png, ".png", PngBytes},
+    {OutputFormat::Svg, ".svg", VectorBytes<RenderSvg>},
+    {OutputFormat::Pdf, ".pdf", VectorBytes<RenderPdf>},
 };
 
 const FormatWriter& WriterOf(OutputFormat format) {
@@ -131,6 +156,8 @@ void CheckFileNamePart(const std::string& seriesName) {
 struct SeriesFiles {
   std::vector<SafeFileWriter> Files;
   std::exception_ptr Failure;
+  // Charts whose values lie outside their y axis.
+  std::vector<std::string> Warnings;
 
   void Add(const std::string& name, const std::string& bytes) {
     SafeFileWriter w(name);
@@ -148,12 +175,19 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
     CheckFileNamePart(seriesName);
     const ProfileStatistics st(seriesName, deformers);
     const SeriesKind kind = KindOf(seriesName);
+    const bool drawn = std::any_of(options.Formats.begin(), options.Formats.end(),
+                                   [](OutputFormat f) { return f != OutputFormat::Csv; });
     for (ProfileChart which : kProfileCharts) {
       const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
+      if (options.FitAxes) FitYAxisToData(*chart);
       for (OutputFormat format : options.Formats) {
         const std::string file = ChartFile(options.Folder, which, seriesName, format);
         out.Add(file, WriterOf(format).Bytes(*chart, which, file, options));
       }
+      // Said of the charts drawn, not of one whose drawing failed, nor of
+      // numbers written without an image.
+      if (drawn)
+        if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
     }
   } catch (Error& e) {
     e.SetSeries(seriesName);
@@ -164,14 +198,17 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
   return out;
 }
 
-// Puts the files in place in order, then passes on the series' error, if any.
-void WriteSeries(SeriesFiles& series, const std::string& seriesName) {
+// Puts the files in place in order, tells the series' warnings, then passes
+// on the series' error, if any.
+void WriteSeries(SeriesFiles& series, const std::string& seriesName, const ReportOptions& options) {
   try {
     for (SafeFileWriter& file : series.Files) file.Commit();
   } catch (Error& e) {
     e.SetSeries(seriesName);
     throw;
   }
+  if (options.Warning)
+    for (const std::string& w : series.Warnings) options.Warning(seriesName, w);
   if (series.Failure) std::rethrow_exception(series.Failure);
 }
 
@@ -215,7 +252,7 @@ void RunQueued(const TModeloSintetizadorBORX& model, const ReportOptions& option
       files = std::move(*done[static_cast<std::size_t>(i)]);
       done[static_cast<std::size_t>(i)].reset();
     }
-    WriteSeries(files, model.SeriesNames[i]);
+    WriteSeries(files, model.SeriesNames[i], options);
     // The files the series replaced are freed on a worker, not between
     // this thread's renames.
     if (!queue.Inline())
@@ -227,6 +264,27 @@ void RunQueued(const TModeloSintetizadorBORX& model, const ReportOptions& option
 }
 
 }  // namespace
+
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "jpeg") lower = "jpg";
+  for (const FormatWriter& w : kFormats)
+    if (lower == w.Extension + 1) return w.Format;
+  return std::nullopt;
+}
+
+std::optional<OutputFormat> FormatOfFile(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  const std::size_t slash = fileName.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  return FormatNamed(std::string_view(fileName).substr(dot + 1));
+}
+
+std::string ChartBytes(TGrafico& chart, ProfileChart which, OutputFormat format,
+                       const std::string& fileName) {
+  return WriterOf(format).Bytes(chart, which, fileName, ReportOptions{});
+}
 
 std::string DefaultOutputFolder() {
 #ifdef _WIN32
@@ -254,7 +312,7 @@ std::string AnnualChartFile(const std::string& folder, const std::string& series
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
                     const ReportOptions& options) {
   SeriesFiles files = RenderSeries(seriesName, deformers, options);
-  WriteSeries(files, seriesName);
+  WriteSeries(files, seriesName, options);
 }
 
 std::unique_ptr<WorkQueue> StartChartDrawers(int threads) {

@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/profilecharts.hpp"
@@ -15,11 +17,18 @@
 namespace borx {
 
 // The fixed output folder of the report: c:\basura\ on Windows,
-// $HOME/basura/ elsewhere. The window does not create it.
+// $HOME/basura/ elsewhere.
 std::string DefaultOutputFolder();
 
-// The files written for each chart: its image, its numbers.
-enum class OutputFormat { Jpeg, Csv };
+// The files written for each chart: its image (JPEG, PNG from the same
+// raster, SVG and PDF drawn as vectors), its numbers.
+enum class OutputFormat { Jpeg, Csv, Png, Svg, Pdf };
+
+// The format named as on the command line ("jpg", "jpeg", "png", "svg",
+// "pdf", "csv"; case-insensitive), or nothing.
+std::optional<OutputFormat> FormatNamed(std::string_view name);
+// The format of a file name's extension (".jpg", ".png", ...), or nothing.
+std::optional<OutputFormat> FormatOfFile(const std::string& fileName);
 
 struct ReportOptions {
   // Folder the files go to, ending with its separator.
@@ -33,7 +42,16 @@ struct ReportOptions {
   WorkQueue* Drawers = nullptr;
   // Called before each series with its 0-based index and name.
   std::function<void(int, const std::string&)> Progress;
+  // Draws the y axes fitted to the data instead of the documented ranges.
+  bool FitAxes = false;
+  // Hears, in series order, each chart whose values lie outside its y axis:
+  // the series name and what to tell (ValuesOutsideAxis).
+  std::function<void(const std::string& seriesName, const std::string& warning)> Warning;
 };
+
+// The bytes of the chart's file in the format (the report's own writers).
+std::string ChartBytes(TGrafico& chart, ProfileChart which, OutputFormat format,
+                       const std::string& fileName);
 
 // The file of a series' chart in the format.
 std::string ChartFile(const std::string& folder, ProfileChart which, const std::string& seriesName,

@@ -2,6 +2,10 @@
 // quantised to 16-bit codes, everything else exact. The reader trusts no
 // count: each is checked against the bytes that remain before anything is
 // allocated or looped over.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -140,13 +144,18 @@ class CacheReader {
  public:
   CacheReader(TModeloSintetizadorBORX& model, const std::string& name, int threads)
       : m_(model), build_(model), name_(name), queue_(threads) {}
+  ~CacheReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CacheReader(const CacheReader&) = delete;
+  CacheReader& operator=(const CacheReader&) = delete;
 
   void Read();
   // Waits for the series being decoded; their first failure by offset is raised.
   void FinishSeries();
 
  private:
-  std::size_t Left() const noexcept { return bytes_.size() - pos_; }
+  std::size_t Left() const noexcept { return size_ - pos_; }
   [[noreturn]] void Bad(const std::string& what) const { BadAt(pos_, what); }
   [[noreturn]] void BadAt(std::size_t offset, const std::string& what) const {
     InOutError e(W("Caché de modelo dañada o incompleta, byte ") + std::to_string(offset) + ": " +
@@ -163,8 +172,25 @@ class CacheReader {
         total > Left())
       Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
   }
+  // Reads the file up to byte end, which Need has found inside it. The
+  // file is read in large pieces as the reader gets to them, so the
+  // workers decode the first series while the later ones come in. A file
+  // that shrank since it was opened ends where its bytes end.
+  void Have(std::size_t end, const char* what) {
+    while (got_ < end) {
+      const std::size_t want = std::min(size_ - got_, std::max(end - got_, kReadAhead));
+      const ssize_t n = ::read(fd_, bytes_.data() + got_, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        size_ = got_;
+        Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
+      }
+      got_ += static_cast<std::size_t>(n);
+    }
+  }
   int Int32(const char* what) {
     Need(1, 4, what);
+    Have(pos_ + 4, what);
     int v;
     std::memcpy(&v, bytes_.data() + pos_, 4);
     pos_ += 4;
@@ -181,6 +207,7 @@ class CacheReader {
   }
   void Doubles(double* out, int n, const char* what) {
     Need(n, 8, what);
+    Have(pos_ + 8 * static_cast<std::size_t>(n), what);
     std::memcpy(out, bytes_.data() + pos_, 8 * static_cast<std::size_t>(n));
     // No text reads as a NaN (an infinity it may): a NaN is damage.
     for (int k = 0; k < n; ++k)
@@ -191,6 +218,7 @@ class CacheReader {
   std::string String(const char* what) {
     const int len = Count(what, 0);
     Need(len, 1, what);
+    Have(pos_ + static_cast<std::size_t>(len), what);
     std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_),
                   static_cast<std::size_t>(len));
     pos_ += static_cast<std::size_t>(len);
@@ -205,7 +233,7 @@ class CacheReader {
       Bad("filas sin columnas: " + std::to_string(emptyRows_) + " (el límite es " +
           std::to_string(kMaxEmptyMatrixRows) + ")");
   }
-  void Load();
+  void Open();
   void ReadSeries(DeformerRow& row);
   void DecodeSteps(DeformerRow& row, int first, int count, std::size_t at) const;
   void ReadFilterPair(int k);
@@ -213,7 +241,12 @@ class CacheReader {
   TModeloSintetizadorBORX& m_;
   ModelBuilder build_;
   const std::string& name_;
-  std::vector<unsigned char> bytes_;
+  static constexpr std::size_t kReadAhead = 1 << 20;
+
+  int fd_ = -1;
+  ByteBuffer bytes_;      // the file's size when opened
+  std::size_t size_ = 0;  // the bytes the file holds (fewer if it shrank)
+  std::size_t got_ = 0;   // the bytes read so far
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
   long long emptyRows_ = 0;
@@ -221,12 +254,16 @@ class CacheReader {
   FirstFailure failure_;
 };
 
-void CacheReader::Load() {
-  if (const int err = ReadWholeFile(name_, bytes_)) {
-    InOutError e(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(err)));
+void CacheReader::Open() {
+  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    InOutError e(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(errno)));
     e.SetLocation(name_, 0);
     throw e;
   }
+  struct stat st {};
+  size_ = ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  bytes_.resize(size_);
 }
 
 void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_t at) const {
@@ -266,6 +303,7 @@ void CacheReader::ReadSeries(DeformerRow& row) {
   // straight into the series' rows.
   const int steps = row.Length();
   const std::size_t record = StepRecordBytes(row.SampleCount());
+  Have(pos_ + static_cast<std::size_t>(steps) * record, "registros de pasos");
   constexpr int kBlock = 2048;
   for (int first = 0; first < steps; first += kBlock) {
     const int count = std::min(kBlock, steps - first);
@@ -302,7 +340,7 @@ void CacheReader::ReadFilterPair(int k) {
 }
 
 void CacheReader::Read() {
-  Load();
+  Open();
   const int first = Int32("marca");
   if (first == -1) {
     m_.FormatVersion = Int32("versión");

@@ -1,6 +1,7 @@
 #include "numeric/fddp.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -74,9 +75,18 @@ Tf_ddp::~Tf_ddp() {
   if (CurrentDistribution == this) CurrentDistribution = nullptr;
 }
 
+namespace {
+std::atomic<unsigned long long> sourcesCreatedLate{0};
+}  // namespace
+
+unsigned long long Tf_ddp::SourcesCreatedLate() noexcept {
+  return sourcesCreatedLate.load(std::memory_order_acquire);
+}
+
 TMadreUniforme* Tf_ddp::Source() const {
   if (owned_ == nullptr && pendingSeed_ != kNoPendingSource) {
     owned_ = std::make_unique<TMadreUniforme>(pendingSeed_);
+    sourcesCreatedLate.fetch_add(1, std::memory_order_release);
     pendingSeed_ = kNoPendingSource;
   }
   return owned_ != nullptr ? owned_.get() : borrowed_;
@@ -233,13 +243,16 @@ DeformerRow::DeformerRow(int steps, int samples) {
   storage_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
   steps_ = steps;
   samples_ = samples;
+  sourcesAtStart_ = Tf_ddp::SourcesCreatedLate();
   std::fill_n(At(), Steps(), nullptr);
 }
 
 DeformerRow::DeformerRow(DeformerRow&& other) noexcept
     : storage_(std::move(other.storage_)),
       steps_(std::exchange(other.steps_, 0)),
-      samples_(std::exchange(other.samples_, 0)) {}
+      samples_(std::exchange(other.samples_, 0)),
+      adopted_(std::exchange(other.adopted_, 0)),
+      sourcesAtStart_(other.sourcesAtStart_) {}
 
 DeformerRow& DeformerRow::operator=(DeformerRow&& other) noexcept {
   if (this != &other) {
@@ -247,6 +260,8 @@ DeformerRow& DeformerRow::operator=(DeformerRow&& other) noexcept {
     storage_ = std::move(other.storage_);
     steps_ = std::exchange(other.steps_, 0);
     samples_ = std::exchange(other.samples_, 0);
+    adopted_ = std::exchange(other.adopted_, 0);
+    sourcesAtStart_ = other.sourcesAtStart_;
   }
   return *this;
 }
@@ -281,7 +296,18 @@ void DeformerRow::Unmake(int j) noexcept {
 
 void DeformerRow::Release() noexcept {
   if (!storage_) return;
-  for (int j = 0; j < steps_; ++j) Unmake(j);
+  // The deformers made in the block own nothing (their samples are views)
+  // unless a draw gave one a source; their destructors would only clear
+  // this thread's CurrentDistribution. Without adopted deformers and late
+  // sources, the block goes in one free, untouched.
+  if (adopted_ == 0 && Tf_ddp::SourcesCreatedLate() == sourcesAtStart_) {
+    const auto current = reinterpret_cast<std::uintptr_t>(CurrentDistribution);
+    if (current >= reinterpret_cast<std::uintptr_t>(storage_.get()) &&
+        current < reinterpret_cast<std::uintptr_t>(DeformerAt(steps_)))
+      CurrentDistribution = nullptr;
+  } else {
+    for (int j = 0; j < steps_; ++j) Unmake(j);
+  }
   storage_.reset();
 }
 
@@ -299,6 +325,7 @@ void DeformerRow::Adopt(int j, std::unique_ptr<Tf_ddp_VectDeMuestras> deformer) 
   if (j < 0 || j >= steps_) throw RangeError();
   Unmake(j);
   At()[j] = deformer.release();
+  ++adopted_;
 }
 
 int Tf_ddp_VectDeMuestras::LocateSample(double x) const {

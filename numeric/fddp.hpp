@@ -83,6 +83,12 @@ class Tf_ddp {
   static constexpr int kNoPendingSource = INT_MIN;
   mutable int pendingSeed_ = kNoPendingSource;
 
+  friend class DeformerRow;
+  // Sources created at a draw or reseeding so far, by any distribution: a
+  // row that sees the count unchanged since it was made knows that none of
+  // its deformers holds one.
+  static unsigned long long SourcesCreatedLate() noexcept;
+
  public:
   double Step = 0.0;
   double AreaAtMin = 0.0;
@@ -236,6 +242,8 @@ class DeformerRow {
   std::unique_ptr<std::byte[]> storage_;
   int steps_ = 0;
   int samples_ = 0;
+  int adopted_ = 0;
+  unsigned long long sourcesAtStart_ = 0;
 };
 
 // The uniform distribution on [0, 1) and the random number generator:

@@ -8,6 +8,10 @@
 
 #include "platform/errors.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace borx {
 
 namespace {
@@ -84,9 +88,15 @@ void QuickSortRange(double* a, int lo, int hi, Before before) {
 
 struct Ascending {
   bool operator()(double x, double y) const noexcept { return std::isless(x, y); }
+#if defined(__SSE2__)
+  static __m128d Pair(__m128d x, __m128d y) noexcept { return _mm_cmplt_pd(x, y); }
+#endif
 };
 struct Descending {
   bool operator()(double x, double y) const noexcept { return std::isgreater(x, y); }
+#if defined(__SSE2__)
+  static __m128d Pair(__m128d x, __m128d y) noexcept { return _mm_cmpgt_pd(x, y); }
+#endif
 };
 
 template <class Before>
@@ -159,7 +169,40 @@ TDAofNReal TVectR::ToRealArray() const {
 // holds a NaN (unordered) or zeros of both signs (equal, with different
 // bits): only then does the partition scheme decide where they land, and it
 // runs. Otherwise an ordered range is left alone (cache reads give ordered
-// samples) and a short one is sorted by insertion.
+// samples) and a short one is sorted by ranks.
+constexpr int kShortRange = 48;
+
+// x[0..n-1], n <= kShortRange, without NaNs: each element goes to its rank,
+// the count of the elements before it and of the equal ones to its left.
+// The counts are branch-free, two elements a step where the machine has
+// the instructions; insertion would take a branch per step that the
+// samples' random order mispredicts.
+template <class Before>
+void RankSort(double* x, int n, Before before) {
+  double sorted[kShortRange];
+  for (int i = 0; i < n; ++i) {
+    const double v = x[i];
+    long long rank = 0;
+    int j = 0, k = 0;
+#if defined(__SSE2__)
+    const __m128d vv = _mm_set1_pd(v);
+    // A true lane is all ones: -1 as an integer.
+    __m128i count = _mm_setzero_si128();
+    for (; j + 1 < n; j += 2)
+      count = _mm_sub_epi64(count, _mm_castpd_si128(Before::Pair(_mm_loadu_pd(x + j), vv)));
+    for (; k + 1 < i; k += 2)
+      count = _mm_sub_epi64(count, _mm_castpd_si128(_mm_cmpeq_pd(_mm_loadu_pd(x + k), vv)));
+    alignas(16) long long lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), count);
+    rank = lanes[0] + lanes[1];
+#endif
+    for (; j < n; ++j) rank += before(x[j], v);
+    for (; k < i; ++k) rank += x[k] == v;
+    sorted[rank] = v;
+  }
+  std::copy_n(sorted, n, x);
+}
+
 template <class Before>
 void SortRangeFast(double* a, int lo, int hi, Before before) {
   // One branch-free pass: ordered? any zero or NaN?
@@ -180,13 +223,11 @@ void SortRangeFast(double* a, int lo, int hi, Before before) {
     QuickSortRange(a, lo, hi, before);
   } else if (ordered) {
     return;
-  } else if (hi - lo < 48) {
-    for (int k = lo + 1; k <= hi; ++k) {
-      const double x = a[k];
-      int j = k;
-      for (; j > lo && before(x, a[j - 1]); --j) a[j] = a[j - 1];
-      a[j] = x;
-    }
+  } else if (hi - lo < kShortRange) {
+    // Each element goes to its rank: the elements before it, and the equal
+    // ones to its left. Branch-free counting beats insertion here, whose
+    // every step is a branch the samples' random order mispredicts.
+    RankSort(a + lo, hi - lo + 1, before);
   } else {
     std::sort(a + lo, a + hi + 1, before);
   }

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,9 +84,24 @@ struct FileTime {
   auto operator<=>(const FileTime&) const = default;
 };
 
-// The whole file into bytes (after the bytes it held): 0, or the errno of
-// a failed open. A read that fails part way stops there, as at an early end.
-int ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
+// Bytes about to be filled by a read: growing the buffer leaves the new
+// bytes unset instead of zeroing memory that is written right after.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {
+  }  // NOLINT: converts as std::allocator does
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+};
+using ByteBuffer = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
 
 bool FileExists(const std::string& path);
 // True for an existing regular file (after links).

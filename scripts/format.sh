@@ -5,7 +5,7 @@
 # The planted offenders of the source checks keep their own lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(find platform eval numeric model chart app tests bench fuzz \
+mapfile -t files < <(find platform eval numeric model chart app python tests bench fuzz \
   -path 'tests/reliability/*_offenders' -prune -o \( -name '*.cpp' -o -name '*.hpp' \) -print | sort)
 if [ "${1:-}" = --check ]; then
   clang-format --dry-run -Werror "${files[@]}"

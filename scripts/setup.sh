@@ -7,20 +7,25 @@ set -euo pipefail
 packages=(
   # compiler and build tools, and the format check
   build-essential g++ cmake ninja-build pkg-config git clang-format
-  # toolkit: widgets and raster painting
-  qt6-base-dev libgl-dev
+  # toolkit: widgets, raster painting and the PNG writer; SVG output
+  qt6-base-dev libgl-dev qt6-svg-dev
   # the JPEG encoder (libjpeg-turbo), and TurboJPEG for the chart benchmark's baseline
   libjpeg62-turbo-dev libturbojpeg0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the window's test on a real X display: a virtual X server and screenshots
+  xvfb imagemagick
+  # the PDF test reads the page count and size
+  poppler-utils
   # the one font the charts are drawn with
   fonts-dejavu-core
   # fuzzing: clang with the libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
   # locale tests run under de_DE.UTF-8; time-zone tests use Europe/Madrid
   locales tzdata
-  # end-to-end benchmark peer
+  # end-to-end benchmark peer; the Python module, its tests and its example
   python3 python3-numpy python3-matplotlib
+  pybind11-dev python3-dev python3-pytest
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -190,7 +190,15 @@ BENCHMARK(CacheLoad)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(CacheFloor)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ModelRelease)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count: with the load untimed, a fast release would make the
+// framework run loads for minutes.
+BENCHMARK(ModelRelease)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(30)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Loads a model in a fresh process and returns that process' peak RSS.
 std::size_t PeakOfLoad(const std::string& path) {
@@ -250,7 +258,8 @@ void PrintSummary(const Summary& s) {
     const double limit = 2.0 * 8 * n * kSteps * kSamples / (1 << 20) + 64;
     std::printf("%-8d %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f %8.1f %10.1f %12.1f %12.1f\n", n,
                 text, base, base > 0 ? text / base : 0, cache, floor, floor > 0 ? cache / floor : 0,
-                cache > 0 ? text / cache : 0, s.Ms("ModelRelease", n), peak, limit);
+                cache > 0 ? text / cache : 0, s.Ms("ModelRelease", n, "/iterations:40"), peak,
+                limit);
   }
   const double t10 = s.Ms("TextLoad", 10, "/0"), t30 = s.Ms("TextLoad", 30, "/0");
   const double one = s.Ms("TextLoad", 10, "/1"), c10 = s.Ms("CacheLoad", 10, "/0");

@@ -56,6 +56,20 @@ TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
       {{"report", "m.txt", "--bogus"}, 2, "", "borx-explorer: unknown option '--bogus'" + kTry},
       {{"report", "-qx", "m.txt"}, 2, "", "borx-explorer: unknown option '-x'" + kTry},
       {{"report", "m.txt", "-o"}, 2, "", "borx-explorer: missing value after '-o'" + kTry},
+      {{"report", "m.txt", "--format", "jpg,gif"},
+       2,
+       "",
+       "borx-explorer: --format 'jpg,gif': unknown format 'gif' (use jpg, png, svg, pdf or csv)" +
+           kTry},
+      {{"report", "m.txt", "--format=png,,pdf"},
+       2,
+       "",
+       "borx-explorer: --format 'png,,pdf': an empty format (use jpg, png, svg, pdf or csv)" +
+           kTry},
+      {{"report", "m.txt", "--format", ""},
+       2,
+       "",
+       "borx-explorer: --format '': an empty format (use jpg, png, svg, pdf or csv)" + kTry},
       {{"report", "m.txt", "--csv=yes"},
        2,
        "",
@@ -91,6 +105,67 @@ TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
       EXPECT_EQ(r.out, "") << Joined(row.args);
     }
     EXPECT_EQ(r.err, row.err) << Joined(row.args);
+  }
+}
+
+TEST(CommandLine, OneArgumentThatIsNeitherACommandNorAnOptionOpensTheWindow) {
+  const struct {
+    std::vector<std::string> args;
+    bool window;
+  } cases[] = {
+      {{"modelo.txt"}, true},
+      {{"/x/report"}, true},
+      {{"report"}, false},
+      {{"info"}, false},
+      {{"--help"}, false},
+      {{"-h"}, false},
+      {{"--version"}, false},
+      {{"-q"}, false},
+      {{"a.txt", "b.txt"}, false},
+      {{"report", "m.txt"}, false},
+      {{}, false},
+      {{""}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpensWindow(c.args), c.window) << Joined(c.args);
+}
+
+TEST(CommandLine, FormatsListTheFilesOfEachChartAndFitAxesHidesNoValue) {
+  test::TempDir dir;
+  const std::string model = dir.File("m.txt");
+  // Values 1 .. 26: the wind series' charts cut them at 12.
+  test::WriteFile(model, test::YearModelText({"VEL_a", "TMP_b"}, 3, 1));
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> extensions;  // of each chart's files
+    bool warned;
+  } cases[] = {
+      {{}, {".jpg"}, true},
+      {{"--format", "jpg,png,svg,pdf"}, {".jpg", ".pdf", ".png", ".svg"}, true},
+      {{"--format=pdf,PNG,pdf", "--csv"}, {".csv", ".pdf", ".png"}, true},
+      {{"--format", "svg", "--fit-axes"}, {".svg"}, false},
+      {{"--fit-axes", "-q"}, {".jpg"}, false},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    const std::string out = dir.File("out" + std::to_string(run++));
+    std::vector<std::string> args{"report", "-o", out, model, "--jobs", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << Joined(args) << ": " << r.err;
+    std::vector<std::string> files, expected;
+    for (const auto& e : fs::directory_iterator(out)) files.push_back(e.path().filename());
+    for (const char* chart : {"PerfilAnual_", "PerfilDiarioEstacional_"})
+      for (const char* series : {"TMP_b", "VEL_a"})
+        for (const std::string& ext : c.extensions)
+          expected.push_back(chart + std::string(series) + ext);
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected) << Joined(args);
+    const std::string warning = "borx-explorer: warning: " + model +
+                                ": series VEL_a: seasonal chart: values up to 25 lie above its "
+                                "y axis (-12 to 12)\n";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << Joined(args) << ": " << r.err;
+    EXPECT_EQ(r.err.find("series TMP_b"), std::string::npos) << Joined(args) << ": " << r.err;
   }
 }
 
@@ -311,7 +386,11 @@ TEST(CommandLine, MessagesNameTheCulprit) {
            ":10: Range check error (the field is longer than 65,534 characters)\n"},
       {{"report", "-q", "--jobs", "1", "-o", dir.File("o1"), good, big},
        1,
-       "borx-explorer: " + big + ": series KTM_a: Range check error\n"},
+       // Its seasonal chart is written, cut at 1; the annual one cannot be drawn.
+       "borx-explorer: warning: " + big +
+           ": series KTM_a: seasonal chart: values up to 1.0989e+06 lie above its y axis (0 to "
+           "1)\nborx-explorer: " +
+           big + ": series KTM_a: Range check error\n"},
       {{"report", "-q", "-o", dir.File("o2"), escape},
        1,
        "borx-explorer: " + escape +

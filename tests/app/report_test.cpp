@@ -1,10 +1,19 @@
 #include "app/report.hpp"
 
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
+#include <vector>
 
 #include "app/profiles.hpp"
+#include "chart/jpegexport.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "tests/app/helpers.hpp"
@@ -84,6 +93,10 @@ TEST_F(Report, TheFormatsSayWhichFilesEachChartGets) {
       {{OutputFormat::Csv, OutputFormat::Jpeg},
        {"PerfilAnual_v.csv", "PerfilAnual_v.jpg", "PerfilDiarioEstacional_v.csv",
         "PerfilDiarioEstacional_v.jpg"}},
+      {{OutputFormat::Jpeg, OutputFormat::Png, OutputFormat::Svg, OutputFormat::Pdf},
+       {"PerfilAnual_v.jpg", "PerfilAnual_v.pdf", "PerfilAnual_v.png", "PerfilAnual_v.svg",
+        "PerfilDiarioEstacional_v.jpg", "PerfilDiarioEstacional_v.pdf",
+        "PerfilDiarioEstacional_v.png", "PerfilDiarioEstacional_v.svg"}},
   };
   for (const auto& c : cases) {
     test::TempDir out;
@@ -93,6 +106,183 @@ TEST_F(Report, TheFormatsSayWhichFilesEachChartGets) {
     ExportProfiles("v", d, o);
     EXPECT_EQ(FilesIn(out.Path()), c.files) << c.formats.size();
   }
+}
+
+TEST(ReportFormats, AreNamedAsOnTheCommandLineAndByTheirFilesExtension) {
+  const struct {
+    const char* name;
+    std::optional<OutputFormat> format;
+  } names[] = {{"jpg", OutputFormat::Jpeg}, {"JPEG", OutputFormat::Jpeg},
+               {"png", OutputFormat::Png},  {"Svg", OutputFormat::Svg},
+               {"pdf", OutputFormat::Pdf},  {"csv", OutputFormat::Csv},
+               {"gif", std::nullopt},       {"", std::nullopt},
+               {".png", std::nullopt},      {"pngx", std::nullopt}};
+  for (const auto& c : names) EXPECT_EQ(FormatNamed(c.name), c.format) << c.name;
+  const struct {
+    const char* file;
+    std::optional<OutputFormat> format;
+  } files[] = {{"/a/b.png", OutputFormat::Png},  {"c.PDF", OutputFormat::Pdf},
+               {"d.tar.svg", OutputFormat::Svg}, {"e.jpeg", OutputFormat::Jpeg},
+               {"/a.png/b", std::nullopt},       {"sin", std::nullopt},
+               {"f.gif", std::nullopt}};
+  for (const auto& c : files) EXPECT_EQ(FormatOfFile(c.file), c.format) << c.file;
+}
+
+// The elements of an SVG file that draw lines of at least `points` points,
+// each with the stroke of its group; and the texts it shows.
+struct SvgContent {
+  std::vector<std::pair<std::string, std::string>> Lines;  // stroke, linecap
+  std::vector<std::string> Texts;
+  std::string Error;
+};
+
+SvgContent ReadSvg(const std::string& file, int points) {
+  SvgContent out;
+  const std::string bytes = test::ReadFile(file);
+  QXmlStreamReader xml(QByteArray::fromStdString(bytes));
+  std::vector<std::pair<std::string, std::string>> groups{{"black", "square"}};
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const auto a = xml.attributes();
+      if (xml.name() == QLatin1String("g")) {
+        auto g = groups.back();
+        if (a.hasAttribute("stroke")) g.first = a.value("stroke").toString().toStdString();
+        if (a.hasAttribute("stroke-linecap"))
+          g.second = a.value("stroke-linecap").toString().toStdString();
+        groups.push_back(g);
+      } else if (xml.name() == QLatin1String("polyline") || xml.name() == QLatin1String("path")) {
+        const QString d = a.value(xml.name() == QLatin1String("path") ? "d" : "points").toString();
+        const auto n = d.split(QRegularExpression("[ ,LlMm]+"), Qt::SkipEmptyParts).size();
+        if (n >= 2 * points) out.Lines.push_back(groups.back());
+      } else if (xml.name() == QLatin1String("text") || xml.name() == QLatin1String("title")) {
+        out.Texts.push_back(xml.readElementText().trimmed().toStdString());
+      }
+    } else if (xml.isEndElement() && xml.name() == QLatin1String("g")) {
+      groups.pop_back();
+    }
+  }
+  if (xml.hasError()) out.Error = xml.errorString().toStdString();
+  return out;
+}
+
+std::string Hex(TColor c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", RedOf(c), GreenOf(c), BlueOf(c));
+  return buf;
+}
+
+TEST_F(Report, PngIsTheRasterAndSvgAndPdfTheSameDrawingAsVectors) {
+  const auto d =
+      test::MakeDeformers(8760, 5, [](int j, int k) { return 0.1 * k + 0.01 * (j % 24); });
+  ReportOptions o = Options();
+  o.Formats = {OutputFormat::Png, OutputFormat::Svg, OutputFormat::Pdf};
+  ExportProfiles("KTM_1", d, o);
+  const ProfileStatistics st("KTM_1", d);
+  for (ProfileChart which : kProfileCharts) {
+    const auto chart = MakeProfileChart(which, SeriesKind::ClearnessIndex, "KTM_1", st);
+    const QImage raster = Render(*chart, 1200, 600);
+    const std::string base = ChartFile(o.Folder, which, "KTM_1", OutputFormat::Png);
+    const std::string name = base.substr(0, base.size() - 4);
+
+    QImage png(QString::fromStdString(name + ".png"), "PNG");
+    ASSERT_FALSE(png.isNull()) << name;
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), raster) << name;
+
+    const SvgContent svg = ReadSvg(name + ".svg", which == ProfileChart::Seasonal ? 96 : 365);
+    EXPECT_EQ(svg.Error, "") << name;
+    EXPECT_NE(std::find(svg.Texts.begin(), svg.Texts.end(), Cp1252ToUtf8(chart->Title)),
+              svg.Texts.end())
+        << name;
+    std::multiset<std::string> strokes, expected;
+    for (const auto& [stroke, cap] : svg.Lines) {
+      strokes.insert(stroke);
+      EXPECT_EQ(cap, "square") << name << ": a wide line's ends";
+    }
+    for (const auto& y : chart->YSeriesList) expected.insert(Hex(y->LineColor));
+    EXPECT_EQ(strokes, expected) << name << ": one line element per series";
+
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) {
+      ADD_FAILURE() << "pdfinfo is missing (scripts/setup.sh installs poppler-utils)";
+      continue;
+    }
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(name + ".pdf")});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const std::string text = info.readAllStandardOutput().toStdString();
+    EXPECT_EQ(info.exitCode(), 0) << text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("Pages: +([0-9]+)"))) << text;
+    EXPECT_EQ(m[1], "1");
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")))
+        << text;
+    EXPECT_EQ(std::stod(m[1]), 2 * std::stod(m[2])) << text;
+  }
+}
+
+TEST_F(Report, TheDefaultFilesAreTheJpegsSaveAsJpegWrites) {
+  const ReportOptions defaults;
+  EXPECT_EQ(defaults.Formats, std::vector<OutputFormat>{OutputFormat::Jpeg});
+  EXPECT_FALSE(defaults.FitAxes);
+  const auto d = test::MakeDeformers(8760, 4, [](int j, int k) { return 3.0 * k + (j % 24) - 20; });
+  ExportProfiles("VEL_a", d, Options());
+  const ProfileStatistics st("VEL_a", d);
+  for (ProfileChart which : kProfileCharts) {
+    const auto chart = MakeProfileChart(which, SeriesKind::Wind, "VEL_a", st);
+    const std::string file = dir_.File("saved.jpg");
+    chart->SaveAsJpeg(file, 1200, 600, 100);
+    EXPECT_EQ(test::ReadFile(ChartFile(Options().Folder, which, "VEL_a", OutputFormat::Jpeg)),
+              test::ReadFile(file));
+  }
+}
+
+TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldThem) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  // Samples k + hour of day (1 .. 26; the highest profile value, PE_20%, is
+  // 25), beyond the wind axis (-12..12) and
+  // the clearness axis (0..1), inside the temperature axis (0..35).
+  test::WriteFile(text, test::YearModelText({"VEL_a", "TMP_b", "KTM_c"}, 3, 1));
+  TModeloSintetizadorBORX m(text);
+  std::map<bool, std::map<std::string, std::string>> files;
+  for (bool fit : {false, true}) {
+    const auto out = dir.Path() / (fit ? "fit" : "fixed");
+    fs::create_directory(out);
+    ReportOptions o;
+    o.Folder = out.string() + "/";
+    o.Jobs = 3;
+    o.FitAxes = fit;
+    std::vector<std::string> warnings;
+    o.Warning = [&](const std::string& series, const std::string& w) {
+      warnings.push_back(series + ": " + w);
+    };
+    RunSeriesReport(m, o);
+    if (fit) {
+      EXPECT_EQ(warnings, std::vector<std::string>());
+    } else {
+      ASSERT_EQ(warnings.size(), 4u);
+      EXPECT_EQ(warnings[0],
+                "VEL_a: seasonal chart: values up to 25 lie above its y axis (-12 to 12)");
+      EXPECT_EQ(warnings[1].substr(0, 20), "VEL_a: annual chart:");
+      EXPECT_EQ(warnings[2],
+                "KTM_c: seasonal chart: values up to 25 lie above its y axis (0 to 1)");
+      EXPECT_EQ(warnings[3].substr(0, 20), "KTM_c: annual chart:");
+    }
+    for (const auto& e : fs::directory_iterator(out))
+      files[fit][e.path().filename().string()] = test::ReadFile(e.path().string());
+  }
+  EXPECT_EQ(files[false].size(), 6u);
+  EXPECT_EQ(files[true].size(), 6u);
+  // Numbers alone hide nothing.
+  ReportOptions csv;
+  csv.Folder = dir.Path().string() + "/";
+  csv.Formats = {OutputFormat::Csv};
+  int told = 0;
+  csv.Warning = [&](const std::string&, const std::string&) { ++told; };
+  RunSeriesReport(m, csv);
+  EXPECT_EQ(told, 0);
+  EXPECT_NE(files[true]["PerfilDiarioEstacional_VEL_a.jpg"],
+            files[false]["PerfilDiarioEstacional_VEL_a.jpg"]);
 }
 
 TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
@@ -193,7 +383,8 @@ TEST(ParallelReport, FilesAreByteIdenticalToAOneThreadRun) {
     std::filesystem::create_directory(out);
     ReportOptions o;
     o.Folder = out.string() + "/";
-    o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
+    o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv, OutputFormat::Png, OutputFormat::Svg,
+                 OutputFormat::Pdf};
     o.Jobs = run.Jobs;
     const std::unique_ptr<WorkQueue> drawers =
         run.Drawers > 0 ? StartChartDrawers(run.Drawers) : nullptr;
@@ -203,7 +394,7 @@ TEST(ParallelReport, FilesAreByteIdenticalToAOneThreadRun) {
     RunSeriesReport(m, o);
     const auto files = FilesWithBytes(out);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(files.size(), 20u);
+    EXPECT_EQ(files.size(), 50u);
     if (first.empty()) first = files;
     EXPECT_TRUE(files == first) << run.Jobs << " jobs, " << run.Drawers << " drawers";
   }

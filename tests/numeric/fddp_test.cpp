@@ -27,6 +27,62 @@ Tf_ddp_VectDeMuestras Empirical(std::initializer_list<double> samples) {
   return Tf_ddp_VectDeMuestras(Vec(samples), nullptr, 0);
 }
 
+// --- a row of deformers in one block -----------------------------------------
+
+// A row of steps deformers over samples (step + k) for k = samples..1.
+DeformerRow Row(int steps, int samples) {
+  DeformerRow row(steps, samples);
+  for (int j = 0; j < steps; ++j) {
+    for (int k = 1; k <= samples; ++k) row.Row(j)[k] = j + samples + 1 - k;
+    row.Make(j);
+  }
+  return row;
+}
+
+TEST(DeformerRow, EachStepIsADeformerOverItsSortedRow) {
+  DeformerRow row = Row(4, 3);
+  const DeformerRow moved = std::move(row);
+  ASSERT_EQ(moved.Length(), 4);
+  EXPECT_EQ(row.Length(), 0);
+  for (int j = 0; j < 4; ++j) {
+    const Tf_ddp_VectDeMuestras& d = *moved[j];
+    EXPECT_TRUE(d.Samples->IsView());
+    EXPECT_EQ(d.Samples->Data(), moved.SampleData() + 4 * j);
+    EXPECT_EQ(d.Samples->Element(0), 0.0);
+    EXPECT_EQ(d.Samples->Element(1), j + 1);
+    EXPECT_EQ(d.Samples->Element(3), j + 3);
+    EXPECT_EQ(d.XMin, j + 1);
+    EXPECT_EQ(d.XMax, j + 3);
+    EXPECT_TRUE(d.OwnsSource());
+  }
+  EXPECT_THROW(moved[4], RangeError);
+  EXPECT_THROW(moved[-1], RangeError);
+  EXPECT_EQ(DeformerRow(2, 3)[1], nullptr);  // not made yet
+  // A row of no samples cannot make a deformer, and stays without one.
+  DeformerRow empty(1, 0);
+  EXPECT_THROW(empty.Make(0), RangeError);
+  EXPECT_EQ(empty[0], nullptr);
+}
+
+// Releasing a row frees what its deformers took on (a draw's source, an
+// adopted deformer; the sanitizer build reports a leak otherwise) and
+// clears this thread's CurrentDistribution when it points into the row.
+TEST(DeformerRow, ReleasingARowReleasesWhatItsDeformersHold) {
+  for (int variant = 0; variant < 3; ++variant) {
+    {
+      DeformerRow row = Row(3, 4);
+      row[1]->Tf_ddp::DirectDistribution(2.5);  // the base's integration
+      EXPECT_EQ(CurrentDistribution, row[1]);
+      if (variant == 1) row[2]->Draw();  // gives it its own source
+      if (variant == 2) {
+        row.Adopt(0, std::make_unique<Tf_ddp_VectDeMuestras>(Vec({3, 2}), nullptr, 0));
+        EXPECT_EQ(row[0]->Samples->Element(1), 2);
+      }
+    }
+    EXPECT_EQ(CurrentDistribution, nullptr) << variant;
+  }
+}
+
 // --- empirical distribution ------------------------------------------------
 
 TEST(Tf_ddp_VectDeMuestras, SortsTheCallersVectorAndSpansIt) {

@@ -22,26 +22,28 @@ TARGETS = {
     "model": (["model/"], BELOW_MODEL, "none"),
     "chart": (["chart/surface.", "chart/recordingsurface.", "chart/axisscale.",
                "chart/ugraficador.", "chart/chartdraw."], BELOW_MODEL, "none"),
-    "chart_qt": (["chart/qtsurface.", "chart/jpegexport."], BELOW_MODEL + ["chart"], "gui"),
-    "report": (["app/profiles.", "app/summary.", "app/messages."], BELOW_MODEL + ["model"],
-               "none"),
+    "chart_qt": (["chart/qtsurface.", "chart/jpegexport.", "chart/vectorsurface.",
+                  "chart/chartexport."], BELOW_MODEL + ["chart"], "gui"),
+    "report": (["app/profiles.", "app/summary.", "app/messages.", "app/outputfolder."],
+               BELOW_MODEL + ["model"], "none"),
     "profile_charts": (["app/profilecharts."], BELOW_MODEL + ["model", "chart", "report"],
                        "none"),
     "report_charts": (["app/report."], BELOW_MODEL + ["model", "chart", "chart_qt", "report",
                                                       "profile_charts"], "gui"),
     "cli": (["app/cli."], BELOW_MODEL + ["model", "chart", "chart_qt", "report", "profile_charts",
                                          "report_charts"], "gui"),
-    "window": (["app/uborx_explorer."], BELOW_MODEL + ["model", "chart", "chart_qt", "report",
+    "window": (["app/uborx_explorer.", "app/modelview."], BELOW_MODEL + ["model", "chart", "chart_qt", "report",
                                                         "profile_charts", "report_charts"],
                "widgets"),
+    "python": (["python/"], BELOW_MODEL + ["model", "report"], "none"),
     "main": (["app/main."], BELOW_MODEL + ["model", "chart", "chart_qt", "report",
                                            "profile_charts", "report_charts", "cli", "window"],
              "widgets"),
 }
-LIBRARY_DIRS = ["platform", "eval", "numeric", "model", "chart", "app"]
+LIBRARY_DIRS = ["platform", "eval", "numeric", "model", "chart", "app", "python"]
 WIDGETS = {"QApplication", "QWidget", "QPushButton", "QLineEdit", "QMessageBox", "QFileDialog",
            "QLabel", "QMainWindow", "QDialog", "QStatusBar", "QSplitter", "QListWidget",
-           "QTabWidget", "QScrollArea"}
+           "QTabWidget", "QScrollArea", "QPlainTextEdit", "QHBoxLayout", "QVBoxLayout", "QCheckBox", "QMenu", "QAction"}
 LEVEL = {"none": 0, "gui": 1, "widgets": 2}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

@@ -1,5 +1,5 @@
 // Fault injection for every file the tool writes: the cache, the two chart
-// images and their CSV files (and a chart saved on its own). Each step of a
+// images in each format and their CSV files (and a chart saved on its own). Each step of a
 // safe write (create, write, sync, close or link, rename) failing for each
 // file in turn leaves that file and the ones after it as they were (or
 // absent), the ones before it written, no temporary file, and an
@@ -85,12 +85,18 @@ std::vector<std::string> TemporaryFiles(const fs::path& dir) {
   return found;
 }
 
+const std::vector<OutputFormat> kJpegAndCsv{OutputFormat::Jpeg, OutputFormat::Csv};
+// The other formats of an image, each with its own writer.
+const std::vector<OutputFormat> kOtherImages{OutputFormat::Png, OutputFormat::Svg,
+                                             OutputFormat::Pdf};
+
 // The report's files of one series in the order they are written.
-std::vector<std::string> SeriesFiles(const std::string& folder, const std::string& name) {
-  const std::string seasonal = SeasonalChartFile(folder, name);
-  const std::string annual = AnnualChartFile(folder, name);
-  auto csv = [](const std::string& jpg) { return jpg.substr(0, jpg.size() - 4) + ".csv"; };
-  return {seasonal, csv(seasonal), annual, csv(annual)};
+std::vector<std::string> SeriesFiles(const std::string& folder, const std::string& name,
+                                     const std::vector<OutputFormat>& formats = kJpegAndCsv) {
+  std::vector<std::string> files;
+  for (ProfileChart which : kProfileCharts)
+    for (OutputFormat f : formats) files.push_back(ChartFile(folder, which, name, f));
+  return files;
 }
 
 std::string Old(int i) { return "previous file " + std::to_string(i); }
@@ -102,10 +108,11 @@ class Faults : public ::testing::Test {
         test::MakeDeformers(8760, 4, [](int j, int k) { return 0.1 * k + (j % 24) / 48.0; }));
   }
   static void TearDownTestSuite() { deformers_.reset(); }
-  ReportOptions Options(const test::TempDir& dir) const {
+  ReportOptions Options(const test::TempDir& dir,
+                        const std::vector<OutputFormat>& formats = kJpegAndCsv) const {
     ReportOptions o;
     o.Folder = dir.Path().string() + "/";
-    o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
+    o.Formats = formats;
     return o;
   }
   static std::unique_ptr<TDAOf_ddp_VectDeMuestras> deformers_;
@@ -113,49 +120,56 @@ class Faults : public ::testing::Test {
 std::unique_ptr<TDAOf_ddp_VectDeMuestras> Faults::deformers_;
 
 TEST_F(Faults, EachReportFileFailingAtEachStepLeavesItAndTheLaterOnesAsTheyWere) {
-  test::TempDir reference;
-  ExportProfiles("KTM_a", *deformers_, Options(reference));
-  const std::vector<std::string> expected = SeriesFiles(reference.Path().string() + "/", "KTM_a");
+  for (const std::vector<OutputFormat>& formats : {kJpegAndCsv, kOtherImages}) {
+    test::TempDir reference;
+    ExportProfiles("KTM_a", *deformers_, Options(reference, formats));
+    const std::vector<std::string> expected =
+        SeriesFiles(reference.Path().string() + "/", "KTM_a", formats);
+    const int count = static_cast<int>(expected.size());
 
-  struct Case {
-    const char* step;
-    bool previous;  // the files exist before the run
-  };
-  std::vector<Case> cases;
-  for (const std::string& step : Steps()) cases.push_back({step.c_str(), true});
-  cases.push_back({"write", false});
-  cases.push_back({"rename", false});
-  for (const Case& c : cases)
-    for (int k = 1; k <= 4; ++k) {
-      const std::string where = std::string(c.step) + " of file " + std::to_string(k) +
-                                (c.previous ? "" : " without previous files");
-      test::TempDir dir;
-      const std::vector<std::string> files = SeriesFiles(dir.Path().string() + "/", "KTM_a");
-      if (c.previous)
-        for (int i = 0; i < 4; ++i) test::WriteFile(files[static_cast<std::size_t>(i)], Old(i));
-      try {
-        ScopedFault fault(c.step, k);
-        ExportProfiles("KTM_a", *deformers_, Options(dir));
-        ADD_FAILURE() << where << ": no error";
-      } catch (const InOutError& e) {
-        EXPECT_EQ(e.FileName(), files[static_cast<std::size_t>(k - 1)]) << where;
-        EXPECT_NE(std::string(e.what()).find(files[static_cast<std::size_t>(k - 1)]),
-                  std::string::npos)
-            << where << ": " << e.what();
-      }
-      for (int i = 0; i < 4; ++i) {
-        const std::string& f = files[static_cast<std::size_t>(i)];
-        if (i < k - 1) {
-          EXPECT_EQ(test::ReadFile(f), test::ReadFile(expected[static_cast<std::size_t>(i)]))
-              << where << ": file " << i + 1 << " is not the new one";
-        } else if (c.previous) {
-          EXPECT_EQ(test::ReadFile(f), Old(i)) << where << ": file " << i + 1 << " changed";
-        } else {
-          EXPECT_FALSE(fs::exists(f)) << where << ": file " << i + 1 << " was written";
+    struct Case {
+      const char* step;
+      bool previous;  // the files exist before the run
+    };
+    std::vector<Case> cases;
+    for (const std::string& step : Steps()) cases.push_back({step.c_str(), true});
+    cases.push_back({"write", false});
+    cases.push_back({"rename", false});
+    for (const Case& c : cases)
+      for (int k = 1; k <= count; ++k) {
+        const std::string where = std::string(c.step) + " of file " + std::to_string(k) + " of " +
+                                  expected[0].substr(expected[0].size() - 4) + "..." +
+                                  (c.previous ? "" : " without previous files");
+        test::TempDir dir;
+        const std::vector<std::string> files =
+            SeriesFiles(dir.Path().string() + "/", "KTM_a", formats);
+        if (c.previous)
+          for (int i = 0; i < count; ++i)
+            test::WriteFile(files[static_cast<std::size_t>(i)], Old(i));
+        try {
+          ScopedFault fault(c.step, k);
+          ExportProfiles("KTM_a", *deformers_, Options(dir, formats));
+          ADD_FAILURE() << where << ": no error";
+        } catch (const InOutError& e) {
+          EXPECT_EQ(e.FileName(), files[static_cast<std::size_t>(k - 1)]) << where;
+          EXPECT_NE(std::string(e.what()).find(files[static_cast<std::size_t>(k - 1)]),
+                    std::string::npos)
+              << where << ": " << e.what();
         }
+        for (int i = 0; i < count; ++i) {
+          const std::string& f = files[static_cast<std::size_t>(i)];
+          if (i < k - 1) {
+            EXPECT_EQ(test::ReadFile(f), test::ReadFile(expected[static_cast<std::size_t>(i)]))
+                << where << ": file " << i + 1 << " is not the new one";
+          } else if (c.previous) {
+            EXPECT_EQ(test::ReadFile(f), Old(i)) << where << ": file " << i + 1 << " changed";
+          } else {
+            EXPECT_FALSE(fs::exists(f)) << where << ": file " << i + 1 << " was written";
+          }
+        }
+        EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << where;
       }
-      EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << where;
-    }
+  }
 }
 
 TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndTheModelLoadsWithAWarning) {

@@ -1,0 +1,15 @@
+// The report's output folder, made when missing: the command line and the
+// window both write into a folder that may not exist yet.
+#pragma once
+
+#include <string>
+
+namespace borx {
+
+// Makes the folder (and its parents) when missing. Returns what is wrong
+// with it, as "FOLDER: reason" (UTF-8, printable), or an empty text when
+// the folder is there: a file of that name, a link to a missing folder
+// and a folder that cannot be made are refused.
+std::string MakeOutputFolder(const std::string& folder);
+
+}  // namespace borx

@@ -1,0 +1,73 @@
+"""python3 -m borx info [--no-cache] MODEL
+
+Loads a model as the window does (a text read rewrites the cache) and prints
+the summary `borx-explorer info` prints: header, series, filters, state
+variables and whether the cache served. Warnings and errors go to stderr.
+Exit status: 0 success, 1 a model error, 2 bad usage.
+"""
+
+import argparse
+import os
+import sys
+import warnings
+
+import borx
+
+PROG = "borx"
+
+
+def _parser():
+    parser = argparse.ArgumentParser(
+        prog="python3 -m borx", description="Inspect a BORX model.",
+        epilog="Exit status: 0 success, 1 a model error, 2 bad usage.")
+    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+    info = commands.add_parser(
+        "info", help="print a model's summary",
+        description="Loads a model as the window does (a text read rewrites the cache) and "
+                    "prints its header, series, filters, state variables and whether the "
+                    "cache served.")
+    info.add_argument("--no-cache", action="store_true",
+                      help="read the text only: the cache is neither used nor written")
+    info.add_argument("model", metavar="MODEL")
+    return parser
+
+
+def _location(error):
+    filename = getattr(error, "filename", None)
+    if filename is None:
+        return ""
+    lineno = getattr(error, "lineno", None)
+    return f"{os.fsdecode(filename)}:{lineno}: " if lineno else f"{os.fsdecode(filename)}: "
+
+
+def _print_error(error):
+    message = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+    print(f"{PROG}: {_location(error)}{message}", file=sys.stderr)
+
+
+def info(path, cache):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always", borx.CacheWarning)
+        try:
+            model = borx.load(path, cache=cache)
+        except (borx.ModelError, OSError) as error:
+            _print_error(error)
+            return 1
+    for w in caught:
+        if issubclass(w.category, borx.CacheWarning):
+            print(f"{PROG}: warning: {w.message.filename}: {w.message}", file=sys.stderr)
+        else:
+            warnings.showwarning(w.message, w.category, w.filename, w.lineno)
+    out = sys.stdout.buffer
+    out.write(repr(model).encode("utf-8", "surrogateescape") + b"\n")
+    out.flush()
+    return 0
+
+
+def main(argv=None):
+    args = _parser().parse_args(argv)
+    return info(args.model, not args.no_cache)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

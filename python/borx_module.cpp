@@ -1,0 +1,521 @@
+// The extension of the Python package borx (borx._borx): a model loaded by
+// the model library, its samples as read-only numpy views of the model's own
+// storage, its matrices and profiles as arrays, the expression evaluator,
+// and the library's errors as the Python exceptions of borx/_errors.py.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/messages.hpp"
+#include "app/profiles.hpp"
+#include "app/summary.hpp"
+#include "model/umodelosintborx.hpp"
+#include "numeric/xmatdefs.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "platform/formatsettings.hpp"
+
+namespace py = pybind11;
+
+namespace borx::python {
+
+namespace {
+
+// ---- Texts and file names
+
+// A file name from the C++ side (bytes) as Python shows it: decoded the way
+// os.fsdecode does, so that it encodes back to the same bytes.
+py::str FsText(const std::string& bytes) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
+}
+
+// A path argument (str, bytes or os.PathLike) as the bytes the file system
+// gets.
+std::string FsBytes(const py::handle& path) {
+  const py::object fspath = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
+  if (!fspath) throw py::error_already_set();
+  py::object bytes = fspath;
+  if (!PyBytes_Check(fspath.ptr())) {
+    bytes = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fspath.ptr()));
+    if (!bytes) throw py::error_already_set();
+  }
+  std::string name = bytes.cast<std::string>();
+  // The file system would see the name up to the first NUL only.
+  if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return name;
+}
+
+py::str Utf8(const std::string& utf8) { return py::str(utf8); }
+
+// ---- Errors
+
+py::object ErrorsModule() { return py::module_::import("borx._errors"); }
+
+[[noreturn]] void Raise(const py::handle& type, const py::object& instance) {
+  PyErr_SetObject(type.ptr(), instance.ptr());
+  throw py::error_already_set();
+}
+
+// The kind of one of the library's errors, as ModelError.kind and
+// ExpressionError.kind name it.
+const char* KindName(const Error& e) {
+  if (const auto* f = dynamic_cast<const FloatError*>(&e); f != nullptr) {
+    switch (f->Kind()) {
+      case FloatErrorKind::Overflow:
+        return "float_overflow";
+      case FloatErrorKind::ZeroDivide:
+        return "float_zero_divide";
+      case FloatErrorKind::Invalid:
+        return "float_invalid";
+      case FloatErrorKind::Underflow:
+        return "float_underflow";
+    }
+  }
+  if (dynamic_cast<const ConversionError*>(&e) != nullptr) return "conversion";
+  if (dynamic_cast<const RangeError*>(&e) != nullptr) return "range";
+  if (dynamic_cast<const IntOverflowError*>(&e) != nullptr) return "int_overflow";
+  if (dynamic_cast<const InOutError*>(&e) != nullptr) return "io";
+  return "error";
+}
+
+// The OSError of errno (FileNotFoundError, PermissionError, ...) for a file.
+[[noreturn]] void RaiseErrno(int err, const std::string& file) {
+  const py::str name = FsText(file);
+  errno = err;  // last: making the name may have changed it
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+  throw py::error_already_set();
+}
+
+// What a person is told about the error, as in the window's first line.
+py::str MessageOf(const Error& e) { return Utf8(Describe(e).Message); }
+
+// A failure of the library while a model file was loaded or summarised, as
+// the Python exception it is. Called with the GIL held.
+[[noreturn]] void RaiseModelFailure(const std::exception_ptr& failure, const std::string& path) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const InOutError& e) {
+    py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(MessageOf(e));
+    error.attr("filename") = FsText(e.HasFile() ? e.FileName() : path);
+    Raise(PyExc_OSError, error);
+  } catch (const Error& e) {
+    const std::string& file = e.HasFile() ? e.FileName() : path;
+    if (e.Message() == MissingFileMessage(file)) RaiseErrno(ENOENT, file);
+    const py::object type = ErrorsModule().attr("ModelError");
+    const py::object lineno = e.Line() > 0 ? py::object(py::int_(e.Line())) : py::none();
+    Raise(type, type(MessageOf(e), FsText(file), lineno, KindName(e)));
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+// The errors a load can tell before the library opens the file, the way
+// Python's own file functions raise them.
+void CheckReadable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) RaiseErrno(errno, path);
+  if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, path);
+  if (::access(path.c_str(), R_OK) != 0) RaiseErrno(errno, path);
+}
+
+// ---- Arrays
+
+void MakeReadOnly(py::array& a) {
+  py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+}
+
+// A copy of a matrix (rows 1..NRows, columns 1..NCols), read-only: the model
+// does not change after its load.
+py::array MatrixArray(const TMatR& m) {
+  py::array_t<double> a({m.NRows, m.NCols});
+  auto out = a.mutable_unchecked<2>();
+  for (int i = 1; i <= m.NRows; ++i) {
+    const double* row = m.Row(i)->Data();
+    for (int j = 1; j <= m.NCols; ++j) out(i - 1, j - 1) = row[j];
+  }
+  py::array result = std::move(a);
+  MakeReadOnly(result);
+  return result;
+}
+
+// The matrix, or None when the model has none or it has no element: a text
+// read and a cache read of one model then look alike.
+py::object OptionalMatrix(const TMatR* m) {
+  if (m == nullptr || m->NRows == 0 || m->NCols == 0) return py::none();
+  return MatrixArray(*m);
+}
+
+py::array VectorArray(const double* values, int n) {
+  py::array_t<double> a(n);
+  std::copy(values, values + n, a.mutable_data());
+  py::array result = std::move(a);
+  MakeReadOnly(result);
+  return result;
+}
+
+// ---- The model
+
+struct StateVariable {
+  py::str name;
+  py::array discretisation;
+  py::array reducer_row;
+};
+
+class Model {
+ public:
+  Model(std::string path, std::unique_ptr<const TModeloSintetizadorBORX> model)
+      : path_(std::move(path)), m_(std::move(model)) {
+    names_.reserve(static_cast<std::size_t>(m_->SeriesCount));
+    for (int i = 0; i < m_->SeriesCount; ++i) {
+      names_.push_back(Cp1252ToUtf8(m_->SeriesNames[i]));
+      const TDAOf_ddp_VectDeMuestras& row = m_->Deformers[i];
+      const std::size_t stride = static_cast<std::size_t>(row.SampleCount()) + 1;
+      bool inBlock = true;
+      for (int j = 0; j < row.Length() && inBlock; ++j)
+        inBlock =
+            row[j] != nullptr &&
+            row[j]->Samples->Data() == row.SampleData() + static_cast<std::size_t>(j) * stride &&
+            row[j]->Samples->N == row.SampleCount();
+      inBlock_.push_back(inBlock);
+    }
+  }
+
+  const TModeloSintetizadorBORX& M() const noexcept { return *m_; }
+  const std::string& Path() const noexcept { return path_; }
+  const std::vector<std::string>& Names() const noexcept { return names_; }
+
+  int SampleCount() const {
+    if (m_->SeriesCount == 0 || m_->Deformers[0].Length() == 0) return 0;
+    return m_->Deformers[0].SampleCount();
+  }
+
+  // Whether every step of series i has its samples in the series' block, as
+  // the readers make them (a deformer adopted from elsewhere has its own).
+  bool InBlock(int i) const noexcept { return inBlock_[static_cast<std::size_t>(i)]; }
+
+  // The samples of series i gathered step by step from their deformers.
+  py::array CopyOfSamples(int i) const {
+    const TDAOf_ddp_VectDeMuestras& row = m_->Deformers[i];
+    const int n = row.SampleCount();
+    py::array_t<double> a({row.Length(), n});
+    auto out = a.mutable_unchecked<2>();
+    for (int j = 0; j < row.Length(); ++j) {
+      const TVectR& v = *row[j]->Samples;
+      for (int k = 1; k <= n; ++k) out(j, k - 1) = v.Element(k);
+    }
+    return a;
+  }
+
+  // The series given by index (negative from the end) or by name (the
+  // first of that name).
+  int SeriesIndex(const py::handle& series) const {
+    if (PyUnicode_Check(series.ptr())) {
+      const std::string name = series.cast<std::string>();
+      for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return static_cast<int>(i);
+      throw py::key_error("no series named " + py::repr(series).cast<std::string>());
+    }
+    const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(series.ptr()));
+    if (!index) {
+      PyErr_Clear();
+      throw py::type_error(
+          "a series is an int or a str, not " +
+          py::str(py::type::handle_of(series).attr("__name__")).cast<std::string>());
+    }
+    long long i = index.cast<long long>();
+    const long long count = m_->SeriesCount;
+    if (i < 0) i += count;
+    if (i < 0 || i >= count)
+      throw py::index_error("series index " + py::str(index).cast<std::string>() +
+                            " out of range for " + std::to_string(count) + " series");
+    return static_cast<int>(i);
+  }
+
+  py::list Filters() const {
+    if (filters_.is_none()) {
+      py::list list;
+      for (int k = 0; k < m_->FilterCount(); ++k)
+        list.append(py::make_tuple(MatrixArray(m_->FilterA(k)), MatrixArray(m_->FilterB(k))));
+      filters_ = std::move(list);
+    }
+    return py::list(filters_);  // a new list of the same arrays
+  }
+
+  py::list StateVariables() const {
+    if (stateVariables_.is_none()) {
+      py::list list;
+      for (int k = 0; k < m_->StateVarCount; ++k) {
+        const TDAofNReal& points = m_->DiscretisationValues[k];
+        const TVectR* row = m_->StateReducer ? m_->StateReducer->Row(k + 1) : nullptr;
+        list.append(StateVariable{
+            Utf8(Cp1252ToUtf8(m_->StateVarNames[k])), VectorArray(points.Data(), points.Length()),
+            row != nullptr ? VectorArray(row->Data() + 1, row->N) : VectorArray(nullptr, 0)});
+      }
+      stateVariables_ = std::move(list);
+    }
+    return py::list(stateVariables_);
+  }
+
+  py::object Matrix(const std::unique_ptr<TMatR>& m, py::object& cache) const {
+    if (cache.ptr() == nullptr) cache = OptionalMatrix(m.get());
+    return cache;
+  }
+  py::object StateReducer() const { return Matrix(m_->StateReducer, stateReducer_); }
+  py::object ReducerInverse() const { return Matrix(m_->ReducerInverse, reducerInverse_); }
+  py::object Raux() const { return Matrix(m_->Raux, raux_); }
+
+  std::string Summary() const {
+    std::ostringstream out;
+    WriteModelSummary(out, path_, *m_);
+    return out.str();
+  }
+
+ private:
+  std::string path_;  // as given, in the file system's bytes
+  std::unique_ptr<const TModeloSintetizadorBORX> m_;
+  std::vector<std::string> names_;  // UTF-8
+  std::vector<bool> inBlock_;
+  // Built on first use; arrays of an unchanging model.
+  mutable py::object filters_ = py::none();
+  mutable py::object stateVariables_ = py::none();
+  mutable py::object stateReducer_, reducerInverse_, raux_;
+};
+
+// The samples of one series: shape (steps, samples), each row the step's
+// ascending samples. A read-only view of the series' block (rows of element
+// 0 and then the samples, so the view skips element 0), which keeps the
+// model alive through its base.
+py::array Samples(const py::object& self, const py::handle& series) {
+  const Model& model = self.cast<const Model&>();
+  const int i = model.SeriesIndex(series);
+  const TDAOf_ddp_VectDeMuestras& row = model.M().Deformers[i];
+  const py::ssize_t steps = row.Length();
+  const py::ssize_t n = row.SampleCount();
+  constexpr auto kDouble = static_cast<py::ssize_t>(sizeof(double));
+  py::array a;
+  if (steps > 0 && model.InBlock(i))
+    a = py::array(py::dtype::of<double>(), {steps, n}, {(n + 1) * kDouble, kDouble},
+                  row.SampleData() + 1, self);
+  else
+    a = model.CopyOfSamples(i);
+  MakeReadOnly(a);
+  return a;
+}
+
+// One of the three profile curves, as the columns of an array.
+py::array ProfileColumns(const TVectR& mean, const TVectR& pe20, const TVectR& pe80) {
+  py::array_t<double> a({mean.N, 3});
+  auto out = a.mutable_unchecked<2>();
+  for (int p = 1; p <= mean.N; ++p) {
+    out(p - 1, 0) = mean.Element(p);
+    out(p - 1, 1) = pe20.Element(p);
+    out(p - 1, 2) = pe80.Element(p);
+  }
+  return a;
+}
+
+py::dict Profiles(const Model& model, const py::handle& series) {
+  const int i = model.SeriesIndex(series);
+  std::unique_ptr<ProfileStatistics> st;
+  std::exception_ptr failure;
+  {
+    const py::gil_scoped_release release;
+    try {
+      st = std::make_unique<ProfileStatistics>(model.M().SeriesNames[i], model.M().Deformers[i]);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure) RaiseModelFailure(failure, model.Path());
+  py::dict d;
+  d["seasonal"] = ProfileColumns(st->ProfileMean, st->ProfilePE20, st->ProfilePE80);
+  d["annual"] = ProfileColumns(st->AnnualMean, st->AnnualPE20, st->AnnualPE80);
+  return d;
+}
+
+// The load's warnings as CacheWarning, issued at the caller of load.
+void IssueWarnings(const TModeloSintetizadorBORX& m) {
+  if (m.Warnings().empty()) return;
+  const py::object type = ErrorsModule().attr("CacheWarning");
+  const py::object warn = py::module_::import("warnings").attr("warn");
+  for (const LoadWarning& w : m.Warnings()) {
+    const py::object offset = w.Offset >= 0 ? py::object(py::int_(w.Offset)) : py::none();
+    warn(type(Utf8(Printable(Cp1252ToUtf8(w.Message))), FsText(w.File), offset),
+         py::arg("stacklevel") = 1);
+  }
+}
+
+Model Load(const py::handle& path, bool cache, int threads) {
+  if (threads < 0) throw py::value_error("threads must be 0 (automatic) or more");
+  const std::string file = FsBytes(path);
+  CheckReadable(file);
+  LoadOptions options;
+  options.Cache = cache ? CachePolicy::UseAndWrite : CachePolicy::TextOnly;
+  options.Threads = threads;
+  std::unique_ptr<const TModeloSintetizadorBORX> m;
+  std::exception_ptr failure;
+  {
+    const py::gil_scoped_release release;
+    try {
+      m = std::make_unique<const TModeloSintetizadorBORX>(file, options);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure) RaiseModelFailure(failure, file);
+  IssueWarnings(*m);
+  return Model(file, std::move(m));
+}
+
+// The decimal separator of this thread for one evaluation.
+class DecimalScope {
+ public:
+  explicit DecimalScope(char decimal) : saved_(CurrentFormat().DecimalSeparator) {
+    CurrentFormat().DecimalSeparator = decimal;
+  }
+  ~DecimalScope() { CurrentFormat().DecimalSeparator = saved_; }
+  DecimalScope(const DecimalScope&) = delete;
+  DecimalScope& operator=(const DecimalScope&) = delete;
+
+ private:
+  char saved_;
+};
+
+double Evaluate(const std::string& text, const std::string& decimal) {
+  const std::string separator = Utf8ToCp1252(decimal);
+  // A character outside Windows-1252 comes back as '?'.
+  if (separator.size() != 1 || (separator == "?" && decimal != "?"))
+    throw py::value_error("decimal must be one character");
+  try {
+    const DecimalScope scope(separator[0]);
+    return TextToReal(Utf8ToCp1252(text));
+  } catch (const Error& e) {
+    const auto* conversion = dynamic_cast<const ConversionError*>(&e);
+    const int position = conversion != nullptr ? conversion->Position() : 0;
+    const py::object type = ErrorsModule().attr("ExpressionError");
+    Raise(type, type(MessageOf(e), position > 0 ? py::object(py::int_(position)) : py::none(),
+                     KindName(e)));
+  }
+}
+
+}  // namespace
+
+}  // namespace borx::python
+
+PYBIND11_MODULE(_borx, mod) {
+  using namespace borx::python;
+  // The docstrings begin with their own signatures, in Python's terms.
+  py::options options;
+  options.disable_function_signatures();
+  mod.doc() =
+      "The extension of the borx package: models, their samples as numpy views, the "
+      "expression evaluator. Import borx, not this module.";
+  mod.attr("__version__") = BORX_VERSION;
+
+  py::class_<StateVariable>(mod, "StateVariable", "A state variable of the model's state reducer.")
+      .def_readonly("name", &StateVariable::name, "The variable's name (str).")
+      .def_readonly("discretisation", &StateVariable::discretisation,
+                    "Its discretisation points, a read-only float64 array.")
+      .def_readonly("reducer_row", &StateVariable::reducer_row,
+                    "Its row of the state reducer, a read-only float64 array.")
+      .def(
+          "__repr__",
+          [](const StateVariable& v) {
+            return py::str("StateVariable(name={!r}, discretisation={!r}, reducer_row={!r})")
+                .format(v.name, v.discretisation, v.reducer_row);
+          },
+          "The variable's name and arrays.");
+
+  py::class_<Model>(mod, "Model",
+                    "A loaded BORX model. Made by borx.load(); it does not change after the "
+                    "load.")
+      .def_property_readonly(
+          "path", [](const Model& m) { return FsText(m.Path()); }, "The model file, as given.")
+      .def_property_readonly(
+          "source", [](const Model& m) { return m.M().LoadedFromCache() ? "cache" : "text"; },
+          "'cache' when the cache beside the text served the load, else 'text'.")
+      .def_property_readonly(
+          "format_version", [](const Model& m) { return m.M().FormatVersion; },
+          "The format version: the text's VERSION_FORMATO_BORX (0 without one), or the "
+          "cache's.")
+      .def_property_readonly(
+          "fourth_count", [](const Model& m) { return m.M().FourthCount; },
+          "The header's fourth count.")
+      .def_property_readonly(
+          "step_count", [](const Model& m) { return m.M().StepCount; },
+          "Time steps (deformers) per series.")
+      .def_property_readonly("sample_count", &Model::SampleCount,
+                             "Samples per deformer (0 for a model without steps).")
+      .def_property_readonly(
+          "filter_order", [](const Model& m) { return m.M().FilterOrder; },
+          "The order of the (last) filter: its A columns divided by the series count.")
+      .def_property_readonly(
+          "series_names",
+          [](const Model& m) {
+            py::list names;
+            for (const std::string& n : m.Names()) names.append(Utf8(n));
+            return names;
+          },
+          "The series names in file order (list of str, decoded from Windows-1252).")
+      .def("samples", &Samples, py::arg("series"),
+           "samples(series) -> numpy.ndarray\n\n"
+           "The deformer samples of a series (by index, or by name), as a read-only float64\n"
+           "array of shape (step_count, sample_count): row j holds the ascending samples of\n"
+           "step j + 1. The array keeps the model alive.")
+      .def_property_readonly("filters", &Model::Filters,
+                             "The filters as a list of (A, B) read-only arrays; one entry for a "
+                             "single-filter model.")
+      .def_property_readonly("state_variables", &Model::StateVariables,
+                             "The state variables (list of StateVariable).")
+      .def_property_readonly("state_reducer", &Model::StateReducer,
+                             "The state reducer (state variables x A columns), or None when "
+                             "absent or empty.")
+      .def_property_readonly("reducer_inverse", &Model::ReducerInverse,
+                             "The inverse of the state reducer, or None when absent or empty.")
+      .def_property_readonly("raux", &Model::Raux,
+                             "The auxiliary reducer, or None when absent or empty.")
+      .def("profiles", &Profiles, py::arg("series"),
+           "profiles(series) -> dict\n\n"
+           "The report's profiles of a series (by index, or by name): 'seasonal', shape\n"
+           "(96, 3), the daily profile of each season (summer, autumn, winter, spring; 24\n"
+           "hours each), and 'annual', shape (365, 3), the annual cycle (daily maxima for a\n"
+           "clearness-index series, whose name holds 'KTM_', daily means otherwise). The\n"
+           "columns are the expected value, PE 20 % and PE 80 %, the numbers of the report's\n"
+           "CSV files. Raises ModelError for a series of less than a year (8760 steps).")
+      .def(
+          "__repr__",
+          [](const Model& m) {
+            std::string text = m.Summary();
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            return FsText(text);
+          },
+          "The summary that `borx-explorer info` prints.");
+
+  mod.def("load", &Load, py::arg("path"), py::kw_only(), py::arg("cache") = true,
+          py::arg("threads") = 0,
+          "load(path, *, cache=True, threads=0) -> Model\n\n"
+          "Loads a model text file (str or os.PathLike). With cache=True the cache beside it\n"
+          "serves when it is newer than the text, and a text read rewrites it, as the window\n"
+          "does; what the cache could not do is issued as CacheWarning. cache=False reads the\n"
+          "text only and writes nothing. threads: the cores the read may use (0: automatic).\n"
+          "Releases the GIL while it reads. Raises ModelError for a fault in the file,\n"
+          "FileNotFoundError for a missing file, OSError for other input/output failures.");
+  mod.def("evaluate", &Evaluate, py::arg("text"), py::arg("decimal") = ".",
+          "evaluate(text, decimal='.') -> float\n\n"
+          "Evaluates an expression of the model language ('1/3', '2.5E-3*4', 'SQRT(2)') as a\n"
+          "model file's reals are, with decimal as the decimal separator. Raises\n"
+          "ExpressionError.");
+}

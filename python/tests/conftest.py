@@ -1,0 +1,111 @@
+"""Fixtures of the borx module's tests: small model texts written by the
+tests themselves, the bundled example model, and the command line."""
+
+import os
+import pathlib
+import shutil
+
+import pytest
+
+SOURCE = pathlib.Path(os.environ.get("BORX_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
+
+# Version 1, two series of three steps with four samples (some written as
+# expressions, in any order), one filter block (4 columns of A, 2 of B), two
+# state variables and an auxiliary reducer of one row.
+SMALL_MODEL = [
+    "VERSION_FORMATO_BORX 1",
+    "modelo de prueba",
+    "NSeries 2",
+    "NPasos 3",
+    "NMuestras 4",
+    "NOtro 7",
+    "",
+    "serie: KTM_1",
+    "ignorada",
+    "p1 x 0.5 0.1 0.3 0.2",
+    "p2 x 1/2 .25 0.75 1 99",
+    "p3 x 4 3 2 1",
+    "serie; TMP_x",
+    "ignorada",
+    "p1 x 10,20,30,40",
+    "p2 x 2^3 -1 0 SQRT(4)",
+    "p3 x 7 7 7 7",
+    "ignorada tras las series",
+    "NFiltros 1",
+    "bloque",
+    "NCOLSB 2",
+    "ignorada",
+    "NCOLSA 4",
+    "ignorada no vacia",
+    "ignorada",
+    "f 1 x 1 2 3 4 | 0.5 0.25",
+    "f 2 x 5 6 7 8 | -1 1/3",
+    "fin de bloque",
+    "NVarEstado 2",
+    "v 3 nivel 1 0 0 2",
+    "d 0.1 0.5 0.9",
+    "v 2 racha 0 0.5 0 0",
+    "d -1 1",
+    "<+Raux>",
+    "nVE: 1",
+    "1 2 3 4",
+]
+
+
+def model_text(lines=SMALL_MODEL, replace=None):
+    """The model's text, with the lines of `replace` ({old: new}) replaced."""
+    replace = replace or {}
+    missing = set(replace) - set(lines)
+    assert not missing, f"no such lines: {missing}"
+    return "".join(replace.get(line, line) + "\n" for line in lines)
+
+
+def write_model(path, text):
+    path = pathlib.Path(path)
+    path.write_bytes(text.encode("cp1252") if isinstance(text, str) else text)
+    return path
+
+
+def set_times(text, cache):
+    """Makes the cache strictly newer than the text, so that it serves."""
+    os.utime(text, (1577836800, 1577836800))  # 2020-01-01
+    os.utime(cache, (1609459200, 1609459200))  # 2021-01-01
+
+
+@pytest.fixture
+def small_model(tmp_path):
+    return write_model(tmp_path / "modelo.txt", model_text())
+
+
+@pytest.fixture(scope="session")
+def example_dir(tmp_path_factory):
+    """A copy of the bundled example model, so that no test writes its cache
+    beside the original."""
+    d = tmp_path_factory.mktemp("example")
+    shutil.copy(SOURCE / "examples" / "seattle.txt", d / "seattle.txt")
+    return d
+
+
+@pytest.fixture(scope="session")
+def example_path(example_dir):
+    return example_dir / "seattle.txt"
+
+
+@pytest.fixture(scope="session")
+def explorer():
+    program = os.environ.get("BORX_EXPLORER")
+    if not program:
+        candidate = SOURCE / "build" / "release" / "app" / "borx-explorer"
+        program = str(candidate) if candidate.exists() else None
+    if not program:
+        pytest.skip("BORX_EXPLORER (the command line) is not given")
+    return program
+
+
+def module_env(**extra):
+    """The environment of a child process that imports this borx package."""
+    import borx
+
+    package_parent = str(pathlib.Path(borx.__file__).resolve().parents[1])
+    path = os.environ.get("PYTHONPATH")
+    return dict(os.environ, PYTHONPATH=package_parent + (os.pathsep + path if path else ""), **extra)

@@ -1,0 +1,57 @@
+"""`python3 -m borx info MODEL` prints what `borx-explorer info` prints."""
+
+import subprocess
+import sys
+
+import pytest
+
+from conftest import module_env, model_text, set_times, write_model
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, **kw)
+
+
+def module(*args):
+    return run([sys.executable, "-m", "borx", *args], env=module_env())
+
+
+@pytest.mark.parametrize("no_cache", [True, False])
+def test_info_prints_the_command_lines_summary(tmp_path, explorer, no_cache):
+    path = write_model(tmp_path / "modelo.txt", model_text())
+    if not no_cache:
+        # A cache that serves both.
+        run([explorer, "info", str(path)], check=True)
+        set_times(path, tmp_path / "modelo.bin")
+    extra = ["--no-cache"] if no_cache else []
+    ours = module("info", *extra, str(path))
+    theirs = run([explorer, "info", *extra, str(path)])
+    assert ours.returncode == theirs.returncode == 0, ours.stderr
+    assert ours.stdout == theirs.stdout
+    assert (b"read from: text" in ours.stdout) == no_cache
+
+
+def test_info_of_a_bad_model_says_where_and_fails(tmp_path):
+    path = write_model(tmp_path / "m.txt", model_text(replace={"NMuestras 4": "NMuestras x"}))
+    r = module("info", str(path))
+    assert r.returncode == 1 and r.stdout == b""
+    assert r.stderr.decode() == f'borx: {path}:5: "x" is an invalid integer\n'
+
+
+def test_info_of_a_missing_model(tmp_path):
+    r = module("info", str(tmp_path / "no.txt"))
+    assert r.returncode == 1
+    assert r.stderr.decode() == f"borx: {tmp_path / 'no.txt'}: No such file or directory\n"
+
+
+def test_info_prints_the_loads_warnings(tmp_path):
+    path = write_model(tmp_path / "m.bin", model_text())
+    r = module("info", str(path))
+    assert r.returncode == 0
+    assert r.stderr.decode() == (f"borx: warning: {path}: "
+                                 "cache not written: it is the model file itself\n")
+
+
+@pytest.mark.parametrize("args", [[], ["info"], ["info", "a", "b"], ["nothing", "a"]])
+def test_bad_usage_exits_2(args):
+    assert module(*args).returncode == 2

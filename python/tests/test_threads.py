@@ -1,0 +1,61 @@
+"""Loads on several threads: the GIL is released while the file is read,
+and two loads at once give what one gives."""
+
+import os
+import threading
+
+import numpy as np
+
+import borx
+from conftest import model_text, write_model
+
+
+def test_a_load_releases_the_gil(tmp_path):
+    # A load from a FIFO waits, inside the library, for a writer; this
+    # thread can only be the writer if the load let go of the GIL.
+    fifo = tmp_path / "m.txt"
+    os.mkfifo(fifo)
+    result = {}
+
+    def load():
+        try:
+            result["model"] = borx.load(fifo)
+        except Exception as e:  # reported below
+            result["error"] = e
+
+    t = threading.Thread(target=load)
+    t.start()
+    with open(fifo, "wb") as f:
+        f.write(model_text().encode())
+    t.join(60)
+    assert not t.is_alive()
+    assert "error" not in result, result.get("error")
+    assert result["model"].series_names == ["KTM_1", "TMP_x"]
+    assert result["model"].source == "text"  # a pipe neither uses nor writes a cache
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["m.txt"]
+
+
+def test_two_threads_loading_at_once(example_dir, tmp_path):
+    text = (example_dir / "seattle.txt").read_bytes()
+    paths = [write_model(tmp_path / f"m{k}.txt", text) for k in range(2)]
+    expected = borx.load(paths[0], cache=False)
+    barrier = threading.Barrier(2)
+    results = [None, None]
+
+    def load(k):
+        barrier.wait()
+        for _ in range(3):
+            results[k] = borx.load(paths[k], threads=2, cache=k == 1)
+
+    threads = [threading.Thread(target=load, args=(k,)) for k in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(300)
+    for m in results:
+        assert m.series_names == expected.series_names
+        for i in range(len(m.series_names)):
+            if m.source == "text":
+                assert np.array_equal(m.samples(i), expected.samples(i))
+            assert m.profiles(i)["seasonal"].shape == (96, 3)
+    assert results[0].source == "text"

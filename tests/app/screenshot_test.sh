@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The window on a real X display (#21): `borx-explorer MODEL` under Xvfb,
+# with a fresh HOME, shows the model's charts and writes its JPEGs into
+# $HOME/basura/.
+#
+#   screenshot_test.sh PROGRAM MODEL SERIES
+#
+# The screen with the model loaded is compared with the screen of the
+# window without one: the pixels the load changed (the two chart images,
+# plus a little text) must cover at least 25 % of the window's documented
+# area of 901 x 513. Exits 77 (skipped) only when Xvfb or ImageMagick is
+# missing; scripts/setup.sh installs both.
+set -euo pipefail
+
+program=$1
+model=$2
+series=$3
+
+for tool in Xvfb import compare identify; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (scripts/setup.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb did not start:"
+  cat "$work/xvfb.log"
+  exit 1
+fi
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+# Pixels that differ between two screenshots.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null || true; }
+
+# Waits until the screen shows something and stays the same for half a
+# second, then keeps that screenshot as $1.
+steady_shot() {
+  local out=$1 previous="$work/previous.png"
+  for _ in $(seq 120); do
+    import -window root "$out"
+    if [ -f "$previous" ] && [ "$(identify -format '%k' "$out")" -gt 1 ] &&
+       [ "$(differing "$previous" "$out")" = 0 ]; then
+      rm -f "$previous"
+      return 0
+    fi
+    mv "$out" "$previous"
+    sleep 0.5
+  done
+  echo "the screen never settled"
+  return 1
+}
+
+# Starts the program with a fresh HOME, arguments as given.
+start() {
+  local home=$1
+  shift
+  mkdir -p "$home"
+  HOME="$home" XDG_RUNTIME_DIR="$work" "$program" "$@" >"$home.log" 2>&1 &
+  pids+=($!)
+  last=$!
+}
+
+# The window without a model: the background the charts must replace.
+start "$work/empty"
+steady_shot "$work/empty.png"
+kill "$last"
+wait "$last" 2>/dev/null || true
+
+# A copy of the model: its cache is written beside it, not in the sources.
+cp "$model" "$work/model.txt"
+start "$work/home" "$work/model.txt"
+seasonal="$work/home/basura/PerfilDiarioEstacional_$series.jpg"
+annual="$work/home/basura/PerfilAnual_$series.jpg"
+for _ in $(seq 600); do
+  [ -f "$seasonal" ] && [ -f "$annual" ] && break
+  if ! kill -0 "$last" 2>/dev/null; then
+    echo "borx-explorer ended early:"
+    cat "$work/home.log"
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -f "$seasonal" ] || [ ! -f "$annual" ]; then
+  echo "no JPEGs in \$HOME/basura/:"
+  ls -la "$work/home/basura" 2>&1 || true
+  exit 1
+fi
+steady_shot "$work/loaded.png"
+
+changed=$(differing "$work/empty.png" "$work/loaded.png")
+window=$((901 * 513))
+echo "pixels changed by the load: $changed of the window's $window ($((100 * changed / window)) %)"
+if [ $((4 * changed)) -lt "$window" ]; then
+  echo "the charts cover less than 25 % of the window"
+  exit 1
+fi
+for f in "$work"/home/basura/*.jpg; do
+  if [ "$(identify -format '%wx%h %m' "$f")" != "1200x600 JPEG" ]; then
+    echo "$f is not a 1200 x 600 JPEG"
+    exit 1
+  fi
+done
+echo "ok: $(ls "$work"/home/basura/*.jpg | wc -l) JPEGs in \$HOME/basura/"
