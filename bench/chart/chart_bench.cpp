@@ -3,9 +3,10 @@
 // and writing an already drawn image of the same size with the same writer,
 // and against a fixed baseline: the bare TurboJPEG encode (quality 100,
 // 4:2:0) of the same drawn image and a plain write of its bytes. The goal is
-// DrawAndExport within 2.0 x BareTurboJpegWrite; the encoders alone are
-// timed side by side (the toolkit's writer, the project's encoder,
-// TurboJPEG), and the ratios are printed after the table.
+// ReportChartFile (a chart as the report makes it) within 2.0 x
+// BareTurboJpegWrite. The encoders alone are timed side by side (the
+// toolkit's writer, the project's encoder, TurboJPEG), and the ratios are
+// printed after the table.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <turbojpeg.h>
@@ -29,6 +30,7 @@
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "model/umodelosintborx.hpp"
+#include "platform/safefile.hpp"
 
 namespace borx {
 namespace {
@@ -69,6 +71,18 @@ void DrawAndExport(benchmark::State& state) {
   auto chart = ReportChart(static_cast<int>(state.range(0)));
   const std::string file = OutputFolder() + "/draw.jpg";
   for (auto _ : state) chart->SaveAsJpeg(file, kWidth, kHeight, kQuality);
+}
+
+// One chart as the report makes it: drawn on an image the thread keeps,
+// encoded, and written safely (temporary file, sync, rename).
+void ReportChartFile(benchmark::State& state) {
+  auto chart = ReportChart(static_cast<int>(state.range(0)));
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  const std::string file = OutputFolder() + "/report.jpg";
+  for (auto _ : state) {
+    RenderOn(*chart, image);
+    WriteFileSafely(file, EncodeJpeg(image, kQuality, file));
+  }
 }
 
 // The chart drawn once, as the encoders get it.
@@ -156,6 +170,7 @@ void EncodeTurboJpeg(benchmark::State& state) {
 }
 
 BENCHMARK(DrawAndExport)->Arg(96)->Arg(365)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReportChartFile)->Arg(96)->Arg(365)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeAndWrite)->Arg(96)->Arg(365)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawOnly)->Arg(96)->Arg(365)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareTurboJpegWrite)->Arg(96)->Arg(365)->Unit(benchmark::kMillisecond);
@@ -182,7 +197,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     Ratio("one chart drawn, encoded and written vs the bare TurboJPEG encode and write",
-          "DrawAndExport", "BareTurboJpegWrite", 2.0);
+          "ReportChartFile", "BareTurboJpegWrite", 2.0);
+    Ratio("SaveAsJpeg (a new image each time) vs the bare TurboJPEG encode and write",
+          "DrawAndExport", "BareTurboJpegWrite", 0.0);
     Ratio("the toolkit's JPEG writer vs TurboJPEG, encoding only", "EncodeToolkitWriter",
           "EncodeTurboJpeg", 0.0);
     Ratio("the project's encoder vs TurboJPEG, encoding only", "EncodeProject", "EncodeTurboJpeg",
