@@ -232,8 +232,10 @@ std::size_t PeakOfLoad(const std::string& path) {
 class Summary : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions, the median stands for the benchmark.
     for (const Run& r : runs)
-      if (!r.error_occurred) ms_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+        ms_[r.run_name.str()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   double Ms(const std::string& name, int series, const char* more = "") const {
