@@ -232,8 +232,10 @@ std::size_t PeakOfLoad(const std::string& path) {
 class Summary : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions, the median stands for the benchmark.
     for (const Run& r : runs)
-      if (!r.error_occurred) ms_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+        ms_[r.run_name.str()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   double Ms(const std::string& name, int series, const char* more = "") const {
@@ -263,12 +265,12 @@ void PrintSummary(const Summary& s) {
   }
   const double t10 = s.Ms("TextLoad", 10, "/0"), t30 = s.Ms("TextLoad", 30, "/0");
   const double one = s.Ms("TextLoad", 10, "/1"), c10 = s.Ms("CacheLoad", 10, "/0");
-  std::printf("text load 30 / 10 series: %.2f (goal <= 3.3)\n", t10 > 0 ? t30 / t10 : 0);
+  std::printf("text load 30 / 10 series: %.2f (goal <= 3.0)\n", t10 > 0 ? t30 / t10 : 0);
   std::printf("10 series, text on one thread: %.1f ms = %.2f x from_chars, %.1f x the cache load\n",
               one, one / s.Ms("FromCharsBaseline", 10), c10 > 0 ? one / c10 : 0);
   std::printf(
-      "goals: text <= 2 x from_chars, cache >= 10 x faster than text and <= 3 x floor, "
-      "peak <= limit\n");
+      "goals (8 cores or more; 2 cores): text <= 0.6 x from_chars (1.2 x), cache <= 1.0 x "
+      "floor (1.5 x), release of 10 series < 1 ms, peak <= limit\n");
   std::fflush(stdout);
 }
 
