@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/cp1252.hpp"
@@ -43,11 +44,17 @@ QString ChartFontFamily() {
 }
 
 void PrepareChartFont() {
-  // Drawing a text sets up everything the first chart's labels need.
-  QImage image(64, 16, QImage::Format_RGB32);
+  // Each size and orientation has a font engine of its own: the ones a
+  // chart draws with (its text, the vertical axis title, the logo and the
+  // surface's default).
+  QImage image(64, 64, QImage::Format_RGB32);
   image.fill(Qt::white);
   QtSurface surface(image);
-  surface.TextOut(0, 0, "0123456789");
+  for (const auto [points, orientation] : {std::pair{10, 0}, {14, 0}, {14, 900}, {8, 0}}) {
+    surface.SetFontSize(points);
+    surface.SetFontOrientation(orientation);
+    surface.TextOut(0, 32, "0123456789");
+  }
 }
 
 int ChartFontPixels(int points) noexcept {
