@@ -50,7 +50,7 @@ void PrepareChartFont() {
   QImage image(64, 64, QImage::Format_RGB32);
   image.fill(Qt::white);
   QtSurface surface(image);
-  for (const auto [points, orientation] : {std::pair{10, 0}, {14, 0}, {14, 900}, {8, 0}}) {
+  for (const auto& [points, orientation] : {std::pair{10, 0}, {14, 0}, {14, 900}, {8, 0}}) {
     surface.SetFontSize(points);
     surface.SetFontOrientation(orientation);
     surface.TextOut(0, 32, "0123456789");
