@@ -63,8 +63,9 @@ class CacheWriter {
   throw FloatError(std::isnan(x) ? FloatErrorKind::Invalid : FloatErrorKind::Overflow);
 }
 
-// One step record: scale, offset and the codes of the ascending samples.
-void WriteStepRecord(CacheWriter& w, const TVectR& v, int s, std::vector<std::int16_t>& codes) {
+// One step record into out: scale, offset and the codes of the ascending
+// samples.
+void EncodeStepRecord(const TVectR& v, int s, unsigned char* out) {
   const double* x = v.Data();
   if (v.N < s) throw RangeError();
   const double lo = x[1];
@@ -82,11 +83,11 @@ void WriteStepRecord(CacheWriter& w, const TVectR& v, int s, std::vector<std::in
     // Near the end of the double range a code may decode beyond it: such a
     // cache could not be read back.
     if (!std::isfinite(q * scale + offset)) throw FloatError(FloatErrorKind::Overflow);
-    codes[static_cast<std::size_t>(k - 1)] = static_cast<std::int16_t>(q);
+    const auto code = static_cast<std::int16_t>(q);
+    std::memcpy(out + 16 + 2 * static_cast<std::size_t>(k - 1), &code, 2);
   }
-  w.Double(scale);
-  w.Double(offset);
-  w.Bytes(codes.data(), 2 * static_cast<std::size_t>(s));
+  std::memcpy(out, &scale, 8);
+  std::memcpy(out + 8, &offset, 8);
 }
 
 void WriteFilterPair(CacheWriter& w, const TMatR& a, const TMatR& b) {
@@ -100,7 +101,7 @@ void WriteFilterPair(CacheWriter& w, const TMatR& a, const TMatR& b) {
 
 }  // namespace
 
-void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName) const {
+void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int threads) const {
   try {
     // T and S come from the data: the first series' deformers and the first
     // deformer's samples.
@@ -113,11 +114,32 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName) con
     w.Int32(t);
     w.Int32(s);
     w.Int32(FourthCount);
-    std::vector<std::int16_t> codes(static_cast<std::size_t>(s));
+    // A series' records are coded on the workers, a block of steps each,
+    // then written in one piece; the first step that cannot be coded is the
+    // failure, as one step after the other would meet it.
+    const std::size_t record = StepRecordBytes(s);
+    ByteBuffer records(static_cast<std::size_t>(t) * record);
+    WorkQueue queue(threads);
     for (int i = 0; i < SeriesCount; ++i) {
       w.String(SeriesNames[i]);
       const TDAOf_ddp_VectDeMuestras& row = Deformers[i];
-      for (int j = 0; j < t; ++j) WriteStepRecord(w, *row[j]->Samples, s, codes);
+      FirstFailure failure;
+      constexpr int kBlock = 2048;
+      for (int first = 0; first < t; first += kBlock) {
+        const int last = std::min(t, first + kBlock);
+        queue.Submit([&, first, last] {
+          int j = first;
+          try {
+            for (; j < last; ++j)
+              EncodeStepRecord(*row[j]->Samples, s, records.data() + j * record);
+          } catch (...) {
+            failure.Record(j);
+          }
+        });
+      }
+      queue.Wait();
+      failure.Rethrow();
+      w.Bytes(records.data(), records.size());
     }
     w.Int32(FilterCount());
     for (int k = 0; k < FilterCount(); ++k) WriteFilterPair(w, FilterA(k), FilterB(k));

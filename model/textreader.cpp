@@ -399,7 +399,7 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     }
     // The cache write ends the text read, still under the file format and
     // with the text file open.
-    if (!cacheName.empty()) WriteCacheAfterText(reader.File(), fileName, cacheName);
+    if (!cacheName.empty()) WriteCacheAfterText(reader.File(), fileName, cacheName, threads);
   } catch (Error& e) {
     e.SetLocation(fileName, 0);
     throw;

@@ -78,7 +78,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
 }
 
 void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                                                  const std::string& cacheName) {
+                                                  const std::string& cacheName, int threads) {
   // A text named *.bin is its own cache's name (or MODEL.BIN on a file
   // system that ignores case): writing would destroy the model.
   std::error_code ec1, ec2;
@@ -89,7 +89,7 @@ void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const st
     return;
   }
   try {
-    WriteBinaryCache(cacheName);
+    WriteBinaryCache(cacheName, threads);
   } catch (const InOutError& e) {
     warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1});
   } catch (const Error& e) {

@@ -70,7 +70,8 @@ class TModeloSintetizadorBORX {
 
   // Writes the whole model to the cache file, safely: a temporary file in the
   // same folder renamed over the old cache only once everything is written.
-  void WriteBinaryCache(const std::string& cacheName) const;
+  // threads: the cores that code the samples (1: one step after the other).
+  void WriteBinaryCache(const std::string& cacheName, int threads = 1) const;
 
   // Whether the last construction was served by the cache.
   bool LoadedFromCache() const noexcept { return loadedFromCache_; }
@@ -113,7 +114,7 @@ class TModeloSintetizadorBORX {
                 const std::function<void(int)>& progress);
   // The last step of a text read: the cache, or a warning why not.
   void WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                           const std::string& cacheName);
+                           const std::string& cacheName, int threads);
   void ReadBinaryCache(const std::string& cacheName, int threads);
   // Checks the state reducer's rows and builds ReducerInverse from it.
   void BuildReducerInverse();

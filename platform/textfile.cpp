@@ -132,22 +132,35 @@ bool TextFile::Fill() {
   }
 }
 
+namespace {
+
+// The index of the first LF or CR in base[from..avail), or avail: two
+// memchr passes (the CR one only up to the LF) instead of a byte loop.
+std::size_t LineEnd(const char* base, std::size_t from, std::size_t avail) noexcept {
+  const char* start = base + from;
+  const std::size_t rest = avail - from;
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
+  const std::size_t upTo = lf != nullptr ? static_cast<std::size_t>(lf - start) : rest;
+  const auto* cr = static_cast<const char*>(std::memchr(start, '\r', upTo));
+  return from + (cr != nullptr ? static_cast<std::size_t>(cr - start) : upTo);
+}
+
+}  // namespace
+
 bool TextFile::ReadLine(std::string_view& line) {
   // Offsets are relative to pos_, so they survive Fill() moving the data.
   std::size_t scanned = 0;
   for (;;) {
     const char* base = buf_.get() + pos_;
     const std::size_t avail = end_ - pos_;
-    bool refilled = false;
-    for (std::size_t i = scanned; i < avail; ++i) {
+    const std::size_t i = LineEnd(base, scanned, avail);
+    if (i < avail) {
       const char c = base[i];
-      if (c != '\n' && c != '\r') continue;
       if (c == '\r' && i + 1 == avail && !atEnd_) {
         // A CR at the end of the block may be the first half of CR LF.
         Fill();
         scanned = i;
-        refilled = true;
-        break;
+        continue;
       }
       if (i > kMaxLineBytes) LineTooLong();
       std::size_t next = i + 1;
@@ -158,7 +171,6 @@ bool TextFile::ReadLine(std::string_view& line) {
       ++lineNumber_;
       return true;
     }
-    if (refilled) continue;
     if (avail > kMaxLineBytes) LineTooLong();
     scanned = avail;
     if (!Fill()) {
