@@ -345,5 +345,25 @@ TEST_F(Cache, ReadOnSeveralThreadsGivesTheModelOfOneThread) {
             << i << ' ' << j << ' ' << k;
 }
 
+// The cache's codes are made on several threads: the same bytes as on one,
+// and of two steps that cannot be coded, the earlier one is the failure.
+TEST_F(Cache, WrittenOnSeveralThreadsItIsTheCacheOfOneThread) {
+  const std::string text = dir_.File("anual.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b"}, 5));
+  TModeloSintetizadorBORX m(text, LoadOptions{CachePolicy::TextOnly, 1, {}});
+  const std::string one = dir_.File("uno.bin"), four = dir_.File("cuatro.bin");
+  m.WriteBinaryCache(one, 1);
+  m.WriteBinaryCache(four, 4);
+  EXPECT_EQ(test::ReadFile(four), test::ReadFile(one));
+  // Step 5000 out of order (a range error), step 7000 beyond the double
+  // range (an overflow), in different blocks of steps.
+  double* unordered = m.Deformers[1].Row(4999);
+  unordered[3] = unordered[5] + 1e6;
+  m.Deformers[1].Row(6999)[5] = 1.7e308;
+  m.Deformers[1].Row(6999)[1] = -1.7e308;
+  for (int threads : {1, 4}) EXPECT_THROW(m.WriteBinaryCache(four, threads), RangeError) << threads;
+  EXPECT_EQ(test::ReadFile(four), test::ReadFile(one));  // left as it was
+}
+
 }  // namespace
 }  // namespace borx
