@@ -17,10 +17,6 @@ namespace {
 
 QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-QString ToQString(const std::string& cp1252) {
-  return QString::fromStdString(Cp1252ToUtf8(cp1252));
-}
-
 // The box from (x1, y1) to (x2, y2) without its right column and bottom
 // row, whichever corner comes first.
 QRect FillBox(int x1, int y1, int x2, int y2) {
@@ -61,7 +57,23 @@ int ChartFontPixels(int points) noexcept {
   return static_cast<int>(std::lround(points * static_cast<double>(kChartFontDpi) / 72.0));
 }
 
-QtSurface::QtSurface(QImage& image) : image_(image), family_(ChartFontFamily()) {
+QString ChartText(const std::string& cp1252) {
+  return QString::fromStdString(Cp1252ToUtf8(cp1252));
+}
+
+ChartFont::ChartFont(QPaintDevice* device) : device_(device), family_(ChartFontFamily()) {}
+
+const QFontMetrics& ChartFont::Metrics(int points) {
+  if (points != points_ || !metrics_) {
+    points_ = points;
+    font_ = QFont(family_);
+    font_.setPixelSize(std::max(1, ChartFontPixels(points)));
+    metrics_.emplace(font_, device_);
+  }
+  return *metrics_;
+}
+
+QtSurface::QtSurface(QImage& image) : image_(image), font_(&image) {
   if (image_.format() != QImage::Format_RGB32) image_.convertTo(QImage::Format_RGB32);
   // Wide pens write the pixels directly (see StampLine); the painter draws
   // straight into the same buffer, so the two interleave in call order.
@@ -274,21 +286,11 @@ void QtSurface::LineTo(int x, int y) {
   pos_ = {x, y};
 }
 
-const QFontMetrics& QtSurface::Metrics() {
-  if (State().FontSize != fontSize_ || !metrics_) {
-    fontSize_ = State().FontSize;
-    font_ = QFont(family_);
-    font_.setPixelSize(std::max(1, ChartFontPixels(fontSize_)));
-    metrics_.emplace(font_, &image_);
-  }
-  return *metrics_;
-}
-
 void QtSurface::TextOut(int x, int y, const std::string& text) {
   FlushPath();
   if (text.empty()) return;
   const QFontMetrics& fm = Metrics();
-  const QString s = ToQString(text);
+  const QString s = ChartText(text);
   const SurfaceState& st = State();
   ApplyClip(State());
   painter_.save();
@@ -296,14 +298,14 @@ void QtSurface::TextOut(int x, int y, const std::string& text) {
   if (st.FontOrientation != 0) painter_.rotate(-st.FontOrientation / 10.0);
   if (st.BrushFills())
     painter_.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), ToQColor(st.BrushColor));
-  painter_.setFont(font_);
+  painter_.setFont(font_.Font());
   painter_.setPen(ToQColor(st.FontColor));
   painter_.drawText(0, fm.ascent(), s);
   painter_.restore();
 }
 
 int QtSurface::TextWidth(const std::string& text) {
-  return Metrics().horizontalAdvance(ToQString(text));
+  return Metrics().horizontalAdvance(ChartText(text));
 }
 
 int QtSurface::TextHeight(const std::string&) { return Metrics().height(); }

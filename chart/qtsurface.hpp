@@ -37,6 +37,27 @@ int ChartFontPixels(int points) noexcept;
 // model loads. Needs the toolkit's application object; thread-safe.
 void PrepareChartFont();
 
+// Text as the toolkit takes it, from the system's Windows-1252 bytes.
+QString ChartText(const std::string& cp1252);
+
+// The chart font at a point size and its metrics on a paint device, made
+// again only when the size changes: both surfaces measure text this way.
+class ChartFont {
+ public:
+  // The device must outlive the font.
+  explicit ChartFont(QPaintDevice* device);
+  // The metrics at the size; Font() is then that size's font.
+  const QFontMetrics& Metrics(int points);
+  const QFont& Font() const noexcept { return font_; }
+
+ private:
+  QPaintDevice* device_;
+  QString family_;
+  int points_ = -1;
+  QFont font_;
+  std::optional<QFontMetrics> metrics_;
+};
+
 class QtSurface final : public Surface {
  public:
   // The image must outlive the surface; painting ends with the surface.
@@ -59,7 +80,7 @@ class QtSurface final : public Surface {
   // Brings the painter's pen, brush and clipping in line with the state.
   void ApplyShapeState(const SurfaceState& s, bool withBrush);
   void ApplyClip(const SurfaceState& s);
-  const QFontMetrics& Metrics();
+  const QFontMetrics& Metrics() { return font_.Metrics(State().FontSize); }
   // One segment of a wide solid pen, written into the pixels.
   void StampLine(const SurfaceState& s, QPoint a, QPoint b);
   // Consecutive LineTo calls form one polyline, stroked when anything else
@@ -73,7 +94,6 @@ class QtSurface final : public Surface {
   uchar* bits_ = nullptr;
   qsizetype bytesPerLine_ = 0;
   QPainter painter_;
-  QString family_;
   TPoint pos_;
   QPolygon path_;
   SurfaceState pathState_;
@@ -89,10 +109,7 @@ class QtSurface final : public Surface {
     TColor Brush = clNone;
   } applied_;
   bool clipValid_ = false;
-  // The font and metrics of the last font size used.
-  int fontSize_ = -1;
-  QFont font_;
-  std::optional<QFontMetrics> metrics_;
+  ChartFont font_;
 };
 
 }  // namespace borx

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "chart/qtsurface.hpp"
-#include "platform/cp1252.hpp"
 
 namespace borx {
 
@@ -25,7 +24,7 @@ double StrokeOffset(int penWidth) { return std::max(1, penWidth) % 2 == 1 ? 0.5 
 
 }  // namespace
 
-VectorSurface::VectorSurface(QPainter& painter) : painter_(painter), family_(ChartFontFamily()) {
+VectorSurface::VectorSurface(QPainter& painter) : painter_(painter) {
   painter_.setRenderHint(QPainter::Antialiasing, true);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
 }
@@ -141,21 +140,11 @@ void VectorSurface::LineTo(int x, int y) {
   pos_ = {x, y};
 }
 
-const QFontMetrics& VectorSurface::Metrics() {
-  if (State().FontSize != fontSize_ || !metrics_) {
-    fontSize_ = State().FontSize;
-    font_ = QFont(family_);
-    font_.setPixelSize(std::max(1, ChartFontPixels(fontSize_)));
-    metrics_.emplace(font_, &measure_);
-  }
-  return *metrics_;
-}
-
 void VectorSurface::TextOut(int x, int y, const std::string& text) {
   Flush();
   if (text.empty()) return;
   const QFontMetrics& fm = Metrics();
-  const QString s = QString::fromStdString(Cp1252ToUtf8(text));
+  const QString s = ChartText(text);
   const SurfaceState& st = State();
   ApplyClip(st);
   painter_.save();
@@ -163,14 +152,14 @@ void VectorSurface::TextOut(int x, int y, const std::string& text) {
   if (st.FontOrientation != 0) painter_.rotate(-st.FontOrientation / 10.0);
   if (st.BrushFills())
     painter_.fillRect(QRectF(0, 0, fm.horizontalAdvance(s), fm.height()), ToQColor(st.BrushColor));
-  painter_.setFont(font_);
+  painter_.setFont(font_.Font());
   painter_.setPen(ToQColor(st.FontColor));
   painter_.drawText(QPointF(0, fm.ascent()), s);
   painter_.restore();
 }
 
 int VectorSurface::TextWidth(const std::string& text) {
-  return Metrics().horizontalAdvance(QString::fromStdString(Cp1252ToUtf8(text)));
+  return Metrics().horizontalAdvance(ChartText(text));
 }
 
 int VectorSurface::TextHeight(const std::string&) { return Metrics().height(); }

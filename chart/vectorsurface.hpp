@@ -15,6 +15,7 @@
 #include <QPolygonF>
 #include <optional>
 
+#include "chart/qtsurface.hpp"
 #include "chart/surface.hpp"
 
 namespace borx {
@@ -43,18 +44,15 @@ class VectorSurface final : public Surface {
  private:
   void Apply(const SurfaceState& s, bool withBrush);
   void ApplyClip(const SurfaceState& s);
-  const QFontMetrics& Metrics();
+  const QFontMetrics& Metrics() { return font_.Metrics(State().FontSize); }
 
   QPainter& painter_;
-  QString family_;
   TPoint pos_;
   QPolygonF path_;
   SurfaceState pathState_;
   // Text is measured on an image, as the raster surface measures it.
   QImage measure_{1, 1, QImage::Format_RGB32};
-  int fontSize_ = -1;
-  QFont font_;
-  std::optional<QFontMetrics> metrics_;
+  ChartFont font_{&measure_};
 };
 
 }  // namespace borx
