@@ -13,19 +13,15 @@
 
 namespace borx {
 
-namespace {
-
 QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-// The box from (x1, y1) to (x2, y2) without its right column and bottom
-// row, whichever corner comes first.
 QRect FillBox(int x1, int y1, int x2, int y2) {
   const int l = std::min(x1, x2), r = std::max(x1, x2);
   const int t = std::min(y1, y2), b = std::max(y1, y2);
   return QRect(l, t, r - l, b - t);
 }
 
-}  // namespace
+namespace {}  // namespace
 
 QString ChartFontFamily() {
   static std::once_flag once;

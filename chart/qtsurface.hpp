@@ -39,6 +39,11 @@ void PrepareChartFont();
 
 // Text as the toolkit takes it, from the system's Windows-1252 bytes.
 QString ChartText(const std::string& cp1252);
+// A chart colour as the toolkit's.
+QColor ToQColor(TColor c);
+// The box from (x1, y1) to (x2, y2) without its right column and bottom
+// row, whichever corner comes first: what both surfaces fill.
+QRect FillBox(int x1, int y1, int x2, int y2);
 
 // The chart font at a point size and its metrics on a paint device, made
 // again only when the size changes: both surfaces measure text this way.

@@ -8,15 +8,8 @@ namespace borx {
 
 namespace {
 
-QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
-
-// The box from (x1, y1) to (x2, y2) without its right column and bottom
-// row, whichever corner comes first (as the raster surface fills it).
-QRectF FillBox(int x1, int y1, int x2, int y2) {
-  const int l = std::min(x1, x2), r = std::max(x1, x2);
-  const int t = std::min(y1, y2), b = std::max(y1, y2);
-  return QRectF(l, t, r - l, b - t);
-}
+// The raster surface's box, in real coordinates.
+QRectF FillBoxF(int x1, int y1, int x2, int y2) { return QRectF(FillBox(x1, y1, x2, y2)); }
 
 // Where a stroke through pixel x runs: the raster surface paints a pen of
 // width w over the pixels x - w/2 .. x - w/2 + w - 1, whose middle this is.
@@ -39,7 +32,7 @@ VectorSurface::~VectorSurface() {
 void VectorSurface::ApplyClip(const SurfaceState& s) {
   if (s.Clipping)
     painter_.setClipRect(
-        FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom));
+        FillBoxF(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom));
   else
     painter_.setClipping(false);
 }
@@ -74,13 +67,13 @@ void VectorSurface::FillRect(int x1, int y1, int x2, int y2) {
   Flush();
   ApplyClip(State());
   if (State().BrushFills())
-    painter_.fillRect(FillBox(x1, y1, x2, y2), ToQColor(State().BrushColor));
+    painter_.fillRect(FillBoxF(x1, y1, x2, y2), ToQColor(State().BrushColor));
 }
 
 void VectorSurface::Rectangle(int x1, int y1, int x2, int y2) {
   Flush();
   const SurfaceState& st = State();
-  const QRectF box = FillBox(x1, y1, x2, y2);
+  const QRectF box = FillBoxF(x1, y1, x2, y2);
   if (box.width() < 1 || box.height() < 1) return;
   if (st.BrushFills()) {
     ApplyClip(st);
@@ -97,7 +90,7 @@ void VectorSurface::Rectangle(int x1, int y1, int x2, int y2) {
 
 void VectorSurface::Ellipse(int x1, int y1, int x2, int y2) {
   Flush();
-  const QRectF box = FillBox(x1, y1, x2, y2);
+  const QRectF box = FillBoxF(x1, y1, x2, y2);
   if (box.width() < 1 || box.height() < 1) return;
   Apply(State(), true);
   const double o = StrokeOffset(State().PenWidth);
