@@ -18,7 +18,7 @@ DIR/bench. Measures, on the benchmark models of 8760 steps and 30 samples:
 """
 
 import argparse
-import importlib.util
+import importlib
 import json
 import os
 import pathlib
@@ -54,7 +54,7 @@ def cpp_cache_load_ms(build, reps, work):
     # A first run writes the models and their caches (and lets the page
     # cache settle); the second one is measured.
     for _ in range(2):
-        subprocess.run([str(build / "bench" / "model_bench"), "--benchmark_filter=^CacheLoad/10/",
+        subprocess.run([str(build / "bench" / "model_bench"), "--benchmark_filter=^CacheLoad/10/0/",
                         f"--benchmark_repetitions={reps}", "--benchmark_out_format=json",
                         f"--benchmark_out={out_json}"], check=True, stdout=subprocess.DEVNULL,
                        env=dict(os.environ, TMPDIR=str(work)))
@@ -96,10 +96,8 @@ def main():
         plain = work / "plain_10.txt"
         subprocess.run([str(args.build / "bench" / "borx-genmodel"), str(plain), "--series",
                         "10", "--plain"], check=True, stdout=subprocess.DEVNULL)
-        spec = importlib.util.spec_from_file_location("peer", REPO / "bench" / "peer" /
-                                                      "peer_report.py")
-        peer = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(peer)
+        sys.path.insert(0, str(REPO / "bench" / "peer"))
+        peer = importlib.import_module("peer_report")
         reps = max(3, args.reps // 3)
         numpy_s = median_time(lambda: [v for _, v in peer.read_model(str(plain))], reps)
         text_s = median_time(lambda: borx.load(plain, cache=False), reps)
