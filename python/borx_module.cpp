@@ -179,18 +179,7 @@ class Model {
   Model(std::string path, std::unique_ptr<const TModeloSintetizadorBORX> model)
       : path_(std::move(path)), m_(std::move(model)) {
     names_.reserve(static_cast<std::size_t>(m_->SeriesCount));
-    for (int i = 0; i < m_->SeriesCount; ++i) {
-      names_.push_back(Cp1252ToUtf8(m_->SeriesNames[i]));
-      const TDAOf_ddp_VectDeMuestras& row = m_->Deformers[i];
-      const std::size_t stride = static_cast<std::size_t>(row.SampleCount()) + 1;
-      bool inBlock = true;
-      for (int j = 0; j < row.Length() && inBlock; ++j)
-        inBlock =
-            row[j] != nullptr &&
-            row[j]->Samples->Data() == row.SampleData() + static_cast<std::size_t>(j) * stride &&
-            row[j]->Samples->N == row.SampleCount();
-      inBlock_.push_back(inBlock);
-    }
+    for (int i = 0; i < m_->SeriesCount; ++i) names_.push_back(Cp1252ToUtf8(m_->SeriesNames[i]));
   }
 
   const TModeloSintetizadorBORX& M() const noexcept { return *m_; }
@@ -200,23 +189,6 @@ class Model {
   int SampleCount() const {
     if (m_->SeriesCount == 0 || m_->Deformers[0].Length() == 0) return 0;
     return m_->Deformers[0].SampleCount();
-  }
-
-  // Whether every step of series i has its samples in the series' block, as
-  // the readers make them (a deformer adopted from elsewhere has its own).
-  bool InBlock(int i) const noexcept { return inBlock_[static_cast<std::size_t>(i)]; }
-
-  // The samples of series i gathered step by step from their deformers.
-  py::array CopyOfSamples(int i) const {
-    const TDAOf_ddp_VectDeMuestras& row = m_->Deformers[i];
-    const int n = row.SampleCount();
-    py::array_t<double> a({row.Length(), n});
-    auto out = a.mutable_unchecked<2>();
-    for (int j = 0; j < row.Length(); ++j) {
-      const TVectR& v = *row[j]->Samples;
-      for (int k = 1; k <= n; ++k) out(j, k - 1) = v.Element(k);
-    }
-    return a;
   }
 
   // The series given by index (negative from the end) or by name (the
@@ -287,7 +259,6 @@ class Model {
   std::string path_;  // as given, in the file system's bytes
   std::unique_ptr<const TModeloSintetizadorBORX> m_;
   std::vector<std::string> names_;  // UTF-8
-  std::vector<bool> inBlock_;
   // Built on first use; arrays of an unchanging model.
   mutable py::object filters_ = py::none();
   mutable py::object stateVariables_ = py::none();
@@ -297,20 +268,15 @@ class Model {
 // The samples of one series: shape (steps, samples), each row the step's
 // ascending samples. A read-only view of the series' block (rows of element
 // 0 and then the samples, so the view skips element 0), which keeps the
-// model alive through its base.
+// model alive through its base. A loaded model's deformers are all made
+// over their rows of the block.
 py::array Samples(const py::object& self, const py::handle& series) {
   const Model& model = self.cast<const Model&>();
-  const int i = model.SeriesIndex(series);
-  const TDAOf_ddp_VectDeMuestras& row = model.M().Deformers[i];
-  const py::ssize_t steps = row.Length();
+  const TDAOf_ddp_VectDeMuestras& row = model.M().Deformers[model.SeriesIndex(series)];
   const py::ssize_t n = row.SampleCount();
   constexpr auto kDouble = static_cast<py::ssize_t>(sizeof(double));
-  py::array a;
-  if (steps > 0 && model.InBlock(i))
-    a = py::array(py::dtype::of<double>(), {steps, n}, {(n + 1) * kDouble, kDouble},
-                  row.SampleData() + 1, self);
-  else
-    a = model.CopyOfSamples(i);
+  py::array a(py::dtype::of<double>(), {static_cast<py::ssize_t>(row.Length()), n},
+              {(n + 1) * kDouble, kDouble}, row.SampleData() + 1, self);
   MakeReadOnly(a);
   return a;
 }
