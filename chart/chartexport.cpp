@@ -8,21 +8,15 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include "chart/jpegexport.hpp"
 #include "chart/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "chart/vectorsurface.hpp"
-#include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 
 namespace borx {
 
 namespace {
-
-InOutError WriteFailure(const std::string& fileName, const std::string& reason) {
-  InOutError e = FileError("Cannot write file", fileName, reason);
-  e.SetLocation(fileName, 0);
-  return e;
-}
 
 std::string Bytes(const QByteArray& bytes) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -60,7 +54,7 @@ std::string EncodePng(const QImage& image, const std::string& fileName) {
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
   if (!writer.write(image))
-    throw WriteFailure(fileName, "PNG encoding failed: " + writer.errorString().toStdString());
+    throw ChartWriteFailure(fileName, "PNG encoding failed: " + writer.errorString().toStdString());
   return Bytes(bytes);
 }
 
@@ -74,11 +68,12 @@ std::string RenderSvg(TGrafico& chart, int width, int height, const std::string&
   svg.setSize(QSize(width, height));
   svg.setViewBox(QRect(0, 0, width, height));
   svg.setResolution(kChartFontDpi);
-  svg.setTitle(QString::fromStdString(Cp1252ToUtf8(chart.Title)));
+  svg.setTitle(ChartText(chart.Title));
   QPainter painter;
-  if (!painter.begin(&svg)) throw WriteFailure(fileName, "the SVG generator cannot be painted on");
+  if (!painter.begin(&svg))
+    throw ChartWriteFailure(fileName, "the SVG generator cannot be painted on");
   DrawVectors(chart, painter, width, height);
-  if (!painter.end()) throw WriteFailure(fileName, "the SVG generator failed");
+  if (!painter.end()) throw ChartWriteFailure(fileName, "the SVG generator failed");
   return Bytes(bytes);
 }
 
@@ -94,15 +89,16 @@ std::string RenderPdf(TGrafico& chart, int width, int height, const std::string&
     const QSizeF points(width * 72.0 / kChartFontDpi, height * 72.0 / kChartFontDpi);
     pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setTitle(QString::fromStdString(Cp1252ToUtf8(chart.Title)));
+    pdf.setTitle(ChartText(chart.Title));
     pdf.setCreator(QStringLiteral("borx-explorer"));
     QPainter painter;
-    if (!painter.begin(&pdf)) throw WriteFailure(fileName, "the PDF writer cannot be painted on");
+    if (!painter.begin(&pdf))
+      throw ChartWriteFailure(fileName, "the PDF writer cannot be painted on");
     // The device's pixels at 96 per inch are the chart's pixels.
     const double scale = pdf.width() / static_cast<double>(width);
     painter.scale(scale, scale);
     DrawVectors(chart, painter, width, height);
-    if (!painter.end()) throw WriteFailure(fileName, "the PDF writer failed");
+    if (!painter.end()) throw ChartWriteFailure(fileName, "the PDF writer failed");
   }
   WithoutCreationDate(bytes);
   return Bytes(bytes);

@@ -164,12 +164,16 @@ bool ReadsAsIs(QImage::Format format) {
 
 }  // namespace
 
+InOutError ChartWriteFailure(const std::string& fileName, const std::string& reason) {
+  InOutError e = FileError("Cannot write file", fileName, reason);
+  e.SetLocation(fileName, 0);
+  return e;
+}
+
 std::string EncodeJpeg(const QImage& image, int quality, const std::string& fileName) {
   if (quality < 1 || quality > 100) throw RangeError();
   auto fail = [&fileName](const std::string& reason) {
-    InOutError e = FileError("Cannot write file", fileName, reason);
-    e.SetLocation(fileName, 0);
-    return e;
+    return ChartWriteFailure(fileName, reason);
   };
   if (image.isNull()) throw fail("JPEG encoding failed: the image is empty");
   const QImage converted =

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <string>
 
+#include "platform/errors.hpp"
+
 namespace borx {
 
 class TGrafico;
@@ -28,5 +30,9 @@ std::string EncodeJpeg(const QImage& image, int quality, const std::string& file
 // failure nothing is left behind, an existing file is untouched, and the
 // input/output error names the file.
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality);
+
+// The error of an image or document that could not be made for fileName:
+// "Cannot write file", located at that file.
+InOutError ChartWriteFailure(const std::string& fileName, const std::string& reason);
 
 }  // namespace borx
