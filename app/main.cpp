@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.hpp"
-#include "app/uborx_explorer.hpp"
+#include "cli/cli.hpp"
 #include "platform/process.hpp"
+#include "window/uborx_explorer.hpp"
 
 namespace {
 

@@ -2,22 +2,20 @@
 // quantised to 16-bit codes, everything else exact. The reader trusts no
 // count: each is checked against the bytes that remain before anything is
 // allocated or looped over.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "model/modelbuilder.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/filereader.hpp"
 #include "platform/firstfailure.hpp"
 #include "platform/safefile.hpp"
 #include "platform/textfile.hpp"
@@ -165,10 +163,14 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int
 class CacheReader {
  public:
   CacheReader(TModeloSintetizadorBORX& model, const std::string& name, int threads)
-      : m_(model), build_(model), name_(name), queue_(threads) {}
-  ~CacheReader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+      : m_(model),
+        build_(model,
+               [this](long long total) {
+                 Bad("filas sin columnas: " + std::to_string(total) + " (el límite es " +
+                     std::to_string(kMaxEmptyMatrixRows) + ")");
+               }),
+        name_(name),
+        queue_(threads) {}
   CacheReader(const CacheReader&) = delete;
   CacheReader& operator=(const CacheReader&) = delete;
 
@@ -197,17 +199,21 @@ class CacheReader {
   // Reads the file up to byte end, which Need has found inside it. The
   // file is read in large pieces as the reader gets to them, so the
   // workers decode the first series while the later ones come in. A file
-  // that shrank since it was opened ends where its bytes end.
+  // that shrank since it was opened ends where its bytes end, and so does
+  // one whose bytes cannot be read: either way the cache does not serve.
   void Have(std::size_t end, const char* what) {
     while (got_ < end) {
       const std::size_t want = std::min(size_ - got_, std::max(end - got_, kReadAhead));
-      const ssize_t n = ::read(fd_, bytes_.data() + got_, want);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
+      std::size_t n = 0;
+      try {
+        n = file_->Read(bytes_.data() + got_, want);
+      } catch (const InOutError&) {
+      }
+      if (n == 0) {
         size_ = got_;
         Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
       }
-      got_ += static_cast<std::size_t>(n);
+      got_ += n;
     }
   }
   int Int32(const char* what) {
@@ -246,15 +252,6 @@ class CacheReader {
     pos_ += static_cast<std::size_t>(len);
     return s;
   }
-  // Rows without columns take no bytes of the file but memory each: their
-  // total is bounded, as in the text reader.
-  void EmptyRows(long long rows, int cols) {
-    if (cols != 0 || rows <= 0) return;
-    emptyRows_ += rows;
-    if (emptyRows_ > kMaxEmptyMatrixRows)
-      Bad("filas sin columnas: " + std::to_string(emptyRows_) + " (el límite es " +
-          std::to_string(kMaxEmptyMatrixRows) + ")");
-  }
   void Open();
   void ReadSeries(DeformerRow& row);
   void DecodeSteps(DeformerRow& row, int first, int count, std::size_t at) const;
@@ -265,26 +262,26 @@ class CacheReader {
   const std::string& name_;
   static constexpr std::size_t kReadAhead = 1 << 20;
 
-  int fd_ = -1;
+  std::optional<FileReader> file_;
   ByteBuffer bytes_;      // the file's size when opened
   std::size_t size_ = 0;  // the bytes the file holds (fewer if it shrank)
   std::size_t got_ = 0;   // the bytes read so far
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
-  long long emptyRows_ = 0;
   WorkQueue queue_;
   FirstFailure failure_;
 };
 
 void CacheReader::Open() {
-  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    InOutError e(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(errno)));
-    e.SetLocation(name_, 0);
-    throw e;
+  try {
+    file_.emplace(name_);
+  } catch (const InOutError& e) {
+    InOutError cannot(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(e.Errno())),
+                      e.Errno());
+    cannot.SetLocation(name_, 0);
+    throw cannot;
   }
-  struct stat st {};
-  size_ = ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  size_ = file_->Size();
   bytes_.resize(size_);
 }
 
@@ -351,8 +348,6 @@ void CacheReader::ReadFilterPair(int k) {
   const int ncolsA = Count("NCOLSA", 0);
   const int rows = m_.SeriesCount;
   Need(rows, 8LL * (static_cast<long long>(ncolsA) + ncolsB), "filas del filtro");
-  EmptyRows(rows, ncolsA);
-  EmptyRows(rows, ncolsB);
   const auto filter = build_.AddFilter(k, ncolsA, ncolsB);
   ncolsA_ = ncolsA;
   for (int i = 1; i <= rows; ++i) {
@@ -394,7 +389,6 @@ void CacheReader::Read() {
   const int vars = Count("número de variables de estado", 0);
   // Each variable holds its count, its name's length and its reducer row.
   Need(vars, 8 + 8LL * ncolsA_, "variables de estado");
-  EmptyRows(vars, ncolsA_);
   build_.SetStateVariables(vars, ncolsA_);
   for (int k = 0; k < vars; ++k) m_.DiscretisationCounts[k] = Count("discretización", 2);
   for (int k = 1; k <= vars; ++k) {
@@ -411,7 +405,6 @@ void CacheReader::Read() {
   const int rows = Int32("filas de Raux");
   if (rows > 0) {
     Need(rows, 8LL * ncolsA_, "filas de Raux");
-    EmptyRows(rows, ncolsA_);
     TMatR& raux = build_.SetAuxiliaryReducer(rows, ncolsA_);
     for (int k = 1; k <= rows; ++k) Doubles(raux.Row(k)->Data() + 1, ncolsA_, "fila de Raux");
   }

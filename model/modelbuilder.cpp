@@ -1,7 +1,11 @@
 #include "model/modelbuilder.hpp"
 
 #include <memory>
+#include <string>
 #include <utility>
+
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
 
 namespace borx {
 
@@ -20,11 +24,23 @@ void ModelBuilder::SetFilterCount(int count) {
   m_.MatricesB.SetLength(count);
 }
 
+void ModelBuilder::CountEmptyRows(long long rows, int cols) {
+  if (cols != 0 || rows <= 0) return;
+  emptyRows_ += rows;
+  if (emptyRows_ <= kMaxEmptyMatrixRows) return;
+  if (refuse_) refuse_(emptyRows_);
+  throw Error(W("El modelo tiene ") + std::to_string(emptyRows_) +
+              W(" filas de matrices sin columnas (el límite es ") +
+              std::to_string(kMaxEmptyMatrixRows) + ")");
+}
+
 ModelBuilder::FilterPair ModelBuilder::AddFilter(int k, int ncolsA, int ncolsB) {
+  const int rows = m_.SeriesCount;
+  CountEmptyRows(rows, ncolsA);
+  CountEmptyRows(rows, ncolsB);
   const bool one = m_.MatricesA.Empty();
   std::unique_ptr<TMatR>& a = one ? m_.MatrixA : m_.MatricesA[k];
   std::unique_ptr<TMatR>& b = one ? m_.MatrixB : m_.MatricesB[k];
-  const int rows = m_.SeriesCount;
   a = std::make_unique<TMatR>(rows, ncolsA);
   b = std::make_unique<TMatR>(rows, ncolsB);
   m_.FilterOrder = ncolsA / rows;
@@ -32,6 +48,8 @@ ModelBuilder::FilterPair ModelBuilder::AddFilter(int k, int ncolsA, int ncolsB) 
 }
 
 void ModelBuilder::SetStateVariables(int count, int ncols) {
+  CountEmptyRows(count, ncols);
+  CountEmptyRows(ncols, count);  // the inverse
   m_.StateVarCount = count;
   m_.DiscretisationCounts.SetLength(count);
   m_.StateVarNames.SetLength(count);
@@ -46,6 +64,7 @@ double* ModelBuilder::Discretisation(int k, int c) {
 }
 
 TMatR& ModelBuilder::SetAuxiliaryReducer(int rows, int ncols) {
+  CountEmptyRows(rows, ncols);
   m_.Raux = std::make_unique<TMatR>(rows, ncols);
   m_.RauxRowCount = rows;
   return *m_.Raux;

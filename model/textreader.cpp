@@ -181,16 +181,6 @@ class TextModelReader {
       throw Error(std::string(what) + W(" debe ser al menos ") + Num(minimum) + W(" y es ") +
                   Num(value));
   }
-  // Rows without columns take no values of the file but memory each.
-  void EmptyRows(long long rows, int cols) {
-    if (cols != 0 || rows <= 0) return;
-    emptyRows_ += rows;
-    if (emptyRows_ > kMaxEmptyMatrixRows)
-      throw Error(W("El modelo tiene ") + Num(emptyRows_) +
-                  W(" filas de matrices sin columnas (el límite es ") + Num(kMaxEmptyMatrixRows) +
-                  ")");
-  }
-
   void ReadHeader();
   void ReadSeries(int i);
   void ReportProgress();
@@ -208,7 +198,6 @@ class TextModelReader {
   int percent_ = -1;
   int sampleCount_ = 0;
   int ncolsA_ = 0;  // of the last filter block read
-  long long emptyRows_ = 0;
   std::unique_ptr<DeformerLines> deformerLines_;
 };
 
@@ -314,8 +303,6 @@ void TextModelReader::ReadFilterBlock(int k) {
   const int rows = m_.SeriesCount;
   RequireValues(static_cast<long long>(rows) * (static_cast<long long>(ncolsA) + ncolsB + 4),
                 "las matrices del filtro");
-  EmptyRows(rows, ncolsA);
-  EmptyRows(rows, ncolsB);
   const auto filter = build_.AddFilter(k, ncolsA, ncolsB);
   ncolsA_ = ncolsA;
   for (int i = 1; i <= rows; ++i) {
@@ -336,8 +323,6 @@ void TextModelReader::ReadStateReducer() {
   RequireAtLeast(count, 0, W("El número de variables de estado").c_str());
   RequireLines(2LL * count, "el reductor de estado");
   RequireValues(static_cast<long long>(count) * (ncolsA_ + 3LL), "el reductor de estado");
-  EmptyRows(count, ncolsA_);
-  EmptyRows(ncolsA_, count);  // the reducer's inverse
   build_.SetStateVariables(count, ncolsA_);
   for (int k = 1; k <= count; ++k) {
     std::string_view line = Physical();
@@ -371,7 +356,6 @@ void TextModelReader::ReadAuxiliaryReducer() {
   const int rows = NextLabelledInt(line, "nVE");
   RequireAtLeast(rows, 0, W("El número de filas de Raux").c_str());
   RequireValues(static_cast<long long>(rows) * (ncolsA_ + 1LL), "Raux");
-  EmptyRows(rows, ncolsA_);
   TMatR& raux = build_.SetAuxiliaryReducer(rows, ncolsA_);
   for (int k = 1; k <= rows; ++k) {
     line = NonEmpty();

@@ -1,6 +1,7 @@
 #include "platform/errors.hpp"
 
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "platform/cp1252.hpp"
@@ -72,13 +73,25 @@ long long TruncToInt64(double x) {
   return static_cast<long long>(x);
 }
 
-InOutError FileError(std::string_view what, std::string_view file, std::string_view reason) {
+namespace {
+
+std::string FileMessage(std::string_view what, std::string_view file, std::string_view reason) {
   std::string msg(what);
   msg += " \"";
   msg += Utf8ToCp1252(file);
   msg += "\": ";
   msg += Utf8ToCp1252(reason);
-  return InOutError(std::move(msg));
+  return msg;
+}
+
+}  // namespace
+
+InOutError FileError(std::string_view what, std::string_view file, std::string_view reason) {
+  return InOutError(FileMessage(what, file, reason));
+}
+
+InOutError FileError(std::string_view what, std::string_view file, int err) {
+  return InOutError(FileMessage(what, file, std::strerror(err)), err);
 }
 
 }  // namespace borx

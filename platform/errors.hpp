@@ -78,10 +78,16 @@ class ConversionError : public Error {
   int position_ = 0;
 };
 
-// A failure of a file operation (open, read, write, flush, rename).
+// A failure of a file operation (open, read, write, flush, rename), with the
+// errno of the system call that failed (0 for a refusal of the program's own).
 class InOutError : public Error {
  public:
   using Error::Error;
+  InOutError(std::string message, int err) : Error(std::move(message)), errno_(err) {}
+  int Errno() const noexcept { return errno_; }
+
+ private:
+  int errno_ = 0;
 };
 
 enum class FloatErrorKind { Overflow, ZeroDivide, Invalid, Underflow };
@@ -135,7 +141,9 @@ long long TruncToInt64(double x);
 // The input/output error `<what> "<file>": <reason>` ("Cannot open file",
 // "Read error on file", ...), with the file name and the reason (both UTF-8)
 // in Windows-1252. No location is set: the caller records one where the file
-// is the culprit.
+// is the culprit. The second form is that of a failed system call: the
+// reason is the text of its errno, which the error keeps.
 InOutError FileError(std::string_view what, std::string_view file, std::string_view reason);
+InOutError FileError(std::string_view what, std::string_view file, int err);
 
 }  // namespace borx

@@ -186,7 +186,7 @@ void SafeFileWriter::Discard() noexcept {
 
 void SafeFileWriter::Fail(const char* what, int err) {
   Discard();
-  InOutError e = FileError(what, target_, std::strerror(err));
+  InOutError e = FileError(what, target_, err);
   e.SetLocation(target_, 0);
   throw e;
 }

@@ -1,10 +1,7 @@
 #include "platform/textfile.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -16,38 +13,15 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
 
-[[noreturn]] void ThrowIo(const char* what, const std::string& path, int err) {
-  throw FileError(what, path, std::strerror(err));
-}
-
 }  // namespace
 
-TextFile::TextFile(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowIo("Cannot open file", path, errno);
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd_);
-    fd_ = -1;
-    ThrowIo("Cannot open file", path, err);
-  }
-  regular_ = S_ISREG(st.st_mode);
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
+TextFile::TextFile(const std::string& path) : file_(path) {
   capacity_ = kBlock;
   buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
-  if (regular_) {
-    fileSize_ = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    return;
-  }
-  try {
+  if (file_.IsRegular())
+    fileSize_ = file_.Size();
+  else
     ReadWhole();
-  } catch (...) {
-    ::close(fd_);
-    fd_ = -1;
-    throw;
-  }
 }
 
 void TextFile::ReadWhole() {
@@ -58,11 +32,8 @@ void TextFile::ReadWhole() {
     if (end_ == capacity_) {
       if (capacity_ >= kMaxStreamBytes) {
         char probe;
-        ssize_t n;
-        while ((n = ::read(fd_, &probe, 1)) < 0 && errno == EINTR) {
-        }
-        if (n == 0) break;
-        throw FileError("Cannot read", path_,
+        if (file_.Read(&probe, 1) == 0) break;
+        throw FileError("Cannot read", file_.Path(),
                         "it is not a regular file and holds more than " +
                             std::to_string(kMaxStreamBytes >> 20) + " MiB; read it from a file");
       }
@@ -71,18 +42,14 @@ void TextFile::ReadWhole() {
       buf_ = std::move(bigger);
       capacity_ *= 2;
     }
-    const ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo("Read error on file", path_, errno);
-    }
+    const std::size_t n = file_.Read(buf_.get() + end_, capacity_ - end_);
     if (n == 0) break;
-    for (std::size_t i = end_ + static_cast<std::size_t>(n); i > end_; --i)
+    for (std::size_t i = end_ + n; i > end_; --i)
       if (buf_[i - 1] == '\n' || buf_[i - 1] == '\r') {
         lineStart = i;
         break;
       }
-    end_ += static_cast<std::size_t>(n);
+    end_ += n;
     if (end_ - lineStart > kMaxLineBytes) break;
   }
   atEnd_ = true;
@@ -91,17 +58,8 @@ void TextFile::ReadWhole() {
 
 void TextFile::LineTooLong() const {
   Error e("Line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
-  e.SetLocation(path_, lineNumber_ + 1);
+  e.SetLocation(file_.Path(), lineNumber_ + 1);
   throw e;
-}
-
-bool TextFile::IsSameFile(const std::string& path) const {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
-}
-
-TextFile::~TextFile() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 bool TextFile::Fill() {
@@ -118,18 +76,10 @@ bool TextFile::Fill() {
     buf_ = std::move(bigger);
     capacity_ *= 2;
   }
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
-    if (n > 0) {
-      end_ += static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n == 0) {
-      atEnd_ = true;
-      return false;
-    }
-    if (errno != EINTR) ThrowIo("Read error on file", path_, errno);
-  }
+  const std::size_t n = file_.Read(buf_.get() + end_, capacity_ - end_);
+  end_ += n;
+  atEnd_ = n == 0;
+  return !atEnd_;
 }
 
 namespace {

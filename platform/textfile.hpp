@@ -5,10 +5,10 @@
 #include <compare>
 #include <cstddef>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/filereader.hpp"
 
 namespace borx {
 
@@ -29,7 +29,6 @@ class TextFile {
   // when an input that is not a regular file holds more than
   // kMaxStreamBytes.
   explicit TextFile(const std::string& path);
-  ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
@@ -45,23 +44,22 @@ class TextFile {
   // The number of the line last read, counting the empty lines read past
   // the end of the file.
   int LineNumber() const noexcept { return lineNumber_; }
-  const std::string& Path() const noexcept { return path_; }
+  const std::string& Path() const noexcept { return file_.Path(); }
   // Bytes of the file consumed so far and the file's size at opening (for
   // an input that is not a regular file: all it held).
   std::size_t BytesRead() const noexcept { return consumed_; }
   std::size_t FileSize() const noexcept { return fileSize_; }
   // False for a pipe, a FIFO or a device, which has no stable time.
-  bool IsRegular() const noexcept { return regular_; }
+  bool IsRegular() const noexcept { return file_.IsRegular(); }
   // Whether path names the open file itself (the same device and inode).
-  bool IsSameFile(const std::string& path) const;
+  bool IsSameFile(const std::string& path) const { return file_.IsSameFile(path); }
 
  private:
   bool Fill();       // reads more bytes; false at end of file
   void ReadWhole();  // an input that is not a regular file
   [[noreturn]] void LineTooLong() const;
 
-  std::string path_;
-  int fd_ = -1;
+  FileReader file_;
   std::unique_ptr<char[]> buf_;
   std::size_t capacity_ = 0;
   std::size_t pos_ = 0;
@@ -70,9 +68,6 @@ class TextFile {
   int lineNumber_ = 0;
   std::size_t consumed_ = 0;
   std::size_t fileSize_ = 0;
-  bool regular_ = true;
-  unsigned long long device_ = 0;
-  unsigned long long inode_ = 0;
 };
 
 // An instant with nanoseconds, the file system's full resolution: two file
@@ -83,25 +78,6 @@ struct FileTime {
   int Nanoseconds = 0;
   auto operator<=>(const FileTime&) const = default;
 };
-
-// Bytes about to be filled by a read: growing the buffer leaves the new
-// bytes unset instead of zeroing memory that is written right after.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {
-  }  // NOLINT: converts as std::allocator does
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-};
-using ByteBuffer = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
 
 bool FileExists(const std::string& path);
 // True for an existing regular file (after links).

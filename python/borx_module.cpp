@@ -4,8 +4,6 @@
 // and the library's errors as the Python exceptions of borx/_errors.py.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <exception>
@@ -16,14 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/messages.hpp"
-#include "app/profiles.hpp"
-#include "app/summary.hpp"
 #include "model/umodelosintborx.hpp"
 #include "numeric/xmatdefs.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/filereader.hpp"
 #include "platform/formatsettings.hpp"
+#include "report/messages.hpp"
+#include "report/profiles.hpp"
+#include "report/summary.hpp"
 
 namespace py = pybind11;
 
@@ -125,10 +124,7 @@ py::str MessageOf(const Error& e) { return Utf8(Describe(e).Message); }
 // The errors a load can tell before the library opens the file, the way
 // Python's own file functions raise them.
 void CheckReadable(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) RaiseErrno(errno, path);
-  if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, path);
-  if (::access(path.c_str(), R_OK) != 0) RaiseErrno(errno, path);
+  if (const int err = ReadAccessError(path); err != 0) RaiseErrno(err, path);
 }
 
 // ---- Arrays

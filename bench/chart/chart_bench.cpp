@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "app/profilecharts.hpp"
-#include "chart/jpegexport.hpp"
-#include "chart/qtsurface.hpp"
+#include "chart/qt/jpegexport.hpp"
+#include "chart/qt/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/safefile.hpp"
+#include "report/profilecharts.hpp"
 
 namespace borx {
 namespace {

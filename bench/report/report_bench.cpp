@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "app/report.hpp"
 #include "bench/common/modelgen.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
+#include "reportfiles/report.hpp"
 
 namespace {
 

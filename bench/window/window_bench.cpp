@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/modelview.hpp"
 #include "bench/common/modelgen.hpp"
 #include "model/umodelosintborx.hpp"
+#include "window/modelview.hpp"
 
 namespace {
 

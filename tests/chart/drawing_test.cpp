@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/profilecharts.hpp"
 #include "chart/recordingsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/numtext.hpp"
+#include "report/profilecharts.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {

@@ -10,8 +10,8 @@
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
 #include "platform/textfile.hpp"
-#include "tests/app/helpers.hpp"
 #include "tests/model/fixtures.hpp"
+#include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {

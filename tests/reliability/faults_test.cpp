@@ -19,15 +19,15 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/cli.hpp"
-#include "app/report.hpp"
 #include "chart/ugraficador.hpp"
+#include "cli/cli.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
-#include "tests/app/helpers.hpp"
+#include "reportfiles/report.hpp"
 #include "tests/model/fixtures.hpp"
+#include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <map>
 
-#include "app/report.hpp"
 #include "model/uauxiliares.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/formatsettings.hpp"
+#include "reportfiles/report.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {

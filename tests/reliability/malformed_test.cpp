@@ -182,6 +182,45 @@ TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
   EXPECT_TRUE(Load(WriteText(RowsWithoutColumns(65535))).loaded);
 }
 
+// One series whose filter has `columns` columns of A and no state variable:
+// the reducer's inverse then has `columns` rows without columns.
+std::string InverseOfColumns(int columns) {
+  std::string s =
+      "libre\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\nn KTM_a\nign\np x 1\n"
+      "ign\nign\nNCOLSB 1\nign\nNCOLSA " +
+      std::to_string(columns) + "\nign\nign\nf 1 x";
+  for (int k = 0; k < columns; ++k) s += " 0";
+  return s + " | 1\nign\nNVarEstado 0\n<+Raux>\nnVE 0\n";
+}
+
+TEST_F(Malformed, TheReducersInverseCountsAgainstTheRowLimitFromTheTextAndFromTheCache) {
+  // At the limit the model loads and writes its cache.
+  WriteText(InverseOfColumns(65536));
+  ASSERT_TRUE(Load(text_).loaded);
+  const std::string atLimit = test::ReadFile(cache_);
+  ASSERT_TRUE(LoadCache(atLimit).fromCache);
+
+  const Outcome text = Load(WriteText(InverseOfColumns(65537)));
+  EXPECT_FALSE(text.loaded);
+  EXPECT_EQ(text.message,
+            "El modelo tiene 65537 filas de matrices sin columnas (el límite es 65536)");
+  EXPECT_EQ(text.line, 18);
+
+  // The same model's cache: one more column of A (NCOLSA, then the row of A,
+  // the row of B and the two counts at the end).
+  WriteText(InverseOfColumns(65536));
+  std::string bytes = atLimit;
+  const std::size_t ncolsA = bytes.size() - (65536 * 8 + 8 + 4 + 4) - 4;
+  const int columns = 65537;
+  std::memcpy(bytes.data() + ncolsA, &columns, 4);
+  bytes.insert(ncolsA + 4, 8, '\0');
+  const Outcome cache = LoadCache(bytes);
+  EXPECT_TRUE(cache.loaded && !cache.fromCache);
+  EXPECT_EQ(cache.message, "Caché de modelo dañada o incompleta, byte " +
+                               std::to_string(bytes.size() - 4) +
+                               ": filas sin columnas: 65537 (el límite es 65536)");
+}
+
 TEST_F(Malformed, ATextWhoseCacheCouldNotBeReadBackLoadsWithoutACache) {
   // Samples 0 and the largest double: the largest code decodes just beyond
   // the double range. Found by the round-trip fuzz target.

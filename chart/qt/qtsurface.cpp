@@ -1,0 +1,309 @@
+#include "chart/qt/qtsurface.hpp"
+
+#include <QFontDatabase>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+
+namespace borx {
+
+QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+QRect FillBox(int x1, int y1, int x2, int y2) {
+  const int l = std::min(x1, x2), r = std::max(x1, x2);
+  const int t = std::min(y1, y2), b = std::max(y1, y2);
+  return QRect(l, t, r - l, b - t);
+}
+
+namespace {}  // namespace
+
+QString ChartFontFamily() {
+  static std::once_flag once;
+  static QString family;
+  std::call_once(once, [] {
+    const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(kChartFontFile));
+    const QStringList families =
+        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    family = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
+  });
+  return family;
+}
+
+void PrepareChartFont() {
+  // Each size and orientation has a font engine of its own: the ones a
+  // chart draws with (its text, the vertical axis title, the logo and the
+  // surface's default).
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QtSurface surface(image);
+  for (const auto& [points, orientation] : {std::pair{10, 0}, {14, 0}, {14, 900}, {8, 0}}) {
+    surface.SetFontSize(points);
+    surface.SetFontOrientation(orientation);
+    surface.TextOut(0, 32, "0123456789");
+  }
+}
+
+int ChartFontPixels(int points) noexcept {
+  return static_cast<int>(std::lround(points * static_cast<double>(kChartFontDpi) / 72.0));
+}
+
+QString ChartText(const std::string& cp1252) {
+  return QString::fromStdString(Cp1252ToUtf8(cp1252));
+}
+
+ChartFont::ChartFont(QPaintDevice* device) : device_(device), family_(ChartFontFamily()) {}
+
+const QFontMetrics& ChartFont::Metrics(int points) {
+  if (points != points_ || !metrics_) {
+    points_ = points;
+    font_ = QFont(family_);
+    font_.setPixelSize(std::max(1, ChartFontPixels(points)));
+    metrics_.emplace(font_, device_);
+  }
+  return *metrics_;
+}
+
+QtSurface::QtSurface(QImage& image) : image_(image), font_(&image) {
+  if (image_.format() != QImage::Format_RGB32) image_.convertTo(QImage::Format_RGB32);
+  // Wide pens write the pixels directly (see StampLine); the painter draws
+  // straight into the same buffer, so the two interleave in call order.
+  bits_ = image_.bits();
+  bytesPerLine_ = image_.bytesPerLine();
+  if (bits_ == nullptr || !painter_.begin(&image_)) throw Error("Cannot paint on the chart image");
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+QtSurface::~QtSurface() {
+  try {
+    FlushPath();
+  } catch (...) {
+  }
+  painter_.end();
+}
+
+void QtSurface::FlushPath() {
+  if (path_.size() < 2) {
+    path_.clear();
+    return;
+  }
+  if (!StrokeWide(pathState_, path_.constData(), static_cast<int>(path_.size()), false)) {
+    ApplyShapeState(pathState_, false);
+    painter_.drawPolyline(path_);
+  }
+  path_.clear();
+}
+
+bool QtSurface::StrokeWide(const SurfaceState& s, const QPoint* pts, int n, bool closed) {
+  if (s.PenWidth <= 1 || s.PenStyle != TPenStyle::Solid) return false;
+  if (!s.PenDraws() || n < 1) return true;
+  const int segments = n == 1 ? 0 : (closed ? n : n - 1);
+  if (segments == 0) StampLine(s, pts[0], pts[0]);
+  for (int i = 0; i < segments; ++i) StampLine(s, pts[i], pts[(i + 1) % n]);
+  return true;
+}
+
+void QtSurface::StampLine(const SurfaceState& s, QPoint a, QPoint b) {
+  // The pen as a square stamp moved along the segment's pixels: the
+  // toolkit's stroker is many times slower for the thousands of short wide
+  // segments and marker outlines of a line chart.
+  QRect clip = image_.rect();
+  if (s.Clipping)
+    clip &= FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom);
+  if (clip.isEmpty()) return;
+  const int lo = s.PenWidth / 2, hi = s.PenWidth - lo;
+  const QRect reach =
+      QRect(QPoint(std::min(a.x(), b.x()) - lo, std::min(a.y(), b.y()) - lo),
+            QPoint(std::max(a.x(), b.x()) + hi - 1, std::max(a.y(), b.y()) + hi - 1));
+  if (!reach.intersects(clip)) return;
+  const QRgb colour = qRgb(RedOf(s.PenColor), GreenOf(s.PenColor), BlueOf(s.PenColor));
+  const int cl = clip.left(), cr = clip.right(), ct = clip.top(), cb = clip.bottom();
+  auto stamp = [&](int x, int y) {
+    const int x0 = std::max(x - lo, cl), x1 = std::min(x + hi - 1, cr);
+    const int y0 = std::max(y - lo, ct), y1 = std::min(y + hi - 1, cb);
+    for (int yy = y0; yy <= y1; ++yy) {
+      QRgb* row = reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(yy) * bytesPerLine_);
+      for (int xx = x0; xx <= x1; ++xx) row[xx] = colour;
+    }
+  };
+  // Bresenham, both ends included.
+  long long x = a.x(), y = a.y();
+  const long long dx = std::llabs(static_cast<long long>(b.x()) - a.x()),
+                  sx = a.x() < b.x() ? 1 : -1;
+  const long long dy = -std::llabs(static_cast<long long>(b.y()) - a.y()),
+                  sy = a.y() < b.y() ? 1 : -1;
+  long long err = dx + dy;
+  for (;;) {
+    stamp(static_cast<int>(x), static_cast<int>(y));
+    if (x == b.x() && y == b.y()) break;
+    const long long e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void QtSurface::ApplyClip(const SurfaceState& s) {
+  if (clipValid_ && applied_.Clipping == s.Clipping && (!s.Clipping || applied_.Clip == s.ClipRect))
+    return;
+  if (s.Clipping) {
+    painter_.setClipRect(
+        FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom));
+  } else {
+    painter_.setClipping(false);
+  }
+  clipValid_ = true;
+  applied_.Clipping = s.Clipping;
+  applied_.Clip = s.ClipRect;
+}
+
+void QtSurface::ApplyShapeState(const SurfaceState& s, bool withBrush) {
+  ApplyClip(s);
+  const TColor pen = s.PenDraws() ? s.PenColor : clNone;
+  if (!applied_.Valid || applied_.Pen != pen || applied_.PenWidth != s.PenWidth ||
+      applied_.PenStyle != s.PenStyle) {
+    if (pen != clNone) {
+      QPen qpen(ToQColor(pen));
+      qpen.setWidth(std::max(1, s.PenWidth));
+      qpen.setStyle(s.PenStyle == TPenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+      qpen.setCapStyle(s.PenWidth > 1 ? Qt::SquareCap : Qt::FlatCap);
+      qpen.setJoinStyle(Qt::MiterJoin);
+      painter_.setPen(qpen);
+    } else {
+      painter_.setPen(Qt::NoPen);
+    }
+    applied_.Pen = pen;
+    applied_.PenWidth = s.PenWidth;
+    applied_.PenStyle = s.PenStyle;
+  }
+  const TColor brush = withBrush && s.BrushFills() ? s.BrushColor : clNone;
+  if (!applied_.Valid || applied_.Brush != brush) {
+    if (brush != clNone) {
+      painter_.setBrush(ToQColor(brush));
+    } else {
+      painter_.setBrush(Qt::NoBrush);
+    }
+    applied_.Brush = brush;
+  }
+  applied_.Valid = true;
+}
+
+void QtSurface::FillRect(int x1, int y1, int x2, int y2) {
+  FlushPath();
+  ApplyClip(State());
+  if (State().BrushFills())
+    painter_.fillRect(FillBox(x1, y1, x2, y2), ToQColor(State().BrushColor));
+}
+
+void QtSurface::Rectangle(int x1, int y1, int x2, int y2) {
+  FlushPath();
+  const SurfaceState& st = State();
+  const QRect box = FillBox(x1, y1, x2, y2);
+  if (box.width() < 1 || box.height() < 1) return;
+  if (st.PenWidth > 1 && st.PenStyle == TPenStyle::Solid) {
+    // A wide solid outline as four filled strips (markers: many small boxes).
+    ApplyClip(st);
+    if (st.BrushFills()) painter_.fillRect(box, ToQColor(st.BrushColor));
+    const int l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
+    if (st.PenDraws()) {
+      StampLine(st, QPoint(l, t), QPoint(r, t));
+      StampLine(st, QPoint(l, b), QPoint(r, b));
+      StampLine(st, QPoint(l, t), QPoint(l, b));
+      StampLine(st, QPoint(r, t), QPoint(r, b));
+    }
+    return;
+  }
+  ApplyShapeState(st, true);
+  // An aliased one-pixel outline of a QRect covers width + 1 columns.
+  painter_.drawRect(box.adjusted(0, 0, -1, -1));
+}
+
+void QtSurface::Ellipse(int x1, int y1, int x2, int y2) {
+  FlushPath();
+  ApplyShapeState(State(), true);
+  const QRect box = FillBox(x1, y1, x2, y2);
+  if (box.width() < 1 || box.height() < 1) return;
+  painter_.drawEllipse(box.adjusted(0, 0, -1, -1));
+}
+
+void QtSurface::Polygon(std::span<const TPoint> points) {
+  FlushPath();
+  const SurfaceState& st = State();
+  QPolygon poly(static_cast<int>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i)
+    poly.setPoint(static_cast<int>(i), points[i].X, points[i].Y);
+  if (st.PenWidth > 1 && st.PenStyle == TPenStyle::Solid) {
+    if (st.BrushFills()) {
+      SurfaceState fill = st;
+      fill.PenColor = clNone;
+      ApplyShapeState(fill, true);
+      painter_.drawPolygon(poly);
+    }
+    StrokeWide(st, poly.constData(), static_cast<int>(poly.size()), true);
+    return;
+  }
+  ApplyShapeState(st, true);
+  painter_.drawPolygon(poly);
+}
+
+void QtSurface::Line(int x1, int y1, int x2, int y2) {
+  FlushPath();
+  const QPoint ends[2] = {QPoint(x1, y1), QPoint(x2, y2)};
+  if (StrokeWide(State(), ends, 2, false)) return;
+  ApplyShapeState(State(), false);
+  painter_.drawLine(x1, y1, x2, y2);
+}
+
+void QtSurface::MoveTo(int x, int y) {
+  FlushPath();
+  pos_ = {x, y};
+}
+
+void QtSurface::LineTo(int x, int y) {
+  // The state a polyline is stroked with is the state of its first segment;
+  // a change of state in between ends it.
+  if (!path_.isEmpty() && !(State() == pathState_)) FlushPath();
+  if (path_.isEmpty()) {
+    path_ << QPoint(pos_.X, pos_.Y);
+    pathState_ = State();
+  }
+  path_ << QPoint(x, y);
+  pos_ = {x, y};
+}
+
+void QtSurface::TextOut(int x, int y, const std::string& text) {
+  FlushPath();
+  if (text.empty()) return;
+  const QFontMetrics& fm = Metrics();
+  const QString s = ChartText(text);
+  const SurfaceState& st = State();
+  ApplyClip(State());
+  painter_.save();
+  painter_.translate(x, y);
+  if (st.FontOrientation != 0) painter_.rotate(-st.FontOrientation / 10.0);
+  if (st.BrushFills())
+    painter_.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), ToQColor(st.BrushColor));
+  painter_.setFont(font_.Font());
+  painter_.setPen(ToQColor(st.FontColor));
+  painter_.drawText(0, fm.ascent(), s);
+  painter_.restore();
+}
+
+int QtSurface::TextWidth(const std::string& text) {
+  return Metrics().horizontalAdvance(ChartText(text));
+}
+
+int QtSurface::TextHeight(const std::string&) { return Metrics().height(); }
+
+}  // namespace borx

@@ -1,0 +1,51 @@
+#include "platform/filereader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errors.hpp"
+
+namespace borx {
+
+FileReader::FileReader(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw FileError("Cannot open file", path, errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd_);
+    throw FileError("Cannot open file", path, err);
+  }
+  regular_ = S_ISREG(st.st_mode);
+  size_ = regular_ && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+}
+
+FileReader::~FileReader() { ::close(fd_); }
+
+std::size_t FileReader::Read(void* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw FileError("Read error on file", path_, errno);
+  }
+}
+
+bool FileReader::IsSameFile(const std::string& path) const {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+int ReadAccessError(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (::access(path.c_str(), R_OK) != 0) return errno;
+  return 0;
+}
+
+}  // namespace borx

@@ -1,0 +1,71 @@
+// Files open for reading, with the operating system behind them: the one
+// place that opens, sizes and reads a file for the readers (text files, the
+// model cache), retrying a read that a signal interrupted and turning a
+// failed call into the input/output error that names the file and keeps its
+// errno.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace borx {
+
+class FileReader {
+ public:
+  // Opens path for reading: `Cannot open file "PATH": reason` when it
+  // cannot be opened or is a folder.
+  explicit FileReader(const std::string& path);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // One read of up to size bytes into data: the bytes read, fewer than size
+  // when no more are there yet (a pipe), 0 at the end of the file.
+  // `Read error on file "PATH": reason` when the read fails.
+  std::size_t Read(void* data, std::size_t size);
+
+  const std::string& Path() const noexcept { return path_; }
+  // False for a pipe, a FIFO or a device, which has no stable size or time.
+  bool IsRegular() const noexcept { return regular_; }
+  // The size of a regular file when it was opened; 0 for any other input.
+  std::size_t Size() const noexcept { return size_; }
+  // Whether path names this open file (the same device and inode).
+  bool IsSameFile(const std::string& path) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool regular_ = true;
+  std::size_t size_ = 0;
+  unsigned long long device_ = 0;
+  unsigned long long inode_ = 0;
+};
+
+// 0 when path names a file (not a folder) that this process may read;
+// otherwise the errno with which reading it would fail (EISDIR for a
+// folder), for a caller that tells such errors before it reads.
+int ReadAccessError(const std::string& path);
+
+// Bytes about to be filled by a read: growing the buffer leaves the new
+// bytes unset instead of zeroing memory that is written right after.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {
+  }  // NOLINT: converts as std::allocator does
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+};
+using ByteBuffer = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
+
+}  // namespace borx

@@ -1,0 +1,26 @@
+#include "report/outputfolder.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "report/messages.hpp"
+
+namespace borx {
+
+std::string MakeOutputFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  const std::string shown = Printable(dir.string());
+  std::error_code ec;
+  const fs::file_status link = fs::symlink_status(dir, ec);
+  if (fs::is_symlink(link) && !fs::exists(dir, ec))
+    return shown +
+           ": is a link to a missing folder: " + Printable(fs::read_symlink(dir, ec).string());
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) return shown + ": Not a directory";
+  fs::create_directories(dir, ec);
+  if (ec) return shown + ": cannot create the output folder: " + ec.message();
+  return {};
+}
+
+}  // namespace borx

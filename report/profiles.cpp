@@ -1,0 +1,98 @@
+#include "report/profiles.hpp"
+
+#include <array>
+#include <memory>
+
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "platform/fpcheck.hpp"
+
+namespace borx {
+
+namespace {
+
+void Refuse(const std::string& seriesName, const std::string& why) {
+  throw Error(W("La serie ") + seriesName + ": " + W(why));
+}
+
+// The report reads a year of steps and S samples of every deformer; the
+// result is the number of steps.
+int CheckedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers) {
+  const int t = deformers.Length();
+  if (t < kHoursPerYear)
+    Refuse(seriesName, "tiene " + std::to_string(t) + " pasos y el informe necesita al menos " +
+                           std::to_string(kHoursPerYear) + " (un año horario)");
+  const int s = deformers[0]->Samples->N;
+  for (int k = 1; k <= t; ++k) {
+    const int n = deformers[k - 1]->Samples->N;
+    if (n < s)
+      Refuse(seriesName, "el deformador del paso " + std::to_string(k) + " tiene " +
+                             std::to_string(n) + " muestras y el primero " + std::to_string(s));
+  }
+  return t;
+}
+
+}  // namespace
+
+SeriesKind KindOf(const std::string& seriesName) {
+  if (seriesName.find("KTM_") != std::string::npos) return SeriesKind::ClearnessIndex;
+  if (seriesName.find("TMP_") != std::string::npos) return SeriesKind::Temperature;
+  return SeriesKind::Wind;
+}
+
+ProfileStatistics::ProfileStatistics(const std::string& seriesName,
+                                     const TDAOf_ddp_VectDeMuestras& deformers)
+    : StepMean(CheckedSteps(seriesName, deformers)), StepPE20(StepMean.N), StepPE80(StepMean.N) {
+  FloatGuard guard;
+  const int t = deformers.Length();
+  const int s = deformers[0]->Samples->N;
+
+  // Step statistics and the season-hour cells.
+  std::array<std::array<std::unique_ptr<TVectR>, 24>, 4> cellSum;
+  std::array<std::array<int, 24>, 4> cellCount{};
+  for (auto& season : cellSum)
+    for (auto& cell : season) cell = std::make_unique<TVectR>(s);
+  for (int k = 1; k <= t; ++k) {
+    const TVectR& v = *deformers[k - 1]->Samples;
+    const int r = (k - 1 + kSeasonShift) % kHoursPerYear;
+    const int season = r / 2190;
+    const int hour = (k - 1) % 24;
+    cellSum[season][hour]->AddVector(v);
+    ++cellCount[season][hour];
+    StepMean.SetElement(k, v.Mean());
+    StepPE20.SetElement(k, v.ExceedanceValue(0.2));
+    StepPE80.SetElement(k, v.ExceedanceValue(0.8));
+  }
+
+  // Seasonal daily profiles from the averaged quantile curves.
+  for (int season = 0; season < 4; ++season)
+    for (int hour = 0; hour < 24; ++hour) {
+      TVectR& cell = *cellSum[season][hour];
+      const double factor = 1.0 / cellCount[season][hour];
+      cell.ScaleFrom(1, factor);
+      const int p = season * 24 + hour + 1;
+      ProfileMean.SetElement(p, cell.Mean());
+      ProfilePE20.SetElement(p, cell.ExceedanceValue(0.2));
+      ProfilePE80.SetElement(p, cell.ExceedanceValue(0.8));
+    }
+  for (int i = 1; i <= 96; ++i) HourAxis.SetElement(i, i - 1);
+
+  // Annual cycle over the first year, without the seasonal shift.
+  const bool maxima = KindOf(seriesName) == SeriesKind::ClearnessIndex;
+  for (int d = 1; d <= 365; ++d) {
+    const int first = (d - 1) * 24 + 1;
+    if (maxima) {
+      AnnualMean.SetElement(d, StepMean.MaxOfRange(first, 24));
+      AnnualPE20.SetElement(d, StepPE20.MaxOfRange(first, 24));
+      AnnualPE80.SetElement(d, StepPE80.MaxOfRange(first, 24));
+    } else {
+      AnnualMean.SetElement(d, StepMean.MeanOfRange(first, 24));
+      AnnualPE20.SetElement(d, StepPE20.MeanOfRange(first, 24));
+      AnnualPE80.SetElement(d, StepPE80.MeanOfRange(first, 24));
+    }
+    MonthAxis.SetElement(d, (d - 1) / 365.0 * 12);
+  }
+  guard.Check();
+}
+
+}  // namespace borx

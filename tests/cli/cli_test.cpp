@@ -1,0 +1,446 @@
+#include "cli/cli.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/cp1252.hpp"
+#include "reportfiles/report.hpp"
+#include "tests/model/fixtures.hpp"
+#include "tests/model/yearmodels.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+
+CliResult Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = RunCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += (s.empty() ? "" : " ") + a;
+  return s;
+}
+
+TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
+  const std::string kTry = "\nTry 'borx-explorer --help'.\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the start of stdout
+    std::string err;  // all of stderr
+  } rows[] = {
+      {{"--version"}, 0, "borx-explorer 0.1.0\n", ""},
+      {{"--help"}, 0, "Usage:\n", ""},
+      {{"report", "--help"}, 0, "Usage: borx-explorer report [options] MODEL...\n", ""},
+      {{"report", "-h", "m.txt"}, 0, "Usage: borx-explorer report", ""},
+      {{"info", "--help"}, 0, "Usage: borx-explorer info [options] MODEL\n", ""},
+      {{"nope"}, 2, "", "borx-explorer: unknown command 'nope'" + kTry},
+      {{"report"}, 2, "", "borx-explorer: report needs at least one model file" + kTry},
+      {{"report", "m.txt", "--bogus"}, 2, "", "borx-explorer: unknown option '--bogus'" + kTry},
+      {{"report", "-qx", "m.txt"}, 2, "", "borx-explorer: unknown option '-x'" + kTry},
+      {{"report", "m.txt", "-o"}, 2, "", "borx-explorer: missing value after '-o'" + kTry},
+      {{"report", "m.txt", "--format", "jpg,gif"},
+       2,
+       "",
+       "borx-explorer: --format 'jpg,gif': unknown format 'gif' (use jpg, png, svg, pdf or csv)" +
+           kTry},
+      {{"report", "m.txt", "--format=png,,pdf"},
+       2,
+       "",
+       "borx-explorer: --format 'png,,pdf': an empty format (use jpg, png, svg, pdf or csv)" +
+           kTry},
+      {{"report", "m.txt", "--format", ""},
+       2,
+       "",
+       "borx-explorer: --format '': an empty format (use jpg, png, svg, pdf or csv)" + kTry},
+      {{"report", "m.txt", "--csv=yes"},
+       2,
+       "",
+       "borx-explorer: unexpected value after '--csv'" + kTry},
+      {{"report", "m.txt", "--jobs", "0"},
+       2,
+       "",
+       "borx-explorer: --jobs needs a number of 1 or more, not '0'" + kTry},
+      {{"report", "m.txt", "--jobs=tres"},
+       2,
+       "",
+       "borx-explorer: --jobs needs a number of 1 or more, not 'tres'" + kTry},
+      {{"report", "m.txt", "--jobs", "99999999999"},
+       2,
+       "",
+       "borx-explorer: --jobs '99999999999' is too large (at most 2147483647)" + kTry},
+      {{"report", "m.txt", "--output="},
+       2,
+       "",
+       "borx-explorer: the output folder '' is empty" + kTry},
+      {{"info"}, 2, "", "borx-explorer: info needs a model file" + kTry},
+      {{"info", "a", "b"}, 2, "", "borx-explorer: info takes one model file, not also 'b'" + kTry},
+      {{"info", "--no-cache=1", "a"},
+       2,
+       "",
+       "borx-explorer: unexpected value after '--no-cache'" + kTry},
+  };
+  for (const auto& row : rows) {
+    const CliResult r = Cli(row.args);
+    EXPECT_EQ(r.status, row.status) << Joined(row.args);
+    EXPECT_EQ(r.out.substr(0, row.out.size()), row.out) << Joined(row.args);
+    if (row.out.empty()) {
+      EXPECT_EQ(r.out, "") << Joined(row.args);
+    }
+    EXPECT_EQ(r.err, row.err) << Joined(row.args);
+  }
+}
+
+TEST(CommandLine, OneArgumentThatIsNeitherACommandNorAnOptionOpensTheWindow) {
+  const struct {
+    std::vector<std::string> args;
+    bool window;
+  } cases[] = {
+      {{"modelo.txt"}, true},
+      {{"/x/report"}, true},
+      {{"report"}, false},
+      {{"info"}, false},
+      {{"--help"}, false},
+      {{"-h"}, false},
+      {{"--version"}, false},
+      {{"-q"}, false},
+      {{"a.txt", "b.txt"}, false},
+      {{"report", "m.txt"}, false},
+      {{}, false},
+      {{""}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpensWindow(c.args), c.window) << Joined(c.args);
+}
+
+TEST(CommandLine, FormatsListTheFilesOfEachChartAndFitAxesHidesNoValue) {
+  test::TempDir dir;
+  const std::string model = dir.File("m.txt");
+  // Values 1 .. 26: the wind series' charts cut them at 12.
+  test::WriteFile(model, test::YearModelText({"VEL_a", "TMP_b"}, 3, 1));
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> extensions;  // of each chart's files
+    bool warned;
+  } cases[] = {
+      {{}, {".jpg"}, true},
+      {{"--format", "jpg,png,svg,pdf"}, {".jpg", ".pdf", ".png", ".svg"}, true},
+      {{"--format=pdf,PNG,pdf", "--csv"}, {".csv", ".pdf", ".png"}, true},
+      {{"--format", "svg", "--fit-axes"}, {".svg"}, false},
+      {{"--fit-axes", "-q"}, {".jpg"}, false},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    const std::string out = dir.File("out" + std::to_string(run++));
+    std::vector<std::string> args{"report", "-o", out, model, "--jobs", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << Joined(args) << ": " << r.err;
+    std::vector<std::string> files, expected;
+    for (const auto& e : fs::directory_iterator(out)) files.push_back(e.path().filename());
+    for (const char* chart : {"PerfilAnual_", "PerfilDiarioEstacional_"})
+      for (const char* series : {"TMP_b", "VEL_a"})
+        for (const std::string& ext : c.extensions)
+          expected.push_back(chart + std::string(series) + ext);
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected) << Joined(args);
+    const std::string warning = "borx-explorer: warning: " + model +
+                                ": series VEL_a: seasonal chart: values up to 25 lie above its "
+                                "y axis (-12 to 12)\n";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << Joined(args) << ": " << r.err;
+    EXPECT_EQ(r.err.find("series TMP_b"), std::string::npos) << Joined(args) << ": " << r.err;
+  }
+}
+
+TEST(CommandLine, ReportWritesImagesAndCsvAndGoesOnAfterAFailedModel) {
+  test::TempDir dir;
+  const std::string good = dir.File("bueno.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a", "TMP_b"}, 4));
+  const std::string bad = dir.File("malo.txt");
+  test::ModelText t = test::SmallModel();
+  t.lines[3] = "NPasos tres";
+  test::WriteFile(bad, t.Text());
+  const std::string out = dir.File("sub/salida");
+  const CliResult r = Cli({"report", bad, good, "-o", out, "--csv", "-q", "--jobs", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: " + bad + ":4: \"tres\" is an invalid integer\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++files;
+  EXPECT_EQ(files, 8);
+  EXPECT_TRUE(fs::exists(out + "/PerfilAnual_TMP_b.csv"));
+  EXPECT_NE(r.out.find("4 charts written to " + out + "/"), std::string::npos);
+}
+
+TEST(CommandLine, ProgressGoesToStderrUnlessQuiet) {
+  test::TempDir dir;
+  const std::string good = dir.File("m.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
+  const CliResult r = Cli({"report", good, "-o", dir.File("o")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("[1/1] KTM_a"), std::string::npos);
+}
+
+TEST(CommandLine, OnATerminalTheLoadShowsAPercentage) {
+  test::TempDir dir;
+  const std::string good = dir.File("m.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCommandLine({"report", good, "-o", dir.File("o")}, out, err, true), 0);
+  EXPECT_NE(err.str().find("\rborx-explorer: loading " + good + " 0%"), std::string::npos);
+  EXPECT_NE(err.str().find(" 100%\n"), std::string::npos);
+}
+
+TEST(CommandLine, InfoSummarisesTheModelAndTellsWhetherTheCacheServed) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::SmallModel().Text());
+  CliResult r = Cli({"info", text});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("read from: text"), std::string::npos);
+  EXPECT_NE(r.out.find("series: 2, steps: 3"), std::string::npos);
+  EXPECT_NE(r.out.find("1. KTM_1: 3 steps, 4 samples"), std::string::npos);
+  EXPECT_NE(r.out.find("A 2 x 4, B 2 x 2"), std::string::npos);
+  EXPECT_NE(r.out.find("1. nivel: 3 points: 0.1 0.5 0.9"), std::string::npos);
+  EXPECT_NE(r.out.find("auxiliary reducer: 1 x 4"), std::string::npos);
+  // Both times set: the cache is newer than the text whatever the clock says.
+  struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
+  times[0].tv_sec = times[1].tv_sec = 1700000000;
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir.File("m.bin")).c_str(), times, 0), 0);
+  r = Cli({"info", text});
+  EXPECT_NE(r.out.find("read from: cache " + dir.File("m.bin")), std::string::npos);
+  r = Cli({"info", dir.File("nada.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: " + dir.File("nada.txt") +
+                       ": Datos sintetizador, NO Encuentro el archivo:" + dir.File("nada.txt") +
+                       "\n");
+}
+
+TEST(CommandLine, ADamagedCacheIsAWarningAndNoCacheLeavesItAlone) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  const std::string cache = dir.File("m.bin");
+  test::WriteFile(text, test::YearModelText({"KTM_a"}, 2));
+  auto damage = [&] {
+    test::WriteFile(cache, "damaged");
+    struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
+    times[0].tv_sec = times[1].tv_sec = 1700000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, cache.c_str(), times, 0), 0);
+  };
+  damage();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"info", "--no-cache", text},
+           {"report", text, "--no-cache", "-q", "-o", dir.File("o")}}) {
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_EQ(test::ReadFile(cache), "damaged") << args[0];
+  }
+  EXPECT_NE(Cli({"info", "--no-cache", text}).out.find("read from: text"), std::string::npos);
+  // Without the option the text is read, the cache rewritten, and the user told.
+  const CliResult r = Cli({"info", text});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("read from: text"), std::string::npos);
+  EXPECT_EQ(r.err, "borx-explorer: warning: " + cache +
+                       ": cache not used: Caché de modelo dañada o incompleta, byte 4: número de "
+                       "pasos: faltan datos (quedan 3 bytes)\n");
+  EXPECT_NE(test::ReadFile(cache), "damaged");
+  EXPECT_EQ(Cli({"info", "--bogus", text}).status, 2);
+}
+
+TEST(CommandLine, AModelTheReportCannotDrawNamesTheModelAndTheSeries) {
+  // An infinite sample: the model loads (without a cache), the statistics fail.
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  std::string model = test::YearModelText({"KTM_a", "TMP_b"}, 2);
+  const std::size_t step = model.find("p x", model.find("serie TMP_b"));
+  model.replace(step, model.find('\n', step) - step, "p x 1E9999 1");
+  test::WriteFile(text, model);
+  const CliResult r = Cli({"report", text, "-q", "--jobs", "1", "-o", dir.File("o")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: warning: " + dir.File("m.bin") +
+                       ": cache not written: a sample does not fit its 16-bit code (Floating point "
+                       "overflow)\nborx-explorer: " +
+                       text + ": series TMP_b: Range check error\n");
+}
+
+}  // namespace
+}  // namespace borx
+
+namespace borx {
+namespace {
+
+std::vector<std::string> FileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CommandLine, OptionsInEveryGnuFormWriteTheSameReport) {
+  test::TempDir dir;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  test::WriteFile("-m.txt", test::YearModelText({"KTM_a"}, 2));  // a name like an option
+  const std::vector<std::vector<std::string>> forms = {
+      {"report", "-q", "-o", "a", "--", "-m.txt"},
+      {"report", "--quiet", "--output=b", "--", "-m.txt"},
+      {"report", "-qo", "c", "--csv", "--", "-m.txt"},
+      {"report", "--output", "d", "--jobs=1", "-q", "--", "-m.txt"},
+  };
+  for (const auto& args : forms) {
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << Joined(args) << ": " << r.err;
+    EXPECT_EQ(r.err, "") << Joined(args);
+  }
+  EXPECT_EQ(FileNames("a"), (std::vector<std::string>{"PerfilAnual_KTM_a.jpg",
+                                                      "PerfilDiarioEstacional_KTM_a.jpg"}));
+  EXPECT_EQ(FileNames("b"), FileNames("a"));
+  EXPECT_EQ(FileNames("c").size(), 4u);  // and the CSV files
+  EXPECT_EQ(test::ReadFile("d/PerfilAnual_KTM_a.jpg"), test::ReadFile("a/PerfilAnual_KTM_a.jpg"));
+  fs::current_path(cwd);
+}
+
+// The system's text of an error number, as the messages carry it (through
+// their code page): it follows the locale.
+std::string SystemText(int err) { return Cp1252ToUtf8(Utf8ToCp1252(std::strerror(err))); }
+
+TEST(CommandLine, MessagesNameTheCulprit) {
+  test::TempDir dir;
+  const std::string good = dir.File("bueno.txt");
+  test::WriteFile(good, test::YearModelText({"VEL_z"}, 2));
+  const std::string folder = dir.File("carpeta");
+  fs::create_directory(folder);
+  const std::string file = dir.File("archivo");
+  test::WriteFile(file, "x");
+  const std::string link = dir.File("enlace");
+  fs::create_symlink(dir.File("no-hay"), link);
+  const std::string utf16 = dir.File("utf16.txt");
+  test::WriteFile(utf16, std::string("\xFF\xFEN\0S\0", 6));
+  const std::string longToken = dir.File("largo.txt");
+  test::ModelText t = test::SmallModel();
+  t.lines[9] = "p1 x " + std::string(70000, '1') + " 2 3 4";
+  test::WriteFile(longToken, t.Text());
+  const std::string badExpression = dir.File("expresion.txt");
+  t = test::SmallModel();
+  t.lines[26] = "f 2 x 5 6 (7 8 | -1 1/3";
+  test::WriteFile(badExpression, t.Text());
+  const std::string escape = dir.File("escape.txt");
+  t = test::SmallModel();
+  t.lines[7] = "serie: KTM_\x1b[31m";
+  test::WriteFile(escape, t.Text());
+  const std::string big = dir.File("grande.txt");  // a clearness index of 1e8 loads
+  std::string model = test::YearModelText({"TMP_b", "KTM_a"}, 2);
+  const std::size_t step = model.find("p x", model.find("serie KTM_a"));
+  model.replace(step, model.find('\n', step) - step, "p x 1 1E8");
+  test::WriteFile(big, model);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } rows[] = {
+      {{"info", folder},
+       1,
+       "borx-explorer: " + folder + ": Cannot open file \"" + folder + "\": " + SystemText(EISDIR) +
+           "\n"},
+      {{"info", dir.File("nada.txt")},
+       1,
+       "borx-explorer: " + dir.File("nada.txt") +
+           ": Datos sintetizador, NO Encuentro el archivo:" + dir.File("nada.txt") + "\n"},
+      {{"report", "-q", "-o", file, good}, 1, "borx-explorer: " + file + ": Not a directory\n"},
+      {{"report", "-q", "-o", link + "/", good},
+       1,
+       "borx-explorer: " + link + ": is a link to a missing folder: " + dir.File("no-hay") + "\n"},
+      {{"info", utf16},
+       1,
+       "borx-explorer: " + utf16 +
+           ":1: El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
+           "esa codificación no se admite\n"},
+      {{"info", badExpression},
+       1,
+       "borx-explorer: " + badExpression +
+           ":27: Error: no se puede evaluar \"(7\" a un número real (')' expected at character "
+           "3)\n"},
+      {{"info", longToken},
+       1,
+       "borx-explorer: " + longToken +
+           ":10: Range check error (the field is longer than 65,534 characters)\n"},
+      {{"report", "-q", "--jobs", "1", "-o", dir.File("o1"), good, big},
+       1,
+       // Its seasonal chart is written, cut at 1; the annual one cannot be drawn.
+       "borx-explorer: warning: " + big +
+           ": series KTM_a: seasonal chart: values up to 1.0989e+06 lie above its y axis (0 to "
+           "1)\nborx-explorer: " +
+           big + ": series KTM_a: Range check error\n"},
+      {{"report", "-q", "-o", dir.File("o2"), escape},
+       1,
+       "borx-explorer: " + escape +
+           ": La serie \"KTM_\\x1b[31m\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
+           "carácter de control\n"},
+  };
+  for (const auto& row : rows) {
+    const CliResult r = Cli(row.args);
+    EXPECT_EQ(r.status, row.status) << Joined(row.args);
+    EXPECT_EQ(r.err, row.err) << Joined(row.args);
+  }
+  // A name with control characters is shown escaped, in the summary too.
+  const CliResult info = Cli({"info", escape});
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("1. KTM_\\x1b[31m: 3 steps"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find('\x1b'), std::string::npos);
+}
+
+TEST(CommandLine, WithoutHomeAndWithoutAFolderTheReportRefuses) {
+  test::TempDir dir;
+  const std::string good = dir.File("m.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
+  const char* home = std::getenv("HOME");
+  const std::string saved = home != nullptr ? home : "";
+  const bool existed = fs::exists("/basura");
+  ::unsetenv("HOME");
+  const CliResult r = Cli({"report", "-q", good});
+  if (home != nullptr) ::setenv("HOME", saved.c_str(), 1);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("HOME is not set"), std::string::npos) << r.err;
+  EXPECT_EQ(fs::exists("/basura"), existed);
+}
+
+TEST(CommandLine, ALaterModelWithASeriesNameOfAnEarlierOneIsRefused) {
+  test::TempDir dir;
+  const std::string first = dir.File("a.txt");
+  const std::string second = dir.File("b.txt");
+  test::WriteFile(first, test::YearModelText({"KTM_a", "TMP_b"}, 2));
+  test::WriteFile(second, test::YearModelText({"VEL_c", "KTM_a"}, 3));
+  const std::string out = dir.File("o");
+  const CliResult r = Cli({"report", "-q", "-o", out, first, second});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: " + second +
+                       ": series KTM_a: its charts would replace those "
+                       "that " +
+                       first + " wrote; nothing of this model is written\n");
+  EXPECT_EQ(FileNames(out).size(), 4u);  // the first model's, none of the second
+  // The same model twice, and one model repeating a name, are no conflict.
+  EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("p"), first, first}).status, 0);
+}
+
+}  // namespace
+}  // namespace borx

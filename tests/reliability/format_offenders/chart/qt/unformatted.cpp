@@ -1,0 +1,2 @@
+// Planted: not in the repository's style.
+int  f( int x ){return x;}

@@ -1,4 +1,0 @@
-// Planted: the command line includes the window and the widgets.
-#include <QApplication>
-#include <QCommandLineParser>
-#include "app/uborx_explorer.hpp"

@@ -1,0 +1,5 @@
+// Planted: the program includes system headers.
+#include <signal.h>
+#include <windows.h>
+#include "cli/cli.hpp"
+#include "window/uborx_explorer.hpp"

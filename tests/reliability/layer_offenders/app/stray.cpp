@@ -1,1 +1,0 @@
-// Planted: a file in no layer.

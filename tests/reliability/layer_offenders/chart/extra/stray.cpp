@@ -1,0 +1,1 @@
+// Planted: a file in a folder that is no layer.

@@ -1,0 +1,4 @@
+// Planted: the command line includes the window and the widgets.
+#include <QApplication>
+#include <QCommandLineParser>
+#include "window/uborx_explorer.hpp"

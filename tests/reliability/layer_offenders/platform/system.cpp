@@ -1,0 +1,3 @@
+// Not an offender: the platform calls the operating system.
+#include <sys/stat.h>
+#include <unistd.h>

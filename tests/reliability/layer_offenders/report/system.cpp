@@ -1,0 +1,4 @@
+// Planted: the report calls the operating system itself.
+#include <sys/stat.h>
+#include <unistd.h>
+#include "platform/textfile.hpp"

@@ -1,0 +1,2 @@
+// Planted: a Linux header outside the platform.
+#include <linux/fs.h>

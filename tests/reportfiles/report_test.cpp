@@ -1,0 +1,429 @@
+#include "reportfiles/report.hpp"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "chart/qt/jpegexport.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+#include "report/profiles.hpp"
+#include "tests/model/yearmodels.hpp"
+#include "tests/testutil.hpp"
+
+namespace borx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Report : public ::testing::Test {
+ protected:
+  ReportOptions Options() {
+    ReportOptions o;
+    o.Folder = dir_.Path().string() + "/";
+    return o;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(Report, WritesBothChartsOfASeriesAsJpegImages) {
+  const auto d =
+      test::MakeDeformers(8760, 5, [](int j, int k) { return 0.1 * k + 0.01 * (j % 24); });
+  ExportProfiles("KTM_1", d, Options());
+  EXPECT_EQ(FilesIn(dir_.Path()), (std::vector<std::string>{"PerfilAnual_KTM_1.jpg",
+                                                            "PerfilDiarioEstacional_KTM_1.jpg"}));
+  for (const auto& name : FilesIn(dir_.Path())) {
+    QImage img(QString::fromStdString(dir_.File(name)), "JPEG");
+    EXPECT_EQ(img.width(), 1200) << name;
+    EXPECT_EQ(img.height(), 600) << name;
+  }
+}
+
+TEST_F(Report, CsvFilesHoldTheChartNumbers) {
+  const auto d =
+      test::MakeDeformers(8760, 7, [](int j, int k) { return k * 1.1 + (j % 24) / 3.0; });
+  ReportOptions o = Options();
+  o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
+  ExportProfiles("TMP_a", d, o);
+  const ProfileStatistics st("TMP_a", d);
+  const std::string seasonal = test::ReadFile(dir_.File("PerfilDiarioEstacional_TMP_a.csv"));
+  const std::string annual = test::ReadFile(dir_.File("PerfilAnual_TMP_a.csv"));
+  EXPECT_EQ(seasonal.substr(0, 22), "hora,VE,PE_20%,PE_80%\n");
+  EXPECT_EQ(annual.substr(0, 21), "mes,VE,PE_20%,PE_80%\n");  // the month, as on the x axis
+  EXPECT_EQ(std::count(seasonal.begin(), seasonal.end(), '\n'), 97);
+  EXPECT_EQ(std::count(annual.begin(), annual.end(), '\n'), 366);
+  // Row 6 of the annual file: day 6, read back to the same doubles.
+  std::istringstream in(annual);
+  std::string line;
+  for (int i = 0; i <= 6; ++i) std::getline(in, line);
+  double x, ve, p20, p80;
+  char c;
+  std::istringstream row(line);
+  row.imbue(std::locale::classic());
+  row >> x >> c >> ve >> c >> p20 >> c >> p80;
+  EXPECT_EQ(x, st.MonthAxis.Element(6));
+  EXPECT_EQ(ve, st.AnnualMean.Element(6));
+  EXPECT_EQ(p20, st.AnnualPE20.Element(6));
+  EXPECT_EQ(p80, st.AnnualPE80.Element(6));
+}
+
+TEST_F(Report, TheFormatsSayWhichFilesEachChartGets) {
+  const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
+  const struct {
+    std::vector<OutputFormat> formats;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{}, {}},
+      {{OutputFormat::Csv}, {"PerfilAnual_v.csv", "PerfilDiarioEstacional_v.csv"}},
+      {{OutputFormat::Csv, OutputFormat::Jpeg},
+       {"PerfilAnual_v.csv", "PerfilAnual_v.jpg", "PerfilDiarioEstacional_v.csv",
+        "PerfilDiarioEstacional_v.jpg"}},
+      {{OutputFormat::Jpeg, OutputFormat::Png, OutputFormat::Svg, OutputFormat::Pdf},
+       {"PerfilAnual_v.jpg", "PerfilAnual_v.pdf", "PerfilAnual_v.png", "PerfilAnual_v.svg",
+        "PerfilDiarioEstacional_v.jpg", "PerfilDiarioEstacional_v.pdf",
+        "PerfilDiarioEstacional_v.png", "PerfilDiarioEstacional_v.svg"}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir out;
+    ReportOptions o;
+    o.Folder = out.Path().string() + "/";
+    o.Formats = c.formats;
+    ExportProfiles("v", d, o);
+    EXPECT_EQ(FilesIn(out.Path()), c.files) << c.formats.size();
+  }
+}
+
+TEST(ReportFormats, AreNamedAsOnTheCommandLineAndByTheirFilesExtension) {
+  const struct {
+    const char* name;
+    std::optional<OutputFormat> format;
+  } names[] = {{"jpg", OutputFormat::Jpeg}, {"JPEG", OutputFormat::Jpeg},
+               {"png", OutputFormat::Png},  {"Svg", OutputFormat::Svg},
+               {"pdf", OutputFormat::Pdf},  {"csv", OutputFormat::Csv},
+               {"gif", std::nullopt},       {"", std::nullopt},
+               {".png", std::nullopt},      {"pngx", std::nullopt}};
+  for (const auto& c : names) EXPECT_EQ(FormatNamed(c.name), c.format) << c.name;
+  const struct {
+    const char* file;
+    std::optional<OutputFormat> format;
+  } files[] = {{"/a/b.png", OutputFormat::Png},  {"c.PDF", OutputFormat::Pdf},
+               {"d.tar.svg", OutputFormat::Svg}, {"e.jpeg", OutputFormat::Jpeg},
+               {"/a.png/b", std::nullopt},       {"sin", std::nullopt},
+               {"f.gif", std::nullopt}};
+  for (const auto& c : files) EXPECT_EQ(FormatOfFile(c.file), c.format) << c.file;
+}
+
+// The elements of an SVG file that draw lines of at least `points` points,
+// each with the stroke of its group; and the texts it shows.
+struct SvgContent {
+  std::vector<std::pair<std::string, std::string>> Lines;  // stroke, linecap
+  std::vector<std::string> Texts;
+  std::string Error;
+};
+
+SvgContent ReadSvg(const std::string& file, int points) {
+  SvgContent out;
+  const std::string bytes = test::ReadFile(file);
+  QXmlStreamReader xml(QByteArray::fromStdString(bytes));
+  std::vector<std::pair<std::string, std::string>> groups{{"black", "square"}};
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const auto a = xml.attributes();
+      if (xml.name() == QLatin1String("g")) {
+        auto g = groups.back();
+        if (a.hasAttribute("stroke")) g.first = a.value("stroke").toString().toStdString();
+        if (a.hasAttribute("stroke-linecap"))
+          g.second = a.value("stroke-linecap").toString().toStdString();
+        groups.push_back(g);
+      } else if (xml.name() == QLatin1String("polyline") || xml.name() == QLatin1String("path")) {
+        const QString d = a.value(xml.name() == QLatin1String("path") ? "d" : "points").toString();
+        const auto n = d.split(QRegularExpression("[ ,LlMm]+"), Qt::SkipEmptyParts).size();
+        if (n >= 2 * points) out.Lines.push_back(groups.back());
+      } else if (xml.name() == QLatin1String("text") || xml.name() == QLatin1String("title")) {
+        out.Texts.push_back(xml.readElementText().trimmed().toStdString());
+      }
+    } else if (xml.isEndElement() && xml.name() == QLatin1String("g")) {
+      groups.pop_back();
+    }
+  }
+  if (xml.hasError()) out.Error = xml.errorString().toStdString();
+  return out;
+}
+
+std::string Hex(TColor c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", RedOf(c), GreenOf(c), BlueOf(c));
+  return buf;
+}
+
+TEST_F(Report, PngIsTheRasterAndSvgAndPdfTheSameDrawingAsVectors) {
+  const auto d =
+      test::MakeDeformers(8760, 5, [](int j, int k) { return 0.1 * k + 0.01 * (j % 24); });
+  ReportOptions o = Options();
+  o.Formats = {OutputFormat::Png, OutputFormat::Svg, OutputFormat::Pdf};
+  ExportProfiles("KTM_1", d, o);
+  const ProfileStatistics st("KTM_1", d);
+  for (ProfileChart which : kProfileCharts) {
+    const auto chart = MakeProfileChart(which, SeriesKind::ClearnessIndex, "KTM_1", st);
+    const QImage raster = Render(*chart, 1200, 600);
+    const std::string base = ChartFile(o.Folder, which, "KTM_1", OutputFormat::Png);
+    const std::string name = base.substr(0, base.size() - 4);
+
+    QImage png(QString::fromStdString(name + ".png"), "PNG");
+    ASSERT_FALSE(png.isNull()) << name;
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), raster) << name;
+
+    const SvgContent svg = ReadSvg(name + ".svg", which == ProfileChart::Seasonal ? 96 : 365);
+    EXPECT_EQ(svg.Error, "") << name;
+    EXPECT_NE(std::find(svg.Texts.begin(), svg.Texts.end(), Cp1252ToUtf8(chart->Title)),
+              svg.Texts.end())
+        << name;
+    std::multiset<std::string> strokes, expected;
+    for (const auto& [stroke, cap] : svg.Lines) {
+      strokes.insert(stroke);
+      EXPECT_EQ(cap, "square") << name << ": a wide line's ends";
+    }
+    for (const auto& y : chart->YSeriesList) expected.insert(Hex(y->LineColor));
+    EXPECT_EQ(strokes, expected) << name << ": one line element per series";
+
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) {
+      ADD_FAILURE() << "pdfinfo is missing (scripts/setup.sh installs poppler-utils)";
+      continue;
+    }
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(name + ".pdf")});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const std::string text = info.readAllStandardOutput().toStdString();
+    EXPECT_EQ(info.exitCode(), 0) << text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("Pages: +([0-9]+)"))) << text;
+    EXPECT_EQ(m[1], "1");
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")))
+        << text;
+    EXPECT_EQ(std::stod(m[1]), 2 * std::stod(m[2])) << text;
+  }
+}
+
+TEST_F(Report, TheDefaultFilesAreTheJpegsSaveAsJpegWrites) {
+  const ReportOptions defaults;
+  EXPECT_EQ(defaults.Formats, std::vector<OutputFormat>{OutputFormat::Jpeg});
+  EXPECT_FALSE(defaults.FitAxes);
+  const auto d = test::MakeDeformers(8760, 4, [](int j, int k) { return 3.0 * k + (j % 24) - 20; });
+  ExportProfiles("VEL_a", d, Options());
+  const ProfileStatistics st("VEL_a", d);
+  for (ProfileChart which : kProfileCharts) {
+    const auto chart = MakeProfileChart(which, SeriesKind::Wind, "VEL_a", st);
+    const std::string file = dir_.File("saved.jpg");
+    chart->SaveAsJpeg(file, 1200, 600, 100);
+    EXPECT_EQ(test::ReadFile(ChartFile(Options().Folder, which, "VEL_a", OutputFormat::Jpeg)),
+              test::ReadFile(file));
+  }
+}
+
+TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldThem) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  // Samples k + hour of day (1 .. 26; the highest profile value, PE_20%, is
+  // 25), beyond the wind axis (-12..12) and
+  // the clearness axis (0..1), inside the temperature axis (0..35).
+  test::WriteFile(text, test::YearModelText({"VEL_a", "TMP_b", "KTM_c"}, 3, 1));
+  TModeloSintetizadorBORX m(text);
+  std::map<bool, std::map<std::string, std::string>> files;
+  for (bool fit : {false, true}) {
+    const auto out = dir.Path() / (fit ? "fit" : "fixed");
+    fs::create_directory(out);
+    ReportOptions o;
+    o.Folder = out.string() + "/";
+    o.Jobs = 3;
+    o.FitAxes = fit;
+    std::vector<std::string> warnings;
+    o.Warning = [&](const std::string& series, const std::string& w) {
+      warnings.push_back(series + ": " + w);
+    };
+    RunSeriesReport(m, o);
+    if (fit) {
+      EXPECT_EQ(warnings, std::vector<std::string>());
+    } else {
+      ASSERT_EQ(warnings.size(), 4u);
+      EXPECT_EQ(warnings[0],
+                "VEL_a: seasonal chart: values up to 25 lie above its y axis (-12 to 12)");
+      EXPECT_EQ(warnings[1].substr(0, 20), "VEL_a: annual chart:");
+      EXPECT_EQ(warnings[2],
+                "KTM_c: seasonal chart: values up to 25 lie above its y axis (0 to 1)");
+      EXPECT_EQ(warnings[3].substr(0, 20), "KTM_c: annual chart:");
+    }
+    for (const auto& e : fs::directory_iterator(out))
+      files[fit][e.path().filename().string()] = test::ReadFile(e.path().string());
+  }
+  EXPECT_EQ(files[false].size(), 6u);
+  EXPECT_EQ(files[true].size(), 6u);
+  // Numbers alone hide nothing.
+  ReportOptions csv;
+  csv.Folder = dir.Path().string() + "/";
+  csv.Formats = {OutputFormat::Csv};
+  int told = 0;
+  csv.Warning = [&](const std::string&, const std::string&) { ++told; };
+  RunSeriesReport(m, csv);
+  EXPECT_EQ(told, 0);
+  EXPECT_NE(files[true]["PerfilDiarioEstacional_VEL_a.jpg"],
+            files[false]["PerfilDiarioEstacional_VEL_a.jpg"]);
+}
+
+TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
+  const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
+  for (const char* name : {"../x", "a/b", "a\\b", "tab\there", "\x7f"}) {
+    try {
+      ExportProfiles(name, d, Options());
+      ADD_FAILURE() << name;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("no puede dar nombre a un archivo"), std::string::npos);
+    }
+    EXPECT_TRUE(FilesIn(dir_.Path()).empty()) << name;
+  }
+  // A Windows-1252 name becomes UTF-8 in the file name.
+  ExportProfiles(W("VEL_año"), d, Options());
+  EXPECT_TRUE(fs::exists(dir_.File("PerfilAnual_VEL_año.jpg")));
+}
+
+TEST_F(Report, ANameTooLongForItsFilesIsRefusedBeforeAnythingIsDrawn) {
+  // The longest file name is PerfilDiarioEstacional_NAME.jpg: 228 bytes of
+  // name fit, also when a Windows-1252 letter takes two bytes in UTF-8.
+  const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
+  for (const std::string& name : {std::string(228, 'n'), std::string(114, '\xf1')}) {
+    ExportProfiles(name, d, Options());
+    EXPECT_TRUE(fs::exists(SeasonalChartFile(Options().Folder, name))) << name.size();
+  }
+  const std::size_t before = FilesIn(dir_.Path()).size();
+  try {
+    ExportProfiles(std::string(229, 'n'), d, Options());
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Message(),
+              W("La serie \"") + std::string(40, 'n') +
+                  W("...\" no puede dar nombre a un archivo: su nombre tiene 229 bytes "
+                    "y el máximo es 228"));
+  }
+  EXPECT_EQ(FilesIn(dir_.Path()).size(), before);
+}
+
+TEST_F(Report, AnErrorInALaterSeriesLeavesTheEarlierImages) {
+  const std::string text = dir_.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "bad/name", "TMP_c"}, 3));
+  TModeloSintetizadorBORX m(text);
+  const fs::path out = dir_.Path() / "out";
+  fs::create_directory(out);
+  ReportOptions o = Options();
+  o.Folder = out.string() + "/";
+  std::vector<std::string> progress;
+  o.Progress = [&](int i, const std::string& name) {
+    progress.push_back(std::to_string(i) + name);
+  };
+  EXPECT_THROW(RunSeriesReport(m, o), Error);
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"PerfilAnual_KTM_a.jpg",
+                                                    "PerfilDiarioEstacional_KTM_a.jpg"}));
+  EXPECT_EQ(progress, (std::vector<std::string>{"0KTM_a", "1bad/name"}));
+}
+
+TEST_F(Report, AMissingOutputFolderIsAWriteError) {
+  const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
+  ReportOptions o = Options();
+  o.Folder = dir_.File("missing") + "/";
+  EXPECT_THROW(ExportProfiles("x", d, o), InOutError);
+  EXPECT_FALSE(fs::exists(dir_.File("missing")));
+}
+
+TEST(ReportFolder, TheFixedFolderIsUnderHome) {
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(DefaultOutputFolder(), std::string(home != nullptr ? home : "") + "/basura/");
+  EXPECT_EQ(SeasonalChartFile("/f/", "KTM_1"), "/f/PerfilDiarioEstacional_KTM_1.jpg");
+  EXPECT_EQ(AnnualChartFile("/f/", "KTM_1"), "/f/PerfilAnual_KTM_1.jpg");
+}
+
+}  // namespace
+}  // namespace borx
+
+namespace borx {
+namespace {
+
+std::map<std::string, std::string> FilesWithBytes(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = test::ReadFile(e.path().string());
+  return files;
+}
+
+TEST(ParallelReport, FilesAreByteIdenticalToAOneThreadRun) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c", "VEL_d", "KTM_e"}, 3));
+  TModeloSintetizadorBORX m(text);
+  // Series drawn at once, and the drawing threads (none: each chart is
+  // drawn where it is encoded).
+  const struct { int Jobs, Drawers; } runs[] = {{1, 0}, {4, 0}, {16, 0}, {1, 1}, {4, 2}, {16, 4}};
+  std::map<std::string, std::string> first;
+  for (const auto& run : runs) {
+    const auto out =
+        dir.Path() / ("out" + std::to_string(run.Jobs) + "_" + std::to_string(run.Drawers));
+    std::filesystem::create_directory(out);
+    ReportOptions o;
+    o.Folder = out.string() + "/";
+    o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv, OutputFormat::Png, OutputFormat::Svg,
+                 OutputFormat::Pdf};
+    o.Jobs = run.Jobs;
+    const std::unique_ptr<WorkQueue> drawers =
+        run.Drawers > 0 ? StartChartDrawers(run.Drawers) : nullptr;
+    o.Drawers = drawers.get();
+    std::vector<int> order;
+    o.Progress = [&](int i, const std::string&) { order.push_back(i); };
+    RunSeriesReport(m, o);
+    const auto files = FilesWithBytes(out);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(files.size(), 50u);
+    if (first.empty()) first = files;
+    EXPECT_TRUE(files == first) << run.Jobs << " jobs, " << run.Drawers << " drawers";
+  }
+}
+
+TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"a", "b", "c", "bad/d", "e", "f", "g"}, 2));
+  TModeloSintetizadorBORX m(text);
+  // The drawing threads outlive the report, as the command line's do.
+  const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(2);
+  for (int jobs : {1, 3, 8}) {
+    const auto out = dir.Path() / ("out" + std::to_string(jobs));
+    std::filesystem::create_directory(out);
+    ReportOptions o;
+    o.Folder = out.string() + "/";
+    o.Jobs = jobs;
+    if (jobs > 1) o.Drawers = drawers.get();
+    EXPECT_THROW(RunSeriesReport(m, o), Error);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : FilesWithBytes(out)) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"PerfilAnual_a.jpg", "PerfilAnual_b.jpg",
+                                               "PerfilAnual_c.jpg", "PerfilDiarioEstacional_a.jpg",
+                                               "PerfilDiarioEstacional_b.jpg",
+                                               "PerfilDiarioEstacional_c.jpg"}))
+        << jobs << " jobs";
+  }
+}
+
+}  // namespace
+}  // namespace borx

@@ -1,0 +1,399 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <thread>
+
+#include "chart/qt/jpegexport.hpp"
+#include "platform/cp1252.hpp"
+#include "tests/model/fixtures.hpp"
+#include "tests/model/yearmodels.hpp"
+#include "tests/testutil.hpp"
+#include "window/uborx_explorer.hpp"
+
+namespace borx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The window's remembered choices in a file of the test's own.
+std::unique_ptr<QSettings> SettingsIn(const test::TempDir& dir) {
+  return std::make_unique<QSettings>(QString::fromStdString(dir.File("settings.ini")),
+                                     QSettings::IniFormat);
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_.Report.Folder = dir_.Path().string() + "/out/";
+    form_.Report.Jobs = 2;  // not the machine's core count: the same run everywhere
+    fs::create_directory(dir_.Path() / "out");
+    form_.OpenDialog1 = [this] {
+      ++dialogs_;
+      return choice_;
+    };
+    form_.ShowError = [this](const QString& text) { errors_.push_back(text.toStdString()); };
+  }
+  // A click, and the load it starts run to its end.
+  void Click() {
+    QTest::mouseClick(form_.btCargarBORX, Qt::LeftButton);
+    WaitForLoad();
+  }
+  void WaitForLoad() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form_.LoadRunning(); }, 120000));
+  }
+  int ImageCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_.Path() / "out")) ++n;
+    return n;
+  }
+  std::string Status() const { return form_.StatusLine->text().toStdString(); }
+  // The chart the files have for the series, drawn as they are.
+  static QImage FileRaster(const TModeloSintetizadorBORX& m, int series, ProfileChart which) {
+    const std::string& name = m.SeriesNames[series];
+    const ProfileStatistics st(name, m.Deformers[series]);
+    return Render(*MakeProfileChart(which, KindOf(name), name, st), kProfileChartWidth,
+                  kProfileChartHeight);
+  }
+  void Drop(const std::string& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form_, &enter);
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form_, &drop);
+  }
+
+  test::TempDir dir_;
+  TForm1 form_{nullptr, SettingsIn(dir_)};
+  std::optional<std::string> choice_;
+  int dialogs_ = 0;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(Window, ComponentsAsDesigned) {
+  EXPECT_EQ(form_.windowTitle(), "Form1");
+  EXPECT_EQ(form_.size(), QSize(901, 513));
+  EXPECT_EQ(form_.pos(), QPoint(391, 227));
+  EXPECT_EQ(form_.btCargarBORX->geometry(), QRect(32, 24, 128, 32));
+  EXPECT_EQ(form_.btCargarBORX->text(), "Cargar BORX");
+  EXPECT_EQ(form_.eArchi->geometry(), QRect(32, 72, 781, 33));
+  EXPECT_TRUE(form_.eArchi->text().isEmpty());
+  EXPECT_EQ(form_.btCargarBORX->nextInFocusChain(), form_.eArchi);
+}
+
+TEST_F(Window, TheViewFillsTheClientAreaBelowTheComponentsAndFollowsItsSize) {
+  form_.show();
+  for (const QSize size : {QSize(901, 513), QSize(1400, 900), QSize(700, 400)}) {
+    form_.resize(size);
+    const QRect view = form_.View->geometry();
+    const QRect status = form_.StatusLine->geometry();
+    EXPECT_GT(view.top(), form_.eArchi->geometry().bottom()) << size.width();
+    EXPECT_LT(view.bottom(), status.top()) << size.width();
+    EXPECT_EQ(view.left(), 32) << size.width();
+    EXPECT_EQ(view.right(), size.width() - 33) << size.width();
+    EXPECT_LT(form_.btCarpeta->geometry().right(), size.width()) << size.width();
+    EXPECT_LT(status.bottom(), size.height()) << size.width();
+    EXPECT_GT(status.width(), 0) << size.width();
+  }
+  // The documented components stay where they are.
+  EXPECT_EQ(form_.btCargarBORX->geometry(), QRect(32, 24, 128, 32));
+  EXPECT_EQ(form_.eArchi->geometry(), QRect(32, 72, 781, 33));
+}
+
+TEST_F(Window, ALoadShowsThePathWritesTheChartsAndTheNextLoadUsesTheCache) {
+  const std::string text = dir_.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "VEL_b"}, 4));
+  choice_ = text;
+  Click();
+  EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0]);
+  EXPECT_EQ(form_.eArchi->text().toStdString(), text);
+  ASSERT_NE(form_.LoadedModel(), nullptr);
+  EXPECT_FALSE(form_.LoadedModel()->LoadedFromCache());
+  EXPECT_EQ(ImageCount(), 4);
+  EXPECT_EQ(Status(), "4 gr\u00e1ficos escritos en " + form_.Report.Folder);
+  EXPECT_TRUE(form_.btCargarBORX->isEnabled());
+  std::string opened;
+  form_.OpenFolder = [&opened](const std::string& folder) { opened = folder; };
+  QTest::mouseClick(form_.btAbrirCarpeta, Qt::LeftButton);
+  EXPECT_EQ(opened, form_.Report.Folder);
+  // The cache written by the first load serves the second (both times are
+  // set explicitly: two writes in a row may share a time stamp, and the
+  // clock may be anywhere).
+  struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
+  times[0].tv_sec = times[1].tv_sec = 1700000000;
+  ASSERT_EQ(utimensat(AT_FDCWD, TModeloSintetizadorBORX::CacheFileName(text).c_str(), times, 0), 0);
+  Click();
+  EXPECT_TRUE(form_.LoadedModel()->LoadedFromCache());
+  EXPECT_NE(form_.View->Summary->toPlainText().toStdString().find("read from: cache"),
+            std::string::npos);
+}
+
+TEST_F(Window, TheViewListsTheSeriesAndShowsTheFilesChartsOfTheSelectedOne) {
+  const std::string text = dir_.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 4));
+  choice_ = text;
+  Click();
+  const TModeloSintetizadorBORX* m = form_.LoadedModel();
+  ASSERT_NE(m, nullptr);
+  QListWidget& list = *form_.View->SeriesList;
+  ASSERT_EQ(list.count(), 3);
+  EXPECT_EQ(list.item(0)->text(), "KTM_a");
+  EXPECT_EQ(list.item(2)->text(), "VEL_c");
+  EXPECT_EQ(list.currentRow(), 0);
+  const std::string summary = form_.View->Summary->toPlainText().toStdString();
+  EXPECT_NE(summary.find("series: 3, steps: 8760"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("read from: text"), std::string::npos) << summary;
+  // Each chart shown is the raster its file is encoded from, of the
+  // series selected: the first after the load, then the one clicked.
+  for (int row : {0, 2, 1}) {
+    if (row != 0) {
+      const QRect item = list.visualItemRect(list.item(row));
+      QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    }
+    ASSERT_EQ(list.currentRow(), row);
+    for (std::size_t i = 0; i < kProfileCharts.size(); ++i)
+      EXPECT_EQ(form_.View->Charts[i]->Image(), FileRaster(*m, row, kProfileCharts[i]))
+          << "row " << row << ", chart " << i;
+  }
+  EXPECT_NE(form_.View->Charts[0]->Image(), FileRaster(*m, 0, ProfileChart::Seasonal));
+}
+
+TEST_F(Window, FittedAxesChangeTheViewAndWhatIsSavedButNotTheFilesOfTheLoad) {
+  // Values 1 .. 26: above the wind axis's 12.
+  const std::string text = dir_.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"VEL_a"}, 3, 1));
+  form_.View->FitAxes->setChecked(true);
+  choice_ = text;
+  Click();
+  const TModeloSintetizadorBORX* m = form_.LoadedModel();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder +
+                          " \u00b7 aviso: serie VEL_a: seasonal chart: values up to 25 lie above "
+                          "its y axis (-12 to 12) \u00b7 aviso: serie VEL_a: annual chart: values "
+                          "up to 13.5 lie above its y axis (-12 to 12)");
+  const ProfileStatistics st("VEL_a", m->Deformers[0]);
+  auto chartOf = [&](ProfileChart which, bool fit) {
+    auto chart = MakeProfileChart(which, SeriesKind::Wind, "VEL_a", st);
+    if (fit) FitYAxisToData(*chart);
+    return chart;
+  };
+  for (std::size_t i = 0; i < kProfileCharts.size(); ++i) {
+    const ProfileChart which = kProfileCharts[i];
+    const QImage fixed = Render(*chartOf(which, false), 1200, 600);
+    const QImage fitted = Render(*chartOf(which, true), 1200, 600);
+    ASSERT_NE(fixed, fitted);
+    // The load's files keep the documented axes.
+    const std::string file = ChartFile(form_.Report.Folder, which, "VEL_a", OutputFormat::Jpeg);
+    EXPECT_EQ(test::ReadFile(file), EncodeJpeg(fixed, 100, file)) << i;
+    EXPECT_EQ(form_.View->Charts[i]->Image(), fitted) << i;
+    form_.View->FitAxes->setChecked(false);
+    EXPECT_EQ(form_.View->Charts[i]->Image(), fixed) << i;
+    form_.View->FitAxes->setChecked(true);
+  }
+
+  // "Guardar como..." saves the chart shown, in the format of its extension.
+  std::optional<std::string> target;
+  ProfileChart asked = ProfileChart::Seasonal;
+  form_.View->SaveDialog = [&](ProfileChart which) {
+    asked = which;
+    return target;
+  };
+  const QList<QAction*> actions = form_.View->SaveMenu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  target = dir_.File("anual.png");
+  actions[1]->trigger();
+  EXPECT_EQ(asked, ProfileChart::Annual);
+  EXPECT_EQ(QImage(QString::fromStdString(*target)).convertToFormat(QImage::Format_RGB32),
+            Render(*chartOf(ProfileChart::Annual, true), 1200, 600));
+  form_.View->FitAxes->setChecked(false);
+  for (const char* name : {"estacional.svg", "estacional.pdf", "estacional.jpg"}) {
+    target = dir_.File(name);
+    actions[0]->trigger();
+    EXPECT_EQ(asked, ProfileChart::Seasonal);
+    const auto chart = chartOf(ProfileChart::Seasonal, false);
+    EXPECT_EQ(test::ReadFile(*target),
+              ChartBytes(*chart, ProfileChart::Seasonal, *FormatOfFile(*target), *target))
+        << name;
+  }
+  EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0]);
+  target = dir_.File("estacional.gif");
+  actions[0]->trigger();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find(".jpg, .png, .svg o .pdf"), std::string::npos) << errors_[0];
+  EXPECT_FALSE(fs::exists(*target));
+  target.reset();  // cancelled
+  actions[0]->trigger();
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+TEST(WindowStatus, SaysHowManyChartsWentWhere) {
+  EXPECT_EQ(ChartsWrittenText(1, "/home/u/basura/").toStdString(),
+            "1 gr\u00e1fico escrito en /home/u/basura/");
+  EXPECT_EQ(ChartsWrittenText(6, "/home/u/basura/").toStdString(),
+            "6 gr\u00e1ficos escritos en /home/u/basura/");
+  EXPECT_EQ(ChartsWrittenText(0, "/x\x1b/").toStdString(), "0 gr\u00e1ficos escritos en /x\\x1b/");
+}
+
+TEST_F(Window, TheLoadsWarningsShowInTheStatusLine) {
+  // A text named like its own cache cannot have one written.
+  const std::string text = dir_.File("modelo.bin");
+  test::WriteFile(text, test::YearModelText({"TMP_a"}, 3));
+  choice_ = text;
+  Click();
+  ASSERT_NE(form_.LoadedModel(), nullptr);
+  ASSERT_EQ(form_.LoadedModel()->Warnings().size(), 1u);
+  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder +
+                          " \u00b7 aviso: " + form_.LoadedModel()->Warnings()[0].File + ": " +
+                          Cp1252ToUtf8(form_.LoadedModel()->Warnings()[0].Message));
+}
+
+TEST_F(Window, AMissingOutputFolderIsCreatedAndAChosenOneRemembered) {
+  const std::string text = dir_.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"TMP_a"}, 3));
+  const std::string chosen = dir_.File("nueva/salida");
+  form_.ChooseFolder = [&] { return std::optional<std::string>(chosen); };
+  QTest::mouseClick(form_.btCarpeta, Qt::LeftButton);
+  EXPECT_EQ(form_.Report.Folder, chosen + "/");
+  choice_ = text;
+  Click();
+  EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0]);
+  EXPECT_TRUE(fs::exists(SeasonalChartFile(chosen + "/", "TMP_a")));
+  EXPECT_TRUE(fs::exists(AnnualChartFile(chosen + "/", "TMP_a")));
+  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + chosen + "/");
+  // A new window starts with the folder chosen.
+  const TForm1 again(nullptr, SettingsIn(dir_));
+  EXPECT_EQ(again.Report.Folder, chosen + "/");
+  // And without a choice, the fixed folder.
+  const test::TempDir other;
+  EXPECT_EQ(TForm1(nullptr, SettingsIn(other)).Report.Folder, DefaultOutputFolder());
+}
+
+TEST_F(Window, AnOutputFolderThatCannotBeMadeIsAnErrorAndWritesNothing) {
+  const std::string text = dir_.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"TMP_a"}, 3));
+  const std::string file = dir_.File("archivo");
+  test::WriteFile(file, "x");
+  form_.Report.Folder = file + "/";
+  choice_ = text;
+  Click();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], file + ": Not a directory");
+  EXPECT_NE(form_.LoadedModel(), nullptr);
+  EXPECT_TRUE(form_.btCargarBORX->isEnabled());
+}
+
+TEST_F(Window, ADroppedModelIsLoaded) {
+  const std::string text = dir_.File("soltado.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a"}, 3));
+  Drop(text);
+  WaitForLoad();
+  EXPECT_EQ(dialogs_, 0);
+  EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0]);
+  EXPECT_EQ(form_.eArchi->text().toStdString(), text);
+  EXPECT_EQ(ImageCount(), 2);
+  EXPECT_EQ(form_.View->SeriesList->count(), 1);
+}
+
+TEST_F(Window, NeitherASecondClickNorADropStartsASecondLoad) {
+  // A model read from a pipe: the load cannot end before the test writes it.
+  const std::string fifo = dir_.File("tuberia.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string other = dir_.File("otro.txt");
+  test::WriteFile(other, test::YearModelText({"VEL_z"}, 3));
+  choice_ = fifo;
+  QTest::mouseClick(form_.btCargarBORX, Qt::LeftButton);
+  ASSERT_TRUE(form_.LoadRunning());
+  EXPECT_FALSE(form_.btCargarBORX->isEnabled());
+  choice_ = other;
+  QTest::mouseClick(form_.btCargarBORX, Qt::LeftButton);
+  form_.btCargarBORXClick();
+  Drop(other);
+  form_.LoadFile(other);
+  EXPECT_EQ(dialogs_, 1);
+  std::thread writer([&] { test::WriteFile(fifo, test::YearModelText({"TMP_a", "KTM_b"}, 3)); });
+  WaitForLoad();
+  writer.join();
+  EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0]);
+  EXPECT_EQ(form_.eArchi->text().toStdString(), fifo);
+  EXPECT_EQ(ImageCount(), 4);
+  EXPECT_FALSE(fs::exists(SeasonalChartFile(form_.Report.Folder, "VEL_z")));
+  EXPECT_TRUE(form_.btCargarBORX->isEnabled());
+}
+
+TEST_F(Window, AnErrorInTheReportIsShownAndTheModelStaysShown) {
+  // Three steps: the report refuses the first series, before any file.
+  const std::string text = dir_.File("corto.txt");
+  test::WriteFile(text, test::SmallModel().Text());
+  choice_ = text;
+  Click();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("KTM_1"), std::string::npos) << errors_[0];
+  EXPECT_EQ(form_.eArchi->text().toStdString(), text);
+  ASSERT_NE(form_.LoadedModel(), nullptr);
+  EXPECT_EQ(form_.View->SeriesList->count(), 2);
+  EXPECT_TRUE(form_.View->Charts[0]->Image().isNull());
+  EXPECT_FALSE(form_.View->Charts[0]->Text().isEmpty());
+  EXPECT_EQ(ImageCount(), 0);
+  EXPECT_TRUE(form_.btCargarBORX->isEnabled());
+}
+
+TEST_F(Window, CancellingDoesNothingAtAll) {
+  Click();
+  EXPECT_EQ(form_.LoadedModel(), nullptr);
+  EXPECT_TRUE(form_.eArchi->text().isEmpty());
+  const std::string text = dir_.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"TMP_a"}, 3));
+  choice_ = text;
+  Click();
+  const TModeloSintetizadorBORX* loaded = form_.LoadedModel();
+  choice_.reset();
+  fs::remove_all(dir_.Path() / "out");
+  Click();
+  EXPECT_EQ(form_.LoadedModel(), loaded);
+  EXPECT_EQ(form_.eArchi->text().toStdString(), text);
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(Window, AFailedLoadShowsTheErrorAndKeepsModelAndPath) {
+  const std::string good = dir_.File("bueno.txt");
+  test::WriteFile(good, test::YearModelText({"TMP_a"}, 3));
+  choice_ = good;
+  Click();
+  const TModeloSintetizadorBORX* loaded = form_.LoadedModel();
+
+  const std::string bad = dir_.File("malo.txt");
+  test::ModelText t = test::SmallModel();
+  t.lines[2] = "NSeries dos";
+  test::WriteFile(bad, t.Text());
+  choice_ = bad;
+  Click();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "\"dos\" is an invalid integer\n" + bad + ", línea 3");
+  EXPECT_EQ(form_.LoadedModel(), loaded);
+  EXPECT_EQ(form_.eArchi->text().toStdString(), good);
+  choice_ = dir_.File("nada.txt");
+  Click();
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_EQ(errors_[1], "Datos sintetizador, NO Encuentro el archivo:" + *choice_);
+}
+
+TEST(WindowMessages, ControlCharactersAreShownEscapedAndTheFileOnce) {
+  EXPECT_EQ(ErrorText(Error("serie KTM_\x1b[31m")), "serie KTM_\\x1b[31m");
+  Error missing("Datos sintetizador, NO Encuentro el archivo:/x/m.txt");
+  missing.SetLocation("/x/m.txt", 0);
+  EXPECT_EQ(ErrorText(missing), "Datos sintetizador, NO Encuentro el archivo:/x/m.txt");
+  Error atLine("\"tres\" is an invalid integer");
+  atLine.SetLocation("/x/m.txt", 4);
+  EXPECT_EQ(ErrorText(atLine), "\"tres\" is an invalid integer\n/x/m.txt, l\u00ednea 4");
+}
+
+}  // namespace
+}  // namespace borx
