@@ -17,7 +17,7 @@
 // different threads at once. Labels read the process-wide format settings.
 //
 // The chart model needs no toolkit: SaveAsJpeg is defined on the export
-// side (chart/jpegexport.cpp, target borx_chart_qt), with Render and
+// side (chart/qt/jpegexport.cpp, target borx_chart_qt), with Render and
 // RenderOn for raster images.
 #pragma once
 
