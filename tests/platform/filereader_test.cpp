@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,14 +25,15 @@ TEST(FileReader, OpenFailuresNameTheFileAndKeepTheirErrno) {
   const struct {
     std::string path;
     int err;
-    std::string reason;
-  } cases[] = {{missing, ENOENT, "No such file or directory"}, {folder, EISDIR, "Is a directory"}};
+  } cases[] = {{missing, ENOENT}, {folder, EISDIR}};
   for (const auto& c : cases) {
     try {
       FileReader f(c.path);
       ADD_FAILURE() << "opened " << c.path;
     } catch (const InOutError& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + c.path + "\": " + c.reason);
+      // The reason in the user's language, as the C library says it.
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot open file \"" + c.path + "\": " + std::strerror(c.err));
       EXPECT_EQ(e.Errno(), c.err);
     }
     EXPECT_EQ(ReadAccessError(c.path), c.err) << c.path;
