@@ -17,8 +17,9 @@
 #include "platform/numtext.hpp"
 #include "platform/workqueue.hpp"
 #include "report/messages.hpp"
-#include "report/outputfolder.hpp"
 #include "report/summary.hpp"
+#include "reportfiles/chartdrawers.hpp"
+#include "reportfiles/outputfolder.hpp"
 #include "reportfiles/report.hpp"
 
 namespace borx {

@@ -411,7 +411,7 @@ void CacheReader::Read() {
 }
 
 void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int threads) {
-  if (!FileExists(cacheName)) throw Error(MissingFileMessage(cacheName));
+  if (!FileExists(cacheName)) throw MissingFileError(cacheName);
   try {
     CacheReader reader(*this, cacheName, threads);
     try {

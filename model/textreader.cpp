@@ -367,7 +367,7 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
                                        int threads, const std::function<void(int)>& progress) {
   // A folder is opened, and refused as one, by the text file.
   if (std::error_code ec; !std::filesystem::exists(fileName, ec)) {
-    Error e(MissingFileMessage(fileName));
+    Error e = MissingFileError(fileName);
     e.SetLocation(fileName, 0);
     throw e;
   }

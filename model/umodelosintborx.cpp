@@ -15,8 +15,11 @@ namespace {
 constexpr int kMaxLoadThreads = 8;
 }  // namespace
 
-std::string MissingFileMessage(const std::string& fileName) {
-  return "Datos sintetizador, NO Encuentro el archivo:" + Utf8ToCp1252(fileName);
+Error MissingFileError(const std::string& fileName) {
+  Error e("Datos sintetizador, NO Encuentro el archivo:" + Utf8ToCp1252(fileName));
+  e.SetNamedFile(fileName);
+  e.SetFileMissing();
+  return e;
 }
 
 std::string TModeloSintetizadorBORX::CacheFileName(const std::string& fileName) {

@@ -13,6 +13,7 @@
 #include "numeric/fddp.hpp"
 #include "numeric/matreal.hpp"
 #include "numeric/xmatdefs.hpp"
+#include "platform/errors.hpp"
 
 namespace borx {
 
@@ -129,7 +130,7 @@ class TModeloSintetizadorBORX {
 // hold at most this many in all its matrices.
 inline constexpr long long kMaxEmptyMatrixRows = 1 << 16;
 
-// The message of a missing model or cache file.
-std::string MissingFileMessage(const std::string& fileName);
+// The error of a missing model or cache file, whose message names it.
+Error MissingFileError(const std::string& fileName);
 
 }  // namespace borx

@@ -87,11 +87,15 @@ std::string FileMessage(std::string_view what, std::string_view file, std::strin
 }  // namespace
 
 InOutError FileError(std::string_view what, std::string_view file, std::string_view reason) {
-  return InOutError(FileMessage(what, file, reason));
+  InOutError e(FileMessage(what, file, reason));
+  e.SetNamedFile(std::string(file));
+  return e;
 }
 
 InOutError FileError(std::string_view what, std::string_view file, int err) {
-  return InOutError(FileMessage(what, file, std::strerror(err)), err);
+  InOutError e(FileMessage(what, file, std::strerror(err)), err);
+  e.SetNamedFile(std::string(file));
+  return e;
 }
 
 }  // namespace borx

@@ -36,6 +36,20 @@ class Error : public std::exception {
   void SetSeries(const std::string& series) {
     if (series_.empty()) series_ = series;
   }
+  // What the message names itself, recorded where it is made, so that
+  // whoever shows the error does not name it twice: the series ("La serie
+  // NAME ..."), and the file (UTF-8: a file that is missing or cannot be
+  // opened, read or written).
+  bool NamesSeries() const noexcept { return namesSeries_; }
+  void SetSeriesNamed(const std::string& series) {
+    series_ = series;
+    namesSeries_ = true;
+  }
+  const std::string& NamedFile() const noexcept { return namedFile_; }
+  void SetNamedFile(std::string file) { namedFile_ = std::move(file); }
+  // The file the error is about does not exist (the model or its cache).
+  bool FileMissing() const noexcept { return fileMissing_; }
+  void SetFileMissing() noexcept { fileMissing_ = true; }
   // What a person needs beside the exact message, or empty (UTF-8): the
   // message stays as documented.
   const std::string& Detail() const noexcept { return detail_; }
@@ -48,6 +62,9 @@ class Error : public std::exception {
   long long offset_ = -1;
   std::string series_;
   std::string detail_;
+  std::string namedFile_;
+  bool namesSeries_ = false;
+  bool fileMissing_ = false;
 };
 
 // Why the evaluator could not read an expression.
@@ -142,7 +159,8 @@ long long TruncToInt64(double x);
 // "Read error on file", ...), with the file name and the reason (both UTF-8)
 // in Windows-1252. No location is set: the caller records one where the file
 // is the culprit. The second form is that of a failed system call: the
-// reason is the text of its errno, which the error keeps.
+// reason is the text of its errno, which the error keeps. The error records
+// the file as the one its message names.
 InOutError FileError(std::string_view what, std::string_view file, std::string_view reason);
 InOutError FileError(std::string_view what, std::string_view file, int err);
 

@@ -110,7 +110,7 @@ py::str MessageOf(const Error& e) { return Utf8(Describe(e).Message); }
     Raise(PyExc_OSError, error);
   } catch (const Error& e) {
     const std::string& file = e.HasFile() ? e.FileName() : path;
-    if (e.Message() == MissingFileMessage(file)) RaiseErrno(ENOENT, file);
+    if (e.FileMissing()) RaiseErrno(ENOENT, file);
     const py::object type = ErrorsModule().attr("ModelError");
     const py::object lineno = e.Line() > 0 ? py::object(py::int_(e.Line())) : py::none();
     Raise(type, type(MessageOf(e), FsText(file), lineno, KindName(e)));

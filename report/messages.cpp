@@ -70,17 +70,13 @@ std::string MessageText(const Error& e) {
   return Printable(text);
 }
 
-bool NeedsSeriesName(const Error& e) {
-  if (e.Series().empty()) return false;
-  const std::string& m = e.Message();
-  return m.find(W("La serie ") + e.Series()) == std::string::npos &&
-         m.find(W("La serie \"") + e.Series()) == std::string::npos;
-}
+bool NeedsSeriesName(const Error& e) { return !e.Series().empty() && !e.NamesSeries(); }
 
 ErrorDescription Describe(const std::exception& e) {
   const auto* err = dynamic_cast<const Error*>(&e);
-  if (err == nullptr) return {Printable(e.what()), "", 0, ""};
-  ErrorDescription d{MessageText(*err), Printable(err->FileName()), err->Line(), ""};
+  if (err == nullptr) return {Printable(e.what()), "", 0, "", false};
+  ErrorDescription d{MessageText(*err), Printable(err->FileName()), err->Line(), "",
+                     err->HasFile() && err->NamedFile() == err->FileName()};
   if (NeedsSeriesName(*err)) d.Series = PrintableName(err->Series());
   return d;
 }

@@ -28,10 +28,11 @@ bool NeedsSeriesName(const Error& e);
 // What a person is told about an error, each text UTF-8 and printable; the
 // window and the command line lay it out each in its own way.
 struct ErrorDescription {
-  std::string Message;  // MessageText, or what() of an error not ours
-  std::string File;     // empty when the error is in no file
-  int Line = 0;         // 0 when the file has no line to point at
-  std::string Series;   // empty unless the message leaves the series out
+  std::string Message;         // MessageText, or what() of an error not ours
+  std::string File;            // empty when the error is in no file
+  int Line = 0;                // 0 when the file has no line to point at
+  std::string Series;          // empty unless the message leaves the series out
+  bool FileInMessage = false;  // the message names File itself
 };
 ErrorDescription Describe(const std::exception& e);
 

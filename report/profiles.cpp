@@ -12,7 +12,9 @@ namespace borx {
 namespace {
 
 void Refuse(const std::string& seriesName, const std::string& why) {
-  throw Error(W("La serie ") + seriesName + ": " + W(why));
+  Error e(W("La serie ") + seriesName + ": " + W(why));
+  e.SetSeriesNamed(seriesName);
+  throw e;
 }
 
 // The report reads a year of steps and S samples of every deformer; the

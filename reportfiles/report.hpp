@@ -1,34 +1,20 @@
-// The per-series report: the series loop and ExportProfiles, which turns a
-// series' deformers into its two profile charts (and, on request, their
-// numbers as CSV) in the output folder.
+// The per-series report: ExportProfiles turns a series' deformers into its
+// two profile charts (and, on request, their numbers as CSV) in the output
+// folder, and RunSeriesReport does it for every series of a model, in
+// order, with the series drawn on worker threads.
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
-#include "report/profilecharts.hpp"
+#include "reportfiles/chartfilenames.hpp"
+#include "reportfiles/chartformats.hpp"
+#include "reportfiles/outputfolder.hpp"
 
 namespace borx {
-
-// The fixed output folder of the report: c:\basura\ on Windows,
-// $HOME/basura/ elsewhere.
-std::string DefaultOutputFolder();
-
-// The files written for each chart: its image (JPEG, PNG from the same
-// raster, SVG and PDF drawn as vectors), its numbers.
-enum class OutputFormat { Jpeg, Csv, Png, Svg, Pdf };
-
-// The format named as on the command line ("jpg", "jpeg", "png", "svg",
-// "pdf", "csv"; case-insensitive), or nothing.
-std::optional<OutputFormat> FormatNamed(std::string_view name);
-// The format of a file name's extension (".jpg", ".png", ...), or nothing.
-std::optional<OutputFormat> FormatOfFile(const std::string& fileName);
 
 struct ReportOptions {
   // Folder the files go to, ending with its separator.
@@ -49,35 +35,18 @@ struct ReportOptions {
   std::function<void(const std::string& seriesName, const std::string& warning)> Warning;
 };
 
-// The bytes of the chart's file in the format (the report's own writers).
-std::string ChartBytes(TGrafico& chart, ProfileChart which, OutputFormat format,
-                       const std::string& fileName);
-
-// The file of a series' chart in the format.
-std::string ChartFile(const std::string& folder, ProfileChart which, const std::string& seriesName,
-                      OutputFormat format);
-// The two image file names of a series' charts, in the order they are written.
-std::string SeasonalChartFile(const std::string& folder, const std::string& seriesName);
-std::string AnnualChartFile(const std::string& folder, const std::string& seriesName);
-
 // Computes the series' statistics, builds its two charts and writes them,
 // the seasonal chart first. Raises on failure; nothing of this series is
 // written when its statistics or its name are refused.
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
                     const ReportOptions& options = {});
 
-// Threads that draw charts, each of which sets up its fonts as it starts:
-// the first text drawn on a thread waits for that (several milliseconds,
-// one thread after the other), so these are made before a model loads and
-// get ready while it does. Needs the toolkit's application object.
-std::unique_ptr<WorkQueue> StartChartDrawers(int threads);
-// Drawing threads enough for the report's charts: each draws a chart in
-// about a third of the time its encoding and writing take, and every one
-// more waits longer for its fonts.
-inline constexpr int kChartDrawers = 4;
-
-// ExportProfiles for every series of the model, in file order. An error in
-// series i stops the loop there: the files of series 0 .. i-1 stay written.
+// ExportProfiles for every series of the model, in file order, the series
+// rendered on min(Jobs, series) worker threads, at most 2 x jobs series
+// ahead, while the calling thread puts their files in place in series
+// order. An error in series i stops the loop there: the files of series
+// 0 .. i-1 stay written (and those of series i before the error), and no
+// temporary file is left.
 void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options = {});
 
 }  // namespace borx

@@ -116,16 +116,22 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
         model_ != nullptr && row_ >= 0
             ? ChartFile(SaveFolder, which, model_->SeriesNames[row_], OutputFormat::Png)
             : SaveFolder;
-    const QString png = QStringLiteral("PNG (*.png)"), jpg = QStringLiteral("JPEG (*.jpg)"),
-                  svg = QStringLiteral("SVG (*.svg)"), pdf = QStringLiteral("PDF (*.pdf)");
-    QString filter = png;
-    QString file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Guardar como"), QString::fromStdString(suggested),
-        png + ";;" + jpg + ";;" + svg + ";;" + pdf, &filter);
+    // "PNG (*.png)" and the other images, the first one chosen.
+    QStringList filters;
+    std::vector<const char*> extensions;
+    for (const ChartFormat& f : ChartFormats())
+      if (f.Image) {
+        filters << QString("%1 (*%2)").arg(f.Label, f.Extension);
+        extensions.push_back(f.Extension);
+      }
+    QString filter = filters.front();
+    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como"),
+                                                QString::fromStdString(suggested),
+                                                filters.join(";;"), &filter);
     if (file.isEmpty()) return std::nullopt;
     // Without an extension of its own, the file gets the filter's.
     if (!FormatOfFile(file.toStdString()))
-      file += filter == jpg ? ".jpg" : filter == svg ? ".svg" : filter == pdf ? ".pdf" : ".png";
+      file += extensions[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(filter)))];
     return file.toStdString();
   };
   ShowError = [this](const QString& text) {

@@ -17,7 +17,7 @@
 #include "platform/formatsettings.hpp"
 #include "platform/workqueue.hpp"
 #include "report/messages.hpp"
-#include "report/outputfolder.hpp"
+#include "reportfiles/outputfolder.hpp"
 
 namespace borx {
 
@@ -48,8 +48,8 @@ std::unique_ptr<QSettings> UserSettings() {
 std::string ErrorText(const std::exception& e) {
   const ErrorDescription d = Describe(e);
   std::string text = d.Message;
-  // The file once: the missing file's message names it already.
-  if (!d.File.empty() && (d.Line > 0 || text.find(d.File) == std::string::npos)) {
+  // The file once: a message about the file names it already.
+  if (!d.File.empty() && (d.Line > 0 || !d.FileInMessage)) {
     text += "\n" + d.File;
     if (d.Line > 0) text += ", línea " + std::to_string(d.Line);
   }

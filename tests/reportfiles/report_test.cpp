@@ -16,6 +16,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "report/profiles.hpp"
+#include "reportfiles/chartdrawers.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 

@@ -387,7 +387,7 @@ TEST_F(Window, AFailedLoadShowsTheErrorAndKeepsModelAndPath) {
 
 TEST(WindowMessages, ControlCharactersAreShownEscapedAndTheFileOnce) {
   EXPECT_EQ(ErrorText(Error("serie KTM_\x1b[31m")), "serie KTM_\\x1b[31m");
-  Error missing("Datos sintetizador, NO Encuentro el archivo:/x/m.txt");
+  Error missing = MissingFileError("/x/m.txt");
   missing.SetLocation("/x/m.txt", 0);
   EXPECT_EQ(ErrorText(missing), "Datos sintetizador, NO Encuentro el archivo:/x/m.txt");
   Error atLine("\"tres\" is an invalid integer");

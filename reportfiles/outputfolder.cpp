@@ -1,11 +1,25 @@
-#include "report/outputfolder.hpp"
+#include "reportfiles/outputfolder.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "report/messages.hpp"
 
 namespace borx {
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? home : "";
+}
+
+std::string DefaultOutputFolder() {
+#ifdef _WIN32
+  return "c:\\basura\\";
+#else
+  return HomeFolder() + "/basura/";
+#endif
+}
 
 std::string MakeOutputFolder(const std::string& folder) {
   namespace fs = std::filesystem;

@@ -1,0 +1,52 @@
+#include "reportfiles/chartfilenames.hpp"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/cp1252.hpp"
+#include "platform/errors.hpp"
+
+namespace borx {
+
+std::string ChartFile(const std::string& folder, ProfileChart which, const std::string& seriesName,
+                      OutputFormat format) {
+  return folder + (which == ProfileChart::Seasonal ? "PerfilDiarioEstacional_" : "PerfilAnual_") +
+         Cp1252ToUtf8(seriesName) + FormatOf(format).Extension;
+}
+
+std::string SeasonalChartFile(const std::string& folder, const std::string& seriesName) {
+  return ChartFile(folder, ProfileChart::Seasonal, seriesName, OutputFormat::Jpeg);
+}
+
+std::string AnnualChartFile(const std::string& folder, const std::string& seriesName) {
+  return ChartFile(folder, ProfileChart::Annual, seriesName, OutputFormat::Jpeg);
+}
+
+void CheckFileNamePart(const std::string& seriesName) {
+  for (char c : seriesName) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 32 || u == 127) {
+      Error e(W("La serie \"") + seriesName +
+              W("\" no puede dar nombre a un archivo: contiene '/', '\\' o un carácter de "
+                "control"));
+      e.SetSeriesNamed(seriesName);
+      throw e;
+    }
+  }
+  const std::size_t bytes = Cp1252ToUtf8(seriesName).size();
+  std::size_t longest = 0;
+  for (ProfileChart which : kProfileCharts)
+    for (const ChartFormat& f : ChartFormats())
+      longest = std::max(longest, ChartFile("", which, "", f.Format).size());
+  if (bytes > NAME_MAX - longest) {
+    // The message shows only the name's start, so the series is named
+    // beside it in full.
+    const std::size_t shown = 40;
+    throw Error(W("La serie \"") + seriesName.substr(0, shown) +
+                (seriesName.size() > shown ? "..." : "") +
+                W("\" no puede dar nombre a un archivo: su nombre tiene ") + std::to_string(bytes) +
+                W(" bytes y el máximo es ") + std::to_string(NAME_MAX - longest));
+  }
+}
+
+}  // namespace borx

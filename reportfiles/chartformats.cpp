@@ -1,0 +1,97 @@
+#include "reportfiles/chartformats.hpp"
+
+#include <cctype>
+#include <charconv>
+
+#include "chart/qt/chartexport.hpp"
+#include "chart/qt/jpegexport.hpp"
+#include "chart/ugraficador.hpp"
+#include "platform/errors.hpp"
+#include "reportfiles/chartdrawers.hpp"
+
+namespace borx {
+
+namespace {
+
+constexpr int kJpegQuality = 100;
+
+std::string JpegBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQueue* drawers) {
+  return EncodeJpeg(DrawRaster(chart, drawers), kJpegQuality, file);
+}
+
+// The lossless image of the same raster the JPEG is encoded from.
+std::string PngBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQueue* drawers) {
+  return EncodePng(DrawRaster(chart, drawers), file);
+}
+
+// A vector format drawn and written in one, on a drawing thread when there
+// are any.
+template <std::string (*Render)(TGrafico&, int, int, const std::string&)>
+std::string VectorBytes(TGrafico& chart, ProfileChart, const std::string& file,
+                        WorkQueue* drawers) {
+  std::string bytes;
+  DrawOn(drawers, [&] { bytes = Render(chart, kProfileChartWidth, kProfileChartHeight, file); });
+  return bytes;
+}
+
+// The chart's numbers, one row per x value; the first column is named like
+// the x axis's unit, the others like the series.
+std::string CsvBytes(TGrafico& chart, ProfileChart which, const std::string&, WorkQueue*) {
+  const TDAofNReal& x = chart.XSeriesList.front()->Values;
+  std::string out = XUnit(which);
+  for (const auto& y : chart.YSeriesList) out += "," + y->Name;
+  out += '\n';
+  char buf[32];
+  auto put = [&](double v, char after) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+    out += after;
+  };
+  for (int i = 0; i < x.Length(); ++i) {
+    put(x[i], ',');
+    for (std::size_t k = 0; k < chart.YSeriesList.size(); ++k)
+      put(chart.YSeriesList[k]->Values[i], k + 1 == chart.YSeriesList.size() ? '\n' : ',');
+  }
+  return out;
+}
+
+constexpr ChartFormat kFormats[] = {
+    {OutputFormat::Png, ".png", "PNG", true, PngBytes},
+    {OutputFormat::Jpeg, ".jpg", "JPEG", true, JpegBytes},
+    {OutputFormat::Svg, ".svg", "SVG", true, VectorBytes<RenderSvg>},
+    {OutputFormat::Pdf, ".pdf", "PDF", true, VectorBytes<RenderPdf>},
+    {OutputFormat::Csv, ".csv", "CSV", false, CsvBytes},
+};
+
+}  // namespace
+
+std::span<const ChartFormat> ChartFormats() { return kFormats; }
+
+const ChartFormat& FormatOf(OutputFormat format) {
+  for (const ChartFormat& f : kFormats)
+    if (f.Format == format) return f;
+  throw Error("Unknown output format " + std::to_string(static_cast<int>(format)));
+}
+
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "jpeg") lower = "jpg";
+  for (const ChartFormat& f : kFormats)
+    if (lower == f.Extension + 1) return f.Format;
+  return std::nullopt;
+}
+
+std::optional<OutputFormat> FormatOfFile(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  const std::size_t slash = fileName.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  return FormatNamed(std::string_view(fileName).substr(dot + 1));
+}
+
+std::string ChartBytes(TGrafico& chart, ProfileChart which, OutputFormat format,
+                       const std::string& fileName, WorkQueue* drawers) {
+  return FormatOf(format).Bytes(chart, which, fileName, drawers);
+}
+
+}  // namespace borx
