@@ -9,47 +9,11 @@ import pytest
 
 SOURCE = pathlib.Path(os.environ.get("BORX_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
 
-# Version 1, two series of three steps with four samples (some written as
-# expressions, in any order), one filter block (4 columns of A, 2 of B), two
-# state variables and an auxiliary reducer of one row.
-SMALL_MODEL = [
-    "VERSION_FORMATO_BORX 1",
-    "modelo de prueba",
-    "NSeries 2",
-    "NPasos 3",
-    "NMuestras 4",
-    "NOtro 7",
-    "",
-    "serie: KTM_1",
-    "ignorada",
-    "p1 x 0.5 0.1 0.3 0.2",
-    "p2 x 1/2 .25 0.75 1 99",
-    "p3 x 4 3 2 1",
-    "serie; TMP_x",
-    "ignorada",
-    "p1 x 10,20,30,40",
-    "p2 x 2^3 -1 0 SQRT(4)",
-    "p3 x 7 7 7 7",
-    "ignorada tras las series",
-    "NFiltros 1",
-    "bloque",
-    "NCOLSB 2",
-    "ignorada",
-    "NCOLSA 4",
-    "ignorada no vacia",
-    "ignorada",
-    "f 1 x 1 2 3 4 | 0.5 0.25",
-    "f 2 x 5 6 7 8 | -1 1/3",
-    "fin de bloque",
-    "NVarEstado 2",
-    "v 3 nivel 1 0 0 2",
-    "d 0.1 0.5 0.9",
-    "v 2 racha 0 0.5 0 0",
-    "d -1 1",
-    "<+Raux>",
-    "nVE: 1",
-    "1 2 3 4",
-]
+# The small model that the C++ tests use too: version 1, two series of
+# three steps with four samples (some written as expressions, in any
+# order), one filter block (4 columns of A, 2 of B), two state variables and
+# an auxiliary reducer of one row.
+SMALL_MODEL = (SOURCE / "tests" / "model" / "small_model.txt").read_text(encoding="ascii").splitlines()
 
 
 def model_text(lines=SMALL_MODEL, replace=None):
