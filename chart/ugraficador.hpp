@@ -210,16 +210,13 @@ class TGrafico {
  private:
   using SeriesList = std::vector<TSerieGrafico*>;
   struct SortedSeries;
-  struct Layout;
 
   // The drawing's steps, in the order Draw takes them.
   SortedSeries SettleRanges();
   void FitAxes();
   void LayOut(Surface& s, int width, int height, const SortedSeries& sorted);
-  int Measure(Surface& s, const SortedSeries& sorted, Layout& l) const;
-  void PlaceMargins(Surface& s, int width, int height, int maxMarker, Layout& l) const;
-  Layout CurrentLayout() const;
-  void SetLayout(const Layout& l);
+  int Measure(Surface& s, const SortedSeries& sorted);
+  void PlaceMargins(Surface& s, int width, int height, int maxMarker);
   void DrawFrameAndTitle(Surface& s, int width, int height);
   void DrawLegend(Surface& s, int width);
   void DrawSeries(Surface& s, int width, int height, const SortedSeries& sorted);
@@ -229,6 +226,8 @@ class TGrafico {
 
   void DrawAnnotation(Surface& s, const TAnotacionGrafico& e);
   void DrawLogo(Surface& s, int x, int y);
+
+  // The plot kinds' renderers, each given the series of one axis.
   void DrawLineSeries(Surface& s, const SeriesList& list, bool right);
   void DrawMarkerSeries(Surface& s, const SeriesList& list, bool right);
   void DrawStackedAreas(Surface& s, const SeriesList& list);

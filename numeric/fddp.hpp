@@ -177,6 +177,19 @@ class Tf_ddp_VectDeMuestras final : public Tf_ddp {
 // a series costs one allocation and one free, whatever its steps. Moving a
 // row moves the block's ownership; nothing in the block moves. A deformer
 // made on its own, with its own samples, may be adopted into a step instead.
+//
+// What lets the row free its block without running the destructors of the
+// deformers it made: a made deformer owns nothing unless a draw created a
+// source. Its samples and their vector are views of the block, and its
+// source is only pending until something asks for it (a draw, a reseeding
+// with INT_MIN, Source()); the base destructor would otherwise just clear
+// this thread's CurrentDistribution, which the row does itself. Every
+// source created that late counts in Tf_ddp::SourcesCreatedLate, so a row
+// without adopted deformers that finds the count unchanged since it was
+// made knows none of its deformers holds one; the count is process-wide,
+// so a source created for any other distribution only sends the row the
+// long way, step by step. The friend declarations give the row that count
+// and the constructor over a row.
 class DeformerRow {
  public:
   DeformerRow() = default;

@@ -1,6 +1,8 @@
-// Chart drawing: ranges, axis fits, layout, and the drawing steps in their
-// fixed order (background and frame, title, legend, series, labels, titles,
-// grid, annotations, logo), with the renderers of each plot kind.
+// Chart drawing: ranges, axis fits, the layout (text sizes, margins, the
+// plot rectangle and the pixel scales), and the drawing steps in their fixed
+// order (background and frame, title, legend, series, labels, titles, grid,
+// annotations, logo). The series step hands each plot kind to its renderer
+// in plotrenderers.cpp.
 #include <algorithm>
 #include <cmath>
 
@@ -30,16 +32,18 @@ void AddMargin(int& m, int size, int gap) {
   if (size > 0) m = CheckedAdd(CheckedAdd(m, size), gap);
 }
 
+int WidestLabel(Surface& s, const TEjeGrafico& axis) {
+  int widest = 0;
+  for (int i = 0; i <= axis.Divisions; ++i)
+    widest = std::max(widest, s.TextWidth(axis.LabelText(i)));
+  return widest;
+}
+
 constexpr int kKinds = 5;
 
 int KindIndex(TPlotKind k) {
   const int i = static_cast<int>(k);
   return i < kKinds ? i : 0;
-}
-
-TSerieGrafico& XSeriesOf(const TSerieGrafico& s) {
-  if (s.XSeries == nullptr) throw RangeError();
-  return *s.XSeries;
 }
 
 }  // namespace
@@ -54,30 +58,6 @@ int TGrafico::Y2ToPixel(double y) const {
                        TruncToInt32((y - Y2Min) * Y2Scale + 0.5));
 }
 
-void DrawMarker(Surface& s, int x, int y, TTipoMarcador kind, int r) {
-  switch (kind) {
-    case TM_Circulo:
-      s.Ellipse(x - r, y - r, x + r, y + r);
-      break;
-    case TM_Cuadro:
-      s.Rectangle(x - r, y - r, x + r, y + r);
-      break;
-    case TM_Rombo: {
-      const TPoint p[4] = {{x, y - r}, {x - r, y}, {x, y + r}, {x + r, y}};
-      s.Polygon(p);
-      break;
-    }
-    case TM_Cruz:
-      s.Line(x - r, y, x + r, y);
-      s.Line(x, y - r, x, y + r);
-      break;
-    case TM_X:
-      s.Line(x - r, y - r, x + r, y + r);
-      s.Line(x - r, y + r, x + r, y - r);
-      break;
-  }
-}
-
 // The y series by axis (0 left, 1 right) and plot kind, each list in the
 // order of YSeriesList, and how many series set each axis' range.
 struct TGrafico::SortedSeries {
@@ -88,30 +68,6 @@ struct TGrafico::SortedSeries {
   const SeriesList& Of(int side, TPlotKind kind) const { return lists[side][KindIndex(kind)]; }
   bool Any(TPlotKind kind) const { return !Of(0, kind).empty() || !Of(1, kind).empty(); }
 };
-
-// The layout fields of the chart, settled together.
-struct TGrafico::Layout {
-  int PlotLeft, PlotTop, PlotRight, PlotBottom;
-  double XScale, YScale, Y2Scale;
-  int HGap, VGap;
-  int TitleHeight, XTitleHeight, YTitleHeight;
-  int LegendTextWidth;
-  int CategoryTextWidth;
-  int LegendLineHeight, LegendLineGap;
-  int YLabelWidth, Y2LabelWidth;
-  int XLabelHeight;
-};
-
-namespace {
-
-int WidestLabel(Surface& s, const TEjeGrafico& axis) {
-  int widest = 0;
-  for (int i = 0; i <= axis.Divisions; ++i)
-    widest = std::max(widest, s.TextWidth(axis.LabelText(i)));
-  return widest;
-}
-
-}  // namespace
 
 void TGrafico::Draw(Surface& s, int width, int height) {
   const SortedSeries sorted = SettleRanges();
@@ -176,119 +132,68 @@ void TGrafico::FitAxes() {
   Y2Axis.FitScale(Y2Min, Y2Max);
 }
 
-TGrafico::Layout TGrafico::CurrentLayout() const {
-  return {.PlotLeft = PlotLeft,
-          .PlotTop = PlotTop,
-          .PlotRight = PlotRight,
-          .PlotBottom = PlotBottom,
-          .XScale = XScale,
-          .YScale = YScale,
-          .Y2Scale = Y2Scale,
-          .HGap = HGap,
-          .VGap = VGap,
-          .TitleHeight = TitleHeight,
-          .XTitleHeight = XTitleHeight,
-          .YTitleHeight = YTitleHeight,
-          .LegendTextWidth = LegendTextWidth,
-          .CategoryTextWidth = CategoryTextWidth,
-          .LegendLineHeight = LegendLineHeight,
-          .LegendLineGap = LegendLineGap,
-          .YLabelWidth = YLabelWidth,
-          .Y2LabelWidth = Y2LabelWidth,
-          .XLabelHeight = XLabelHeight};
-}
-
-void TGrafico::SetLayout(const Layout& l) {
-  PlotLeft = l.PlotLeft;
-  PlotTop = l.PlotTop;
-  PlotRight = l.PlotRight;
-  PlotBottom = l.PlotBottom;
-  XScale = l.XScale;
-  YScale = l.YScale;
-  Y2Scale = l.Y2Scale;
-  HGap = l.HGap;
-  VGap = l.VGap;
-  TitleHeight = l.TitleHeight;
-  XTitleHeight = l.XTitleHeight;
-  YTitleHeight = l.YTitleHeight;
-  LegendTextWidth = l.LegendTextWidth;
-  CategoryTextWidth = l.CategoryTextWidth;
-  LegendLineHeight = l.LegendLineHeight;
-  LegendLineGap = l.LegendLineGap;
-  YLabelWidth = l.YLabelWidth;
-  Y2LabelWidth = l.Y2LabelWidth;
-  XLabelHeight = l.XLabelHeight;
-}
-
 void TGrafico::LayOut(Surface& s, int width, int height, const SortedSeries& sorted) {
   // Starts from the last drawing's layout: the scale of an axis without
-  // series is kept. A failed layout still stores what it had settled, as a
-  // later drawing without left series draws its labels on that scale.
-  Layout l = CurrentLayout();
-  try {
-    const int maxMarker = Measure(s, sorted, l);
-    PlaceMargins(s, width, height, maxMarker, l);
-    const int plotWidth = CheckedNarrow(static_cast<long long>(l.PlotRight) - l.PlotLeft);
-    const int plotHeight = CheckedNarrow(static_cast<long long>(l.PlotBottom) - l.PlotTop);
-    l.XScale = Scale(plotWidth, XMin, XMax);
-    if (sorted.leftCount > 0) l.YScale = Scale(plotHeight, YMin, YMax);
-    if (sorted.rightCount > 0) l.Y2Scale = Scale(plotHeight, Y2Min, Y2Max);
-  } catch (...) {
-    SetLayout(l);
-    throw;
-  }
-  SetLayout(l);
+  // series is kept. A failed layout keeps what it had settled, as a later
+  // drawing without left series draws its labels on that scale.
+  const int maxMarker = Measure(s, sorted);
+  PlaceMargins(s, width, height, maxMarker);
+  const int plotWidth = CheckedNarrow(static_cast<long long>(PlotRight) - PlotLeft);
+  const int plotHeight = CheckedNarrow(static_cast<long long>(PlotBottom) - PlotTop);
+  XScale = Scale(plotWidth, XMin, XMax);
+  if (sorted.leftCount > 0) YScale = Scale(plotHeight, YMin, YMax);
+  if (sorted.rightCount > 0) Y2Scale = Scale(plotHeight, Y2Min, Y2Max);
 }
 
 // The text sizes of the layout; returns the largest marker size.
-int TGrafico::Measure(Surface& s, const SortedSeries& sorted, Layout& l) const {
+int TGrafico::Measure(Surface& s, const SortedSeries& sorted) {
   s.SetFontOrientation(0);
   s.SetFontSize(FontSize);
   const int mHeight = s.TextHeight("M");
-  l.HGap = mHeight / 2;
-  l.VGap = mHeight / 2;
-  l.TitleHeight = Title.empty() ? 0 : mHeight;
-  l.XTitleHeight = XAxis.Title.empty() ? 0 : mHeight;
-  l.YTitleHeight = YAxis.Title.empty() ? 0 : mHeight;
-  l.LegendLineHeight = mHeight;
-  l.LegendLineGap = 2;
-  l.XLabelHeight = WidestLabel(s, XAxis);
-  l.LegendTextWidth = 0;
+  HGap = mHeight / 2;
+  VGap = mHeight / 2;
+  TitleHeight = Title.empty() ? 0 : mHeight;
+  XTitleHeight = XAxis.Title.empty() ? 0 : mHeight;
+  YTitleHeight = YAxis.Title.empty() ? 0 : mHeight;
+  LegendLineHeight = mHeight;
+  LegendLineGap = 2;
+  XLabelHeight = WidestLabel(s, XAxis);
+  LegendTextWidth = 0;
   int maxMarker = 0;
   for (const auto& ys : YSeriesList) {
-    l.LegendTextWidth = std::max(l.LegendTextWidth, s.TextWidth(ys->Name));
+    LegendTextWidth = std::max(LegendTextWidth, s.TextWidth(ys->Name));
     maxMarker = std::max(maxMarker, ys->MarkerSize);
   }
-  l.CategoryTextWidth = 0;
+  CategoryTextWidth = 0;
   for (const auto& ys : YSeriesList) {
     if (ys->Kind != TPlotKind::PK_PercentColumn) continue;
     for (const std::string& label : ys->Labels)
-      l.CategoryTextWidth = std::max(l.CategoryTextWidth, s.TextWidth(label));
-    l.XLabelHeight = 0;
+      CategoryTextWidth = std::max(CategoryTextWidth, s.TextWidth(label));
+    XLabelHeight = 0;
   }
-  l.YLabelWidth = sorted.leftCount > 0 ? WidestLabel(s, YAxis) : 0;
-  l.Y2LabelWidth = sorted.rightCount > 0 ? WidestLabel(s, Y2Axis) : 0;
+  YLabelWidth = sorted.leftCount > 0 ? WidestLabel(s, YAxis) : 0;
+  Y2LabelWidth = sorted.rightCount > 0 ? WidestLabel(s, Y2Axis) : 0;
   return maxMarker;
 }
 
 // The plot rectangle: each measured part, when present, takes its size and
 // a gap from its side.
-void TGrafico::PlaceMargins(Surface& s, int width, int height, int maxMarker, Layout& l) const {
-  l.PlotLeft = l.HGap;
-  AddMargin(l.PlotLeft, l.YTitleHeight, l.HGap);
-  AddMargin(l.PlotLeft, l.YLabelWidth, l.HGap);
-  int r = l.HGap;
-  AddMargin(r, l.LegendTextWidth, l.HGap);
-  AddMargin(r, l.Y2LabelWidth, l.HGap);
-  AddMargin(r, maxMarker, l.HGap);
-  AddMargin(r, l.CategoryTextWidth, s.TextWidth("## %"));
-  l.PlotRight = CheckedNarrow(static_cast<long long>(width) - r);
-  l.PlotTop = l.VGap;
-  AddMargin(l.PlotTop, l.TitleHeight, l.VGap);
-  int b = l.VGap;
-  AddMargin(b, l.XTitleHeight, l.VGap);
-  AddMargin(b, l.XLabelHeight, l.VGap);
-  l.PlotBottom = CheckedNarrow(static_cast<long long>(height) - b);
+void TGrafico::PlaceMargins(Surface& s, int width, int height, int maxMarker) {
+  PlotLeft = HGap;
+  AddMargin(PlotLeft, YTitleHeight, HGap);
+  AddMargin(PlotLeft, YLabelWidth, HGap);
+  int r = HGap;
+  AddMargin(r, LegendTextWidth, HGap);
+  AddMargin(r, Y2LabelWidth, HGap);
+  AddMargin(r, maxMarker, HGap);
+  AddMargin(r, CategoryTextWidth, s.TextWidth("## %"));
+  PlotRight = CheckedNarrow(static_cast<long long>(width) - r);
+  PlotTop = VGap;
+  AddMargin(PlotTop, TitleHeight, VGap);
+  int b = VGap;
+  AddMargin(b, XTitleHeight, VGap);
+  AddMargin(b, XLabelHeight, VGap);
+  PlotBottom = CheckedNarrow(static_cast<long long>(height) - b);
 }
 
 void TGrafico::DrawFrameAndTitle(Surface& s, int width, int height) {
@@ -472,135 +377,6 @@ void TGrafico::DrawLogo(Surface& s, int x, int y) {
   s.FillRect(x, c + d, x + sq, c + sq + d);
   s.SetBrushColor(clNone);
   s.TextOut(x + 2 * sq + 2 * d, c - sq, "Dravik");
-}
-
-void TGrafico::DrawLineSeries(Surface& s, const SeriesList& list, bool right) {
-  for (const TSerieGrafico* ys : list) {
-    if (ys->LineColor == clNone) continue;
-    const TSerieGrafico& xs = XSeriesOf(*ys);
-    s.SetPenColor(ys->LineColor);
-    s.SetPenWidth(3);
-    const int n = ys->Values.Length();
-    s.MoveTo(XToPixel(xs.Values[0]), YPixel(ys->Values[0], right));
-    for (int j = 1; j < n; ++j) s.LineTo(XToPixel(xs.Values[j]), YPixel(ys->Values[j], right));
-  }
-}
-
-void TGrafico::DrawMarkerSeries(Surface& s, const SeriesList& list, bool right) {
-  for (const TSerieGrafico* ys : list) {
-    const TSerieGrafico& xs = XSeriesOf(*ys);
-    s.SetPenColor(ys->MarkerLineColor);
-    s.SetPenWidth(3);
-    s.SetBrushColor(ys->MarkerFillColor);
-    s.SetBrushStyle(TBrushStyle::Clear);
-    const int n = ys->Values.Length();
-    for (int j = 0; j < n; ++j)
-      DrawMarker(s, XToPixel(xs.Values[j]), YPixel(ys->Values[j], right), ys->Marker,
-                 ys->MarkerSize);
-  }
-}
-
-void TGrafico::DrawStackedAreas(Surface& s, const SeriesList& list) {
-  const TSerieGrafico& first = *list.front();
-  const TSerieGrafico& xs = XSeriesOf(first);
-  const bool right = first.OnY2Axis != 0;
-  const int n = first.Values.Length();
-  TDAofNReal lower(n);
-  TDAofNReal upper = first.Values;
-  std::vector<TPoint> points(2 * static_cast<std::size_t>(n));
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    const TSerieGrafico& ys = *list[k];
-    if (k > 0) {
-      lower = upper;
-      for (int j = 0; j < n; ++j) upper[j] = lower[j] + ys.Values[j];
-    }
-    s.SetBrushColor(ys.Color);
-    for (int j = 0; j < n; ++j) {
-      points[static_cast<std::size_t>(j)] = {XToPixel(xs.Values[j]), YPixel(upper[j], right)};
-      const int back = n - 1 - j;
-      points[static_cast<std::size_t>(n + j)] = {XToPixel(xs.Values[back]),
-                                                 YPixel(lower[back], right)};
-    }
-    s.Polygon(points);
-  }
-}
-
-void TGrafico::DrawBars(Surface& s, const SeriesList& list) {
-  const int ns = static_cast<int>(list.size());
-  const int m = list.front()->Values.Length();
-  if (m == 0) throw FloatError(FloatErrorKind::ZeroDivide);
-  const int y0 = YToPixel(0);
-  const int w = TruncToInt32(static_cast<double>(PlotRight - PlotLeft) / ns / m * 0.9);
-  const int g = TruncToInt32(w * 0.9 / 10);
-  for (int k = 0; k < ns; ++k) {
-    const TSerieGrafico& ys = *list[static_cast<std::size_t>(k)];
-    const int mk = ys.Values.Length();
-    XAxis.ShowLabels = false;
-    BarCentres.SetLength(mk);
-    long long x =
-        static_cast<long long>(PlotLeft) + static_cast<long long>(w) * (k + 1 - ns) + 2LL * g;
-    for (int j = 0; j < mk; ++j) {
-      s.SetBrushColor(ys.Color);
-      const int x1 = CheckedNarrow(x + g + static_cast<long long>(w) * (ns - 1));
-      const int x2 = CheckedNarrow(static_cast<long long>(x1) + w);
-      s.Rectangle(x1, y0, x2, YToPixel(ys.Values[j]));
-      BarCentres[j] = TruncToInt32((static_cast<double>(x1) + x2) * 0.5);
-      x = x2;
-    }
-  }
-  s.SetFontOrientation(0);
-}
-
-void TGrafico::DrawCategoryLabels(Surface& s, int width, int height) {
-  s.SetFontOrientation(3150);
-  s.SetBrushColor(clWhite);
-  s.SetClipRect(0, 0, width, height);
-  s.SetClipping(true);
-  const TSerieGrafico& last = *YSeriesList.back();
-  for (int i = 0; i < BarCentres.Length(); ++i)
-    s.TextOut(BarCentres[i], PlotBottom + 20, last.Labels[i]);
-  s.SetFontOrientation(0);
-}
-
-void TGrafico::DrawPercentColumn(Surface& s, const SeriesList& list) {
-  const TSerieGrafico& ys = *list.front();
-  s.SetPenWidth(2);
-  s.SetFontOrientation(0);
-  int y = YToPixel(0);
-  const int x1 = PlotLeft + 1;
-  const int x2 = PlotRight;
-  XAxis.ShowLabels = false;
-  const int n = ys.Values.Length();
-  BandCentres.SetLength(n);
-  s.SetBrushColor(ys.MarkerFillColor);
-  for (int j = 0; j < n; ++j) {
-    const double v = ys.Values[j];
-    if (v > 1) {
-      const int top = y;
-      y = CheckedNarrow(static_cast<long long>(YToPixel(v)) -
-                        (static_cast<long long>(PlotBottom) - y));
-      s.Rectangle(x1, top, x2, y);
-      BandCentres[j] = TruncToInt32((static_cast<double>(top) + y) * 0.5);
-    }
-    s.SetBrushColor(NextColor());
-  }
-}
-
-void TGrafico::DrawPercentLabels(Surface& s, int width, int height) {
-  s.SetFontOrientation(0);
-  s.SetBrushColor(clWhite);
-  s.SetPenColor(clBlack);
-  s.SetClipRect(0, 0, width, height);
-  s.SetClipping(true);
-  const TSerieGrafico& last = *YSeriesList.back();
-  for (int i = 0; i <= BandCentres.Length() - 2; ++i) {
-    const double v = last.Values[i];
-    if (v > 1) {
-      const std::string t =
-          last.Labels[i] + " " + std::to_string(static_cast<long long>(TruncToInt32(v))) + " %";
-      s.TextOut(PlotRight + HGap, BandCentres[i], t);
-    }
-  }
 }
 
 }  // namespace borx
