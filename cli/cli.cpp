@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <variant>
 
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
@@ -181,7 +182,23 @@ void PrintReportError(std::ostream& err, const std::string& model, const Error& 
 // "borx-explorer: warning: FILE: message" for each thing the load got past.
 void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
   for (const LoadWarning& w : m.Warnings())
-    err << "borx-explorer: warning: " << Printable(w.File + ": " + Cp1252ToUtf8(w.Message)) << '\n';
+    err << "borx-explorer: warning: " << WarningText(w) << '\n';
+}
+
+// A model's failure on stderr: a load's error where it was found (the
+// model file when nothing nearer is known), a report's error naming the
+// model (PrintReportError). A failed load with a percentage on the
+// terminal ends its line first.
+void PrintModelFailure(std::ostream& err, const std::string& path, bool loaded, bool endLine,
+                       std::exception& failure) {
+  if (endLine && !loaded) err << '\n';
+  auto* e = dynamic_cast<Error*>(&failure);
+  if (e == nullptr) return PrintError(err, failure);
+  e->SetLocation(path, 0);
+  if (loaded)
+    PrintReportError(err, path, *e);
+  else
+    PrintError(err, *e);
 }
 
 const QCommandLineOption kNoCache{"no-cache"};
@@ -206,87 +223,157 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     WriteModelSummary(out, models[0], *m);
     KeepUntilExit(std::move(m));
     return 0;
-  } catch (Error& e) {
-    e.SetLocation(models[0], 0);
-    PrintError(err, e);
-    return 1;
-  } catch (const std::exception& e) {
-    PrintError(err, e);
+  } catch (std::exception& e) {
+    PrintModelFailure(err, models[0], false, false, e);
     return 1;
   }
 }
 
-int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           bool errIsTerminal) {
+// The formats of --format LIST in their order, once each, or what is wrong
+// with the list.
+std::string ParseFormats(const std::string& list, std::vector<OutputFormat>& formats) {
+  formats.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string name = list.substr(start, comma - start);
+    const std::optional<OutputFormat> f = FormatNamed(name);
+    if (!f)
+      return "--format " + Quoted(list) + ": " +
+             (name.empty() ? "an empty format" : "unknown format " + Quoted(name)) +
+             " (use jpg, png, svg, pdf or csv)";
+    if (std::find(formats.begin(), formats.end(), *f) == formats.end()) formats.push_back(*f);
+    if (comma == list.size()) return {};
+    start = comma + 1;
+  }
+}
+
+// The number of --jobs N, or what is wrong with it.
+std::string ParseJobs(const std::string& n, int& jobs) {
+  const bool number = TryStrToInt(n, jobs);
+  // Only digits that do not convert are a number beyond the int range.
+  if (!number && !n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
+    return "--jobs " + Quoted(n) + " is too large (at most 2147483647)";
+  if (!number || jobs < 1) return "--jobs needs a number of 1 or more, not " + Quoted(n);
+  return {};
+}
+
+// What the report command was asked for.
+struct ReportRequest {
+  ReportOptions Options;
+  LoadOptions Load;  // the loader's own thread count unless --jobs says
+  bool Quiet = false;
+  std::vector<std::string> Models;
+};
+
+// The report's arguments, or the exit status of a usage error (printed) or
+// of --help.
+std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& args,
+                                             std::ostream& out, std::ostream& err) {
   CommandArguments a(args);
   const QCommandLineOption output(QStringList{"o", "output"}, "", "DIR");
   const QCommandLineOption csv("csv");
   const QCommandLineOption format("format", "", "LIST");
   const QCommandLineOption fitAxes("fit-axes");
   const QCommandLineOption jobs("jobs", "", "N");
-  const QCommandLineOption quietOption(QStringList{"q", "quiet"});
-  a.Parser().addOptions({output, csv, format, fitAxes, jobs, quietOption, kNoCache});
+  const QCommandLineOption quiet(QStringList{"q", "quiet"});
+  a.Parser().addOptions({output, csv, format, fitAxes, jobs, quiet, kNoCache});
   if (!a.Parse(err)) return 2;
   if (a.Help()) {
     out << kReportUsage;
     return 0;
   }
-
-  ReportOptions options;
-  options.Jobs = WorkQueue::Cores();
-  LoadOptions load;  // the loader's own thread count unless --jobs says
+  ReportRequest r;
+  ReportOptions& o = r.Options;
+  o.Jobs = WorkQueue::Cores();
   if (a.IsSet(output)) {
-    options.Folder = a.Value(output);
-    if (options.Folder.empty()) return UsageError(err, "the output folder '' is empty");
-    if (options.Folder.back() != '/') options.Folder += '/';
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0')
-      return UsageError(err,
-                        "HOME is not set, so there is no $HOME/basura/: give the output "
-                        "folder with -o DIR");
+    o.Folder = a.Value(output);
+    if (o.Folder.empty()) return UsageError(err, "the output folder '' is empty");
+    if (o.Folder.back() != '/') o.Folder += '/';
+  } else if (HomeFolder().empty()) {
+    return UsageError(err,
+                      "HOME is not set, so there is no $HOME/basura/: give the output folder "
+                      "with -o DIR");
   }
-  if (a.IsSet(format)) {
-    const std::string list = a.Value(format);
-    options.Formats.clear();
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = std::min(list.find(',', start), list.size());
-      const std::string name = list.substr(start, comma - start);
-      const std::optional<OutputFormat> f = FormatNamed(name);
-      if (!f)
-        return UsageError(
-            err, "--format " + Quoted(list) + ": " +
-                     (name.empty() ? "an empty format" : "unknown format " + Quoted(name)) +
-                     " (use jpg, png, svg, pdf or csv)");
-      if (std::find(options.Formats.begin(), options.Formats.end(), *f) == options.Formats.end())
-        options.Formats.push_back(*f);
-      if (comma == list.size()) break;
-      start = comma + 1;
+  if (a.IsSet(format))
+    if (const std::string problem = ParseFormats(a.Value(format), o.Formats); !problem.empty())
+      return UsageError(err, problem);
+  if (a.IsSet(csv) &&
+      std::find(o.Formats.begin(), o.Formats.end(), OutputFormat::Csv) == o.Formats.end())
+    o.Formats.push_back(OutputFormat::Csv);
+  o.FitAxes = a.IsSet(fitAxes);
+  if (a.IsSet(jobs)) {
+    if (const std::string problem = ParseJobs(a.Value(jobs), o.Jobs); !problem.empty())
+      return UsageError(err, problem);
+    r.Load.Threads = o.Jobs;
+  }
+  r.Quiet = a.IsSet(quiet);
+  if (a.IsSet(kNoCache)) r.Load.Cache = CachePolicy::TextOnly;
+  r.Models = a.Positional();
+  if (r.Models.empty()) return UsageError(err, "report needs at least one model file");
+  return r;
+}
+
+// Refuses a model whose series would replace the charts an earlier model
+// of the run wrote (writtenBy: the model that wrote each series name), and
+// records its own series.
+void ClaimSeriesNames(const TModeloSintetizadorBORX& m, const std::string& path,
+                      std::map<std::string, std::string>& writtenBy) {
+  for (int i = 0; i < m.SeriesCount; ++i) {
+    const auto it = writtenBy.find(m.SeriesNames[i]);
+    if (it != writtenBy.end() && it->second != path) {
+      Error e("its charts would replace those that " + Utf8ToCp1252(it->second) +
+              " wrote; nothing of this model is written");
+      e.SetSeries(m.SeriesNames[i]);
+      throw e;
     }
   }
-  if (a.IsSet(csv) && std::find(options.Formats.begin(), options.Formats.end(),
-                                OutputFormat::Csv) == options.Formats.end())
-    options.Formats.push_back(OutputFormat::Csv);
-  options.FitAxes = a.IsSet(fitAxes);
-  if (a.IsSet(jobs)) {
-    const std::string n = a.Value(jobs);
-    int value = 0;
-    const bool number = TryStrToInt(n, value);
-    // Only digits that do not convert are a number beyond the int range.
-    if (!number && !n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
-      return UsageError(err, "--jobs " + Quoted(n) + " is too large (at most 2147483647)");
-    if (!number || value < 1)
-      return UsageError(err, "--jobs needs a number of 1 or more, not " + Quoted(n));
-    options.Jobs = value;
-    load.Threads = value;
-  }
-  const bool quiet = a.IsSet(quietOption);
-  if (a.IsSet(kNoCache)) load.Cache = CachePolicy::TextOnly;
-  const std::vector<std::string> models = a.Positional();
-  if (models.empty()) return UsageError(err, "report needs at least one model file");
+  for (int i = 0; i < m.SeriesCount; ++i) writtenBy.emplace(m.SeriesNames[i], path);
+}
 
-  if (const std::string problem = MakeOutputFolder(options.Folder); !problem.empty()) {
+// The load of one model, telling its progress on stderr unless quiet: a
+// percentage that rewrites its own line on a terminal, a line otherwise.
+std::unique_ptr<TModeloSintetizadorBORX> LoadForReport(const std::string& path,
+                                                       const ReportRequest& r, std::ostream& err,
+                                                       bool errIsTerminal) {
+  LoadOptions load = r.Load;
+  if (!r.Quiet && errIsTerminal) {
+    load.Progress = [&err, &path](int percent) {
+      err << "\rborx-explorer: loading " << Printable(path) << ' ' << percent << '%' << std::flush;
+    };
+  } else if (!r.Quiet) {
+    err << "borx-explorer: loading " << Printable(path) << '\n';
+  }
+  auto model = std::make_unique<TModeloSintetizadorBORX>(path, load);
+  if (load.Progress) err << '\n';
+  return model;
+}
+
+// The charts of one loaded model, with its progress on stderr.
+void ReportModel(const TModeloSintetizadorBORX& m, const std::string& path, const ReportRequest& r,
+                 std::ostream& out, std::ostream& err) {
+  ReportOptions options = r.Options;
+  // Warned of also with -q, as the load's warnings are.
+  options.Warning = [&err, &path](const std::string& series, const std::string& text) {
+    err << "borx-explorer: warning: " << Printable(path) << ": series " << PrintableName(series)
+        << ": " << text << '\n';
+  };
+  if (!r.Quiet)
+    options.Progress = [&err, &m](int i, const std::string& name) {
+      err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << PrintableName(name)
+          << '\n';
+    };
+  RunSeriesReport(m, options);
+  out << Printable(path) << ": " << 2 * m.SeriesCount << " charts written to "
+      << Printable(r.Options.Folder) << '\n';
+}
+
+int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool errIsTerminal) {
+  std::variant<ReportRequest, int> parsed = ParseReport(args, out, err);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  ReportRequest& r = std::get<ReportRequest>(parsed);
+  if (const std::string problem = MakeOutputFolder(r.Options.Folder); !problem.empty()) {
     err << "borx-explorer: " << problem << '\n';
     return 1;
   }
@@ -294,66 +381,21 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // first model loads; the series' other work (statistics, encoding,
   // writing) goes to the report's workers, made once the model is loaded.
   const std::unique_ptr<WorkQueue> drawers =
-      StartChartDrawers(std::min(options.Jobs, kChartDrawers));
-  options.Drawers = drawers.get();
-  // The model whose charts each series name has written: a later model
-  // with the same name would replace them.
+      StartChartDrawers(std::min(r.Options.Jobs, kChartDrawers));
+  r.Options.Drawers = drawers.get();
   std::map<std::string, std::string> writtenBy;
   int status = 0;
-  for (const std::string& path : models) {
+  for (const std::string& path : r.Models) {
     bool loaded = false;
     try {
-      LoadOptions modelLoad = load;
-      if (!quiet && errIsTerminal) {
-        // A percentage that rewrites its own line.
-        modelLoad.Progress = [&err, &path](int percent) {
-          err << "\rborx-explorer: loading " << Printable(path) << ' ' << percent << '%'
-              << std::flush;
-        };
-      } else if (!quiet) {
-        err << "borx-explorer: loading " << Printable(path) << '\n';
-      }
-      auto model = std::make_unique<TModeloSintetizadorBORX>(path, modelLoad);
-      const TModeloSintetizadorBORX& m = *model;
+      std::unique_ptr<TModeloSintetizadorBORX> model = LoadForReport(path, r, err, errIsTerminal);
       loaded = true;
-      if (modelLoad.Progress) err << '\n';
-      PrintWarnings(err, m);
-      for (int i = 0; i < m.SeriesCount; ++i) {
-        const auto it = writtenBy.find(m.SeriesNames[i]);
-        if (it != writtenBy.end() && it->second != path) {
-          Error e("its charts would replace those that " + Utf8ToCp1252(it->second) +
-                  " wrote; nothing of this model is written");
-          e.SetSeries(m.SeriesNames[i]);
-          throw e;
-        }
-      }
-      for (int i = 0; i < m.SeriesCount; ++i) writtenBy.emplace(m.SeriesNames[i], path);
-      ReportOptions perModel = options;
-      // Warned of also with -q, as the load's warnings are.
-      perModel.Warning = [&err, &path](const std::string& series, const std::string& text) {
-        err << "borx-explorer: warning: " << Printable(path) << ": series " << PrintableName(series)
-            << ": " << text << '\n';
-      };
-      if (!quiet)
-        perModel.Progress = [&err, &m](int i, const std::string& name) {
-          err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << PrintableName(name)
-              << '\n';
-        };
-      RunSeriesReport(m, perModel);
-      out << Printable(path) << ": " << 2 * m.SeriesCount << " charts written to "
-          << Printable(options.Folder) << '\n';
-      if (&path == &models.back()) KeepUntilExit(std::move(model));
-    } catch (Error& e) {
-      if (!quiet && errIsTerminal && !loaded) err << '\n';  // end the percentage line
-      e.SetLocation(path, 0);
-      if (loaded)
-        PrintReportError(err, path, e);
-      else
-        PrintError(err, e);
-      status = 1;
-    } catch (const std::exception& e) {
-      if (!quiet && errIsTerminal && !loaded) err << '\n';
-      PrintError(err, e);
+      PrintWarnings(err, *model);
+      ClaimSeriesNames(*model, path, writtenBy);
+      ReportModel(*model, path, r, out, err);
+      if (&path == &r.Models.back()) KeepUntilExit(std::move(model));
+    } catch (std::exception& e) {
+      PrintModelFailure(err, path, loaded, !r.Quiet && errIsTerminal, e);
       status = 1;
     }
   }

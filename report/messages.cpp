@@ -72,6 +72,10 @@ std::string MessageText(const Error& e) {
 
 bool NeedsSeriesName(const Error& e) { return !e.Series().empty() && !e.NamesSeries(); }
 
+std::string WarningText(const LoadWarning& w) {
+  return Printable(w.File + ": " + Cp1252ToUtf8(w.Message));
+}
+
 ErrorDescription Describe(const std::exception& e) {
   const auto* err = dynamic_cast<const Error*>(&e);
   if (err == nullptr) return {Printable(e.what()), "", 0, "", false};

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
 
 namespace borx {
@@ -24,6 +25,9 @@ std::string MessageText(const Error& e);
 // Whether the error needs its series named beside it: the system's own
 // messages about a series ("La serie NAME ...") name it already.
 bool NeedsSeriesName(const Error& e);
+
+// What a person is told of a load's warning: "FILE: message", printable.
+std::string WarningText(const LoadWarning& warning);
 
 // What a person is told about an error, each text UTF-8 and printable; the
 // window and the command line lay it out each in its own way.

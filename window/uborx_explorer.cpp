@@ -276,7 +276,7 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
   if (!ec) settings_->setValue(kModelFolderKey, Q(absolute.parent_path().string()));
   for (const LoadWarning& w : Model->Warnings())
-    AddWarning(QStringLiteral("aviso: ") + Q(Printable(w.File + ": " + Cp1252ToUtf8(w.Message))));
+    AddWarning(QStringLiteral("aviso: ") + Q(WarningText(w)));
   View->SaveFolder = Report.Folder;
   View->SetModel(Model.get(), fileName);
 
