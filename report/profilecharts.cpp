@@ -114,7 +114,8 @@ std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart
   const auto [lo, hi] = YDataRange(chart);
   const TEjeGrafico& y = chart.YAxis;
   const double min = y.AutoMin ? lo : y.FixedMin, max = y.AutoMax ? hi : y.FixedMax;
-  const bool below = lo<min, above = hi> max;
+  const bool below = lo < min;
+  const bool above = hi > max;
   if (!below && !above) return std::nullopt;
   std::string text = which == ProfileChart::Seasonal ? "seasonal chart: " : "annual chart: ";
   if (below && above)

@@ -75,6 +75,18 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
   FitAxes->setObjectName("FitAxes");
   FitAxes->setToolTip(QStringLiteral(
       "El eje vertical ajustado a los valores; los archivos de la carga conservan los ejes fijos"));
+  MakeSaveMenu();
+  LayOut(charts);
+
+  connect(SeriesList, &QListWidget::currentRowChanged, this, [this](int row) { ShowSeries(row); });
+  connect(FitAxes, &QCheckBox::toggled, this, [this] { Redraw(); });
+  SaveDialog = [this](ProfileChart which) { return AskForFile(which); };
+  ShowError = [this](const QString& text) {
+    QMessageBox::critical(this, window()->windowTitle(), text);
+  };
+}
+
+void ModelView::MakeSaveMenu() {
   SaveAs = new QPushButton(QStringLiteral("Guardar como..."), this);
   SaveAs->setObjectName("SaveAs");
   SaveMenu = new QMenu(SaveAs);
@@ -92,6 +104,9 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
   }
   SaveAs->setMenu(SaveMenu);
   SaveAs->setEnabled(false);
+}
+
+void ModelView::LayOut(QLayout* charts) {
   auto* controls = new QVBoxLayout;
   controls->setContentsMargins(0, 0, 0, 0);
   controls->addWidget(FitAxes);
@@ -107,36 +122,30 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
   // The charts take most of the height: they are what the view is for.
   layout->addLayout(charts, 3);
   layout->addLayout(below, 2);
+}
 
-  connect(SeriesList, &QListWidget::currentRowChanged, this, [this](int row) { ShowSeries(row); });
-  connect(FitAxes, &QCheckBox::toggled, this, [this] { Redraw(); });
-
-  SaveDialog = [this](ProfileChart which) -> std::optional<std::string> {
-    const std::string suggested =
-        model_ != nullptr && row_ >= 0
-            ? ChartFile(SaveFolder, which, model_->SeriesNames[row_], OutputFormat::Png)
-            : SaveFolder;
-    // "PNG (*.png)" and the other images, the first one chosen.
-    QStringList filters;
-    std::vector<const char*> extensions;
-    for (const ChartFormat& f : ChartFormats())
-      if (f.Image) {
-        filters << QString("%1 (*%2)").arg(f.Label, f.Extension);
-        extensions.push_back(f.Extension);
-      }
-    QString filter = filters.front();
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como"),
-                                                QString::fromStdString(suggested),
-                                                filters.join(";;"), &filter);
-    if (file.isEmpty()) return std::nullopt;
-    // Without an extension of its own, the file gets the filter's.
-    if (!FormatOfFile(file.toStdString()))
-      file += extensions[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(filter)))];
-    return file.toStdString();
-  };
-  ShowError = [this](const QString& text) {
-    QMessageBox::critical(this, window()->windowTitle(), text);
-  };
+std::optional<std::string> ModelView::AskForFile(ProfileChart which) {
+  const std::string suggested =
+      model_ != nullptr && row_ >= 0
+          ? ChartFile(SaveFolder, which, model_->SeriesNames[row_], OutputFormat::Png)
+          : SaveFolder;
+  // "PNG (*.png)" and the other images, the first one chosen.
+  QStringList filters;
+  std::vector<const char*> extensions;
+  for (const ChartFormat& f : ChartFormats())
+    if (f.Image) {
+      filters << QString("%1 (*%2)").arg(f.Label, f.Extension);
+      extensions.push_back(f.Extension);
+    }
+  QString filter = filters.front();
+  QString file =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como"),
+                                   QString::fromStdString(suggested), filters.join(";;"), &filter);
+  if (file.isEmpty()) return std::nullopt;
+  // Without an extension of its own, the file gets the filter's.
+  if (!FormatOfFile(file.toStdString()))
+    file += extensions[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(filter)))];
+  return file.toStdString();
 }
 
 std::unique_ptr<TGrafico> ModelView::Chart(ProfileChart which) const {

@@ -84,6 +84,11 @@ class ModelView : public QWidget {
   // Draws the shown series' charts again (after FitAxes changed).
   void Redraw();
   std::unique_ptr<TGrafico> Chart(ProfileChart which) const;
+  // The parts of the view: SaveAs and its menu, and where each part goes.
+  void MakeSaveMenu();
+  void LayOut(QLayout* charts);
+  // The file dialog of SaveDialog, with one filter per image format.
+  std::optional<std::string> AskForFile(ProfileChart which);
 
   const TModeloSintetizadorBORX* model_ = nullptr;
   int row_ = -1;

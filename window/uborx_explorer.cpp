@@ -96,7 +96,11 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
   const QString remembered = settings_->value(kOutputFolderKey).toString();
   if (!remembered.isEmpty()) Report.Folder = WithSeparator(remembered.toStdString());
   SetStatus(QStringLiteral("Carpeta de salida: ") + Q(Printable(Report.Folder)));
+  MakeDialogs();
+  ConnectButtons();
+}
 
+void TForm1::MakeDialogs() {
   OpenDialog1 = [this]() -> std::optional<std::string> {
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Cargar BORX"), settings_->value(kModelFolderKey).toString(),
@@ -116,7 +120,9 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
   ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
   View->ShowError = [this](const QString& text) { ShowError(text); };
   View->SaveFolder = Report.Folder;
+}
 
+void TForm1::ConnectButtons() {
   connect(btCargarBORX, &QPushButton::clicked, this, [this] {
     // The toolkit's error report: show the message, keep running.
     try {

@@ -78,6 +78,10 @@ class TForm1 : public QWidget {
   using ModelHolder = std::shared_ptr<std::unique_ptr<TModeloSintetizadorBORX>>;
 
   void LayOutView();
+  // The dialogs and the error box (tests replace them), and what each
+  // button does.
+  void MakeDialogs();
+  void ConnectButtons();
   void FitOnScreen();
   // Runs fn on this window's thread, from any thread.
   void Post(std::function<void()> fn);
