@@ -162,7 +162,8 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int
 // Reads a cache file from memory; every read is checked against the end.
 class CacheReader {
  public:
-  CacheReader(TModeloSintetizadorBORX& model, const std::string& name, int threads)
+  CacheReader(TModeloSintetizadorBORX& model, const std::string& name, int threads,
+              const std::atomic<bool>* stop)
       : m_(model),
         build_(model,
                [this](long long total) {
@@ -170,6 +171,7 @@ class CacheReader {
                      std::to_string(kMaxEmptyMatrixRows) + ")");
                }),
         name_(name),
+        stop_(stop),
         queue_(threads) {}
   CacheReader(const CacheReader&) = delete;
   CacheReader& operator=(const CacheReader&) = delete;
@@ -260,6 +262,7 @@ class CacheReader {
   TModeloSintetizadorBORX& m_;
   ModelBuilder build_;
   const std::string& name_;
+  const std::atomic<bool>* stop_;
   static constexpr std::size_t kReadAhead = 1 << 20;
 
   std::optional<FileReader> file_;
@@ -274,7 +277,7 @@ class CacheReader {
 
 void CacheReader::Open() {
   try {
-    file_.emplace(name_);
+    file_.emplace(name_, stop_);
   } catch (const InOutError& e) {
     InOutError cannot(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(e.Errno())),
                       e.Errno());
@@ -410,10 +413,11 @@ void CacheReader::Read() {
   }
 }
 
-void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int threads) {
+void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int threads,
+                                              const std::atomic<bool>* stop) {
   if (!FileExists(cacheName)) throw MissingFileError(cacheName);
   try {
-    CacheReader reader(*this, cacheName, threads);
+    CacheReader reader(*this, cacheName, threads, stop);
     try {
       reader.Read();
     } catch (...) {

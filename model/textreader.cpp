@@ -135,11 +135,11 @@ class DeformerLines {
 class TextModelReader {
  public:
   TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, int threads,
-                  const std::function<void(int)>& progress)
+                  const std::function<void(int)>& progress, const std::atomic<bool>* stop)
       : m_(model),
         build_(model),
         fileName_(fileName),
-        file_(fileName),
+        file_(fileName, stop),
         threads_(threads),
         progress_(progress) {}
 
@@ -364,7 +364,8 @@ void TextModelReader::ReadAuxiliaryReducer() {
 }
 
 void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName,
-                                       int threads, const std::function<void(int)>& progress) {
+                                       int threads, const LoadOptions& options) {
+  const std::function<void(int)>& progress = options.Progress;
   // A folder is opened, and refused as one, by the text file.
   if (std::error_code ec; !std::filesystem::exists(fileName, ec)) {
     Error e = MissingFileError(fileName);
@@ -372,7 +373,7 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     throw e;
   }
   try {
-    TextModelReader reader(*this, fileName, threads, progress);
+    TextModelReader reader(*this, fileName, threads, progress, options.Stop);
     FileFormatScope fileFormat;
     try {
       reader.Read();
@@ -381,6 +382,8 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
       e.SetLocation(fileName, reader.LineNumber());
       throw;
     }
+    // A load stopped after its last read leaves the cache as it was.
+    if (options.Stop != nullptr && *options.Stop) throw ReadStopped();
     // The cache write ends the text read, still under the file format and
     // with the text file open.
     if (!cacheName.empty()) WriteCacheAfterText(reader.File(), fileName, cacheName, threads);

@@ -67,7 +67,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
   const std::string cacheName = cached ? CacheFileName(fileName) : std::string();
   if (cached && CacheServes(fileName, cacheName)) {
     try {
-      ReadBinaryCache(cacheName, LoadThreads(options.Threads, cacheName));
+      ReadBinaryCache(cacheName, LoadThreads(options.Threads, cacheName), options.Stop);
       loadedFromCache_ = true;
       return;
     } catch (const Error& e) {
@@ -77,7 +77,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
       warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset()});
     }
   }
-  ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options.Progress);
+  ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options);
 }
 
 void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,

@@ -5,6 +5,7 @@
 // from the binary cache beside it when that cache is newer.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ struct LoadOptions {
   int Threads = 0;
   // Hears the share of a text file read so far, in percent, as it grows.
   std::function<void(int)> Progress;
+  // Once *Stop is true, the load gives up at its next read of the file (or
+  // within FileReader::kStopLatencyMs while it waits for a pipe), writes no
+  // cache and raises ReadStopped.
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 // What a load got past: the model loaded, but its cache was not used or
@@ -112,11 +117,12 @@ class TModeloSintetizadorBORX {
 
   // Reads the text; writes the cache cacheName unless it is empty.
   void ReadText(const std::string& fileName, const std::string& cacheName, int threads,
-                const std::function<void(int)>& progress);
+                const LoadOptions& options);
   // The last step of a text read: the cache, or a warning why not.
   void WriteCacheAfterText(const TextFile& text, const std::string& fileName,
                            const std::string& cacheName, int threads);
-  void ReadBinaryCache(const std::string& cacheName, int threads);
+  void ReadBinaryCache(const std::string& cacheName, int threads,
+                       const std::atomic<bool>* stop = nullptr);
   // Checks the state reducer's rows and builds ReducerInverse from it.
   void BuildReducerInverse();
 

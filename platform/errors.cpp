@@ -86,16 +86,19 @@ std::string FileMessage(std::string_view what, std::string_view file, std::strin
 
 }  // namespace
 
-InOutError FileError(std::string_view what, std::string_view file, std::string_view reason) {
-  InOutError e(FileMessage(what, file, reason));
+InOutError FileError(std::string_view what, std::string_view file, std::string_view reason,
+                     int err) {
+  InOutError e(FileMessage(what, file, reason), err);
   e.SetNamedFile(std::string(file));
   return e;
 }
 
+InOutError FileError(std::string_view what, std::string_view file, std::string_view reason) {
+  return FileError(what, file, reason, 0);
+}
+
 InOutError FileError(std::string_view what, std::string_view file, int err) {
-  InOutError e(FileMessage(what, file, std::strerror(err)), err);
-  e.SetNamedFile(std::string(file));
-  return e;
+  return FileError(what, file, std::strerror(err), err);
 }
 
 }  // namespace borx

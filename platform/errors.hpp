@@ -163,5 +163,9 @@ long long TruncToInt64(double x);
 // the file as the one its message names.
 InOutError FileError(std::string_view what, std::string_view file, std::string_view reason);
 InOutError FileError(std::string_view what, std::string_view file, int err);
+// A refusal of the program's own that stands for the errno err (EFBIG for a
+// file too large to read), with its own reason.
+InOutError FileError(std::string_view what, std::string_view file, std::string_view reason,
+                     int err);
 
 }  // namespace borx

@@ -1,6 +1,7 @@
 #include "platform/filereader.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,11 @@
 
 namespace borx {
 
-FileReader::FileReader(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileReader::FileReader(const std::string& path, const std::atomic<bool>* stop)
+    : path_(path), stop_(stop) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, and nothing could
+  // stop that wait. A regular file ignores the flag.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw FileError("Cannot open file", path, errno);
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -29,10 +33,20 @@ FileReader::~FileReader() { ::close(fd_); }
 
 std::size_t FileReader::Read(void* data, std::size_t size) {
   for (;;) {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw ReadStopped();
+    // A FIFO that no writer has opened yet reads as its end: wait for one.
+    if (!regular_ && !Ready()) continue;
     const ssize_t n = ::read(fd_, data, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw FileError("Read error on file", path_, errno);
+    if (errno != EINTR && errno != EAGAIN) throw FileError("Read error on file", path_, errno);
   }
+}
+
+bool FileReader::Ready() const {
+  pollfd p{fd_, POLLIN, 0};
+  const int n = ::poll(&p, 1, kStopLatencyMs);
+  if (n < 0 && errno != EINTR) throw FileError("Read error on file", path_, errno);
+  return n > 0;
 }
 
 bool FileReader::IsSameFile(const std::string& path) const {

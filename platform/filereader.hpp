@@ -5,7 +5,9 @@
 // errno.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,11 +15,21 @@
 
 namespace borx {
 
+// A read given up because its reader was asked to stop. Not an Error, so
+// that no fallback takes it for a fault of the file.
+class ReadStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the read was stopped"; }
+};
+
 class FileReader {
  public:
   // Opens path for reading: `Cannot open file "PATH": reason` when it
-  // cannot be opened or is a folder.
-  explicit FileReader(const std::string& path);
+  // cannot be opened or is a folder. A FIFO is opened without waiting for
+  // its writer: the reads wait for it. Once *stop is true (stop may be
+  // nullptr), every read raises ReadStopped, and one that waits for a pipe
+  // or a device gives up within kStopLatencyMs.
+  explicit FileReader(const std::string& path, const std::atomic<bool>* stop = nullptr);
   ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
@@ -26,6 +38,7 @@ class FileReader {
   // when no more are there yet (a pipe), 0 at the end of the file.
   // `Read error on file "PATH": reason` when the read fails.
   std::size_t Read(void* data, std::size_t size);
+  static constexpr int kStopLatencyMs = 100;
 
   const std::string& Path() const noexcept { return path_; }
   // False for a pipe, a FIFO or a device, which has no stable size or time.
@@ -36,7 +49,12 @@ class FileReader {
   bool IsSameFile(const std::string& path) const;
 
  private:
+  // Waits at most kStopLatencyMs for input on a pipe or a device: whether
+  // a read would not wait now.
+  bool Ready() const;
+
   std::string path_;
+  const std::atomic<bool>* stop_;
   int fd_ = -1;
   bool regular_ = true;
   std::size_t size_ = 0;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -15,7 +16,7 @@ constexpr std::size_t kBlock = 1 << 20;
 
 }  // namespace
 
-TextFile::TextFile(const std::string& path) : file_(path) {
+TextFile::TextFile(const std::string& path, const std::atomic<bool>* stop) : file_(path, stop) {
   capacity_ = kBlock;
   buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
   if (file_.IsRegular())
@@ -35,7 +36,8 @@ void TextFile::ReadWhole() {
         if (file_.Read(&probe, 1) == 0) break;
         throw FileError("Cannot read", file_.Path(),
                         "it is not a regular file and holds more than " +
-                            std::to_string(kMaxStreamBytes >> 20) + " MiB; read it from a file");
+                            std::to_string(kMaxStreamBytes >> 20) + " MiB; read it from a file",
+                        EFBIG);
       }
       auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
       std::memcpy(bigger.get(), buf_.get(), end_);

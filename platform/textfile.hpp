@@ -27,8 +27,9 @@ class TextFile {
  public:
   // Opens the file; the input/output error when it cannot be opened, or
   // when an input that is not a regular file holds more than
-  // kMaxStreamBytes.
-  explicit TextFile(const std::string& path);
+  // kMaxStreamBytes. Once *stop is true (stop may be nullptr), a read of
+  // the file raises ReadStopped (FileReader).
+  explicit TextFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 

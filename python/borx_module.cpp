@@ -5,12 +5,17 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,9 +110,13 @@ py::str MessageOf(const Error& e) { return Utf8(Describe(e).Message); }
   try {
     std::rethrow_exception(failure);
   } catch (const InOutError& e) {
-    py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(MessageOf(e));
-    error.attr("filename") = FsText(e.HasFile() ? e.FileName() : path);
-    Raise(PyExc_OSError, error);
+    // OSError(errno, message, filename) is the subclass of the errno
+    // (FileNotFoundError, PermissionError, ...). A refusal of the library's
+    // own without an errno of its own is told as an input/output error.
+    const int err = e.Errno() != 0 ? e.Errno() : EIO;
+    const py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(
+        err, MessageOf(e), FsText(e.HasFile() ? e.FileName() : path));
+    Raise(py::type::handle_of(error), error);
   } catch (const Error& e) {
     const std::string& file = e.HasFile() ? e.FileName() : path;
     if (e.FileMissing()) RaiseErrno(ENOENT, file);
@@ -164,6 +173,13 @@ py::array VectorArray(const double* values, int n) {
 
 // ---- The model
 
+// A new list of the items of list: py::list(list) would be list itself.
+py::list NewList(const py::object& list) {
+  PyObject* copy = PySequence_List(list.ptr());
+  if (copy == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::list>(copy);
+}
+
 struct StateVariable {
   py::str name;
   py::array discretisation;
@@ -191,8 +207,13 @@ class Model {
   // first of that name).
   int SeriesIndex(const py::handle& series) const {
     if (PyUnicode_Check(series.ptr())) {
-      const std::string name = series.cast<std::string>();
-      for (std::size_t i = 0; i < names_.size(); ++i)
+      // A name that is no UTF-8 (a lone surrogate) names no series either.
+      Py_ssize_t size = 0;
+      const char* utf8 = PyUnicode_AsUTF8AndSize(series.ptr(), &size);
+      if (utf8 == nullptr) PyErr_Clear();
+      const std::string_view name =
+          utf8 != nullptr ? std::string_view(utf8, static_cast<std::size_t>(size)) : "";
+      for (std::size_t i = 0; utf8 != nullptr && i < names_.size(); ++i)
         if (names_[i] == name) return static_cast<int>(i);
       throw py::key_error("no series named " + py::repr(series).cast<std::string>());
     }
@@ -203,15 +224,18 @@ class Model {
           "a series is an int or a str, not " +
           py::str(py::type::handle_of(series).attr("__name__")).cast<std::string>());
     }
-    long long i = index.cast<long long>();
+    int overflow = 0;
+    long long i = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
     const long long count = m_->SeriesCount;
     if (i < 0) i += count;
-    if (i < 0 || i >= count)
+    if (overflow != 0 || i < 0 || i >= count)
       throw py::index_error("series index " + py::str(index).cast<std::string>() +
                             " out of range for " + std::to_string(count) + " series");
     return static_cast<int>(i);
   }
 
+  // New lists each time, of the same read-only arrays: what a caller does
+  // to a list changes nothing of the model.
   py::list Filters() const {
     if (filters_.is_none()) {
       py::list list;
@@ -219,7 +243,7 @@ class Model {
         list.append(py::make_tuple(MatrixArray(m_->FilterA(k)), MatrixArray(m_->FilterB(k))));
       filters_ = std::move(list);
     }
-    return py::list(filters_);  // a new list of the same arrays
+    return NewList(filters_);
   }
 
   py::list StateVariables() const {
@@ -234,7 +258,7 @@ class Model {
       }
       stateVariables_ = std::move(list);
     }
-    return py::list(stateVariables_);
+    return NewList(stateVariables_);
   }
 
   py::object Matrix(const std::unique_ptr<TMatR>& m, py::object& cache) const {
@@ -275,6 +299,27 @@ py::array Samples(const py::object& self, const py::handle& series) {
               {(n + 1) * kDouble, kDouble}, row.SampleData() + 1, self);
   MakeReadOnly(a);
   return a;
+}
+
+// The one argument of a method, by position or by keyword, with the
+// TypeError texts of a Python function: pybind11's own would show the whole
+// summary of the model it was called on.
+py::object OneArgument(const char* method, const char* name, const py::args& args,
+                       const py::kwargs& kwargs) {
+  const std::string f = std::string(method) + "()";
+  const std::string quoted = std::string("'") + name + "'";
+  if (args.size() > 1)
+    throw py::type_error(f + " takes 1 positional argument but " + std::to_string(args.size()) +
+                         " were given");
+  py::object value = args.size() == 1 ? py::object(args[0]) : py::object();
+  for (const auto& [key, item] : kwargs) {
+    const std::string k = py::str(key).cast<std::string>();
+    if (k != name) throw py::type_error(f + " got an unexpected keyword argument '" + k + "'");
+    if (value) throw py::type_error(f + " got multiple values for argument " + quoted);
+    value = py::reinterpret_borrow<py::object>(item);
+  }
+  if (!value) throw py::type_error(f + " missing 1 required positional argument: " + quoted);
+  return value;
 }
 
 // One of the three profile curves, as the columns of an array.
@@ -327,15 +372,50 @@ Model Load(const py::handle& path, bool cache, int threads) {
   LoadOptions options;
   options.Cache = cache ? CachePolicy::UseAndWrite : CachePolicy::TextOnly;
   options.Threads = threads;
+  std::atomic<bool> stop{false};
+  options.Stop = &stop;
   std::unique_ptr<const TModeloSintetizadorBORX> m;
   std::exception_ptr failure;
+  bool interrupted = false;
   {
     const py::gil_scoped_release release;
-    try {
-      m = std::make_unique<const TModeloSintetizadorBORX>(file, options);
-    } catch (...) {
-      failure = std::current_exception();
+    // The load runs on a thread of its own while this one listens for a
+    // signal: Python runs its handlers (Ctrl-C's KeyboardInterrupt) only
+    // on the main thread, when the C code it called asks.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread loader([&] {
+      try {
+        m = std::make_unique<const TModeloSintetizadorBORX>(file, options);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      const std::lock_guard lock(mutex);
+      done = true;
+      finished.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, std::chrono::milliseconds(FileReader::kStopLatencyMs),
+                              [&] { return done; })) {
+      lock.unlock();
+      {
+        const py::gil_scoped_acquire gil;
+        interrupted = PyErr_CheckSignals() != 0;
+      }
+      lock.lock();
+      if (interrupted) {
+        stop = true;
+        finished.wait(lock, [&] { return done; });
+      }
     }
+    lock.unlock();
+    loader.join();
+  }
+  // The handler's exception is set; the model, if it got that far, goes.
+  if (interrupted) {
+    m.reset();
+    throw py::error_already_set();
   }
   if (failure) RaiseModelFailure(failure, file);
   IssueWarnings(*m);
@@ -356,20 +436,34 @@ class DecimalScope {
   char saved_;
 };
 
+// The message of an expression's error with the expression as given: the
+// evaluator reads Windows-1252, where a character outside it is a '?'.
+std::string ExpressionMessage(const Error& e, const std::string& text, const std::string& read) {
+  std::string message = Describe(e).Message;
+  const std::string shown = Printable(Cp1252ToUtf8(read));
+  if (shown == Printable(text)) return message;
+  const std::string quoted = '"' + shown + '"';
+  if (const std::size_t at = message.find(quoted); at != std::string::npos)
+    message.replace(at, quoted.size(), '"' + Printable(text) + '"');
+  return message;
+}
+
 double Evaluate(const std::string& text, const std::string& decimal) {
-  const std::string separator = Utf8ToCp1252(decimal);
-  // A character outside Windows-1252 comes back as '?'.
-  if (separator.size() != 1 || (separator == "?" && decimal != "?"))
-    throw py::value_error("decimal must be one character");
+  // The separators a model file can be written with; any other character
+  // would change what an operator or a digit means.
+  if (decimal != "." && decimal != ",")
+    throw py::value_error("decimal must be '.' or ',', not " +
+                          py::repr(py::str(decimal)).cast<std::string>());
+  const std::string read = Utf8ToCp1252(text);
   try {
-    const DecimalScope scope(separator[0]);
-    return TextToReal(Utf8ToCp1252(text));
+    const DecimalScope scope(decimal[0]);
+    return TextToReal(read);
   } catch (const Error& e) {
     const auto* conversion = dynamic_cast<const ConversionError*>(&e);
     const int position = conversion != nullptr ? conversion->Position() : 0;
     const py::object type = ErrorsModule().attr("ExpressionError");
-    Raise(type, type(MessageOf(e), position > 0 ? py::object(py::int_(position)) : py::none(),
-                     KindName(e)));
+    Raise(type, type(Utf8(ExpressionMessage(e, text, read)),
+                     position > 0 ? py::object(py::int_(position)) : py::none(), KindName(e)));
   }
 }
 
@@ -432,11 +526,15 @@ PYBIND11_MODULE(_borx, mod) {
             return names;
           },
           "The series names in file order (list of str, decoded from Windows-1252).")
-      .def("samples", &Samples, py::arg("series"),
-           "samples(series) -> numpy.ndarray\n\n"
-           "The deformer samples of a series (by index, or by name), as a read-only float64\n"
-           "array of shape (step_count, sample_count): row j holds the ascending samples of\n"
-           "step j + 1. The array keeps the model alive.")
+      .def(
+          "samples",
+          [](const py::object& self, const py::args& args, const py::kwargs& kwargs) {
+            return Samples(self, OneArgument("samples", "series", args, kwargs));
+          },
+          "samples(series) -> numpy.ndarray\n\n"
+          "The deformer samples of a series (by index, or by name), as a read-only float64\n"
+          "array of shape (step_count, sample_count): row j holds the ascending samples of\n"
+          "step j + 1. The array keeps the model alive.")
       .def_property_readonly("filters", &Model::Filters,
                              "The filters as a list of (A, B) read-only arrays; one entry for a "
                              "single-filter model.")
@@ -449,14 +547,18 @@ PYBIND11_MODULE(_borx, mod) {
                              "The inverse of the state reducer, or None when absent or empty.")
       .def_property_readonly("raux", &Model::Raux,
                              "The auxiliary reducer, or None when absent or empty.")
-      .def("profiles", &Profiles, py::arg("series"),
-           "profiles(series) -> dict\n\n"
-           "The report's profiles of a series (by index, or by name): 'seasonal', shape\n"
-           "(96, 3), the daily profile of each season (summer, autumn, winter, spring; 24\n"
-           "hours each), and 'annual', shape (365, 3), the annual cycle (daily maxima for a\n"
-           "clearness-index series, whose name holds 'KTM_', daily means otherwise). The\n"
-           "columns are the expected value, PE 20 % and PE 80 %, the numbers of the report's\n"
-           "CSV files. Raises ModelError for a series of less than a year (8760 steps).")
+      .def(
+          "profiles",
+          [](const Model& self, const py::args& args, const py::kwargs& kwargs) {
+            return Profiles(self, OneArgument("profiles", "series", args, kwargs));
+          },
+          "profiles(series) -> dict\n\n"
+          "The report's profiles of a series (by index, or by name): 'seasonal', shape\n"
+          "(96, 3), the daily profile of each season (summer, autumn, winter, spring; 24\n"
+          "hours each), and 'annual', shape (365, 3), the annual cycle (daily maxima for a\n"
+          "clearness-index series, whose name holds 'KTM_', daily means otherwise). The\n"
+          "columns are the expected value, PE 20 % and PE 80 %, the numbers of the report's\n"
+          "CSV files. Raises ModelError for a series of less than a year (8760 steps).")
       .def(
           "__repr__",
           [](const Model& m) {
@@ -473,11 +575,13 @@ PYBIND11_MODULE(_borx, mod) {
           "serves when it is newer than the text, and a text read rewrites it, as the window\n"
           "does; what the cache could not do is issued as CacheWarning. cache=False reads the\n"
           "text only and writes nothing. threads: the cores the read may use (0: automatic).\n"
-          "Releases the GIL while it reads. Raises ModelError for a fault in the file,\n"
-          "FileNotFoundError for a missing file, OSError for other input/output failures.");
+          "Releases the GIL while it reads; Ctrl-C (KeyboardInterrupt) stops it, also while\n"
+          "it waits for a pipe's writer. Raises ModelError for a fault in the file,\n"
+          "FileNotFoundError for a missing file, OSError (with its errno) for other\n"
+          "input/output failures.");
   mod.def("evaluate", &Evaluate, py::arg("text"), py::arg("decimal") = ".",
           "evaluate(text, decimal='.') -> float\n\n"
           "Evaluates an expression of the model language ('1/3', '2.5E-3*4', 'SQRT(2)') as a\n"
-          "model file's reals are, with decimal as the decimal separator. Raises\n"
-          "ExpressionError.");
+          "model file's reals are, with decimal ('.' or ',') as the decimal separator.\n"
+          "Raises ExpressionError.");
 }

@@ -97,5 +97,5 @@ class Model:
 def load(path: _Path, *, cache: bool = ..., threads: int = ...) -> Model:
     """Loads a model text file, or the cache beside it when that is newer."""
 
-def evaluate(text: str, decimal: str = ...) -> float:
+def evaluate(text: str, decimal: Literal[".", ","] = ...) -> float:
     """Evaluates an expression of the model language."""

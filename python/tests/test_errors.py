@@ -2,9 +2,11 @@
 file and line, a file that cannot be read an OSError, a cache that cannot
 serve a CacheWarning; the evaluator's faults are ExpressionErrors."""
 
+import errno
 import os
 import pickle
 import stat
+import threading
 import warnings
 
 import pytest
@@ -89,6 +91,39 @@ def test_a_missing_file_is_file_not_found(tmp_path):
 def test_a_folder_is_an_os_error(tmp_path):
     with pytest.raises(IsADirectoryError):
         borx.load(tmp_path)
+
+
+def _feed_lines(pipe_end, total):
+    """Writes total bytes of line ends, or until the reader has gone."""
+    chunk = b"\n" * (16 << 20)
+    try:
+        with os.fdopen(pipe_end, "wb") as f:
+            for _ in range(0, total, len(chunk)):
+                f.write(chunk)
+    except BrokenPipeError:
+        pass
+
+
+def test_an_os_error_has_its_errno_message_and_file(tmp_path):
+    # A failed read (EIO), and a refusal of the library's own: an input
+    # that is not a regular file and holds more than 1 GiB (EFBIG).
+    read_end, write_end = os.pipe()
+    feeder = threading.Thread(target=_feed_lines, args=(write_end, (1 << 30) + (32 << 20)))
+    feeder.start()
+    pipe = f"/proc/self/fd/{read_end}"
+    cases = [("/proc/self/mem", errno.EIO, 'Read error on file "/proc/self/mem": '),
+             (pipe, errno.EFBIG, f'Cannot read "{pipe}": it is not a regular file and holds more')]
+    try:
+        for path, err, start in cases:
+            with pytest.raises(OSError) as info:
+                borx.load(path, cache=False)
+            e = info.value
+            assert (e.errno, e.filename) == (err, path)
+            assert e.strerror.startswith(start)
+            assert str(e).startswith(f"[Errno {err}] {start}")
+    finally:
+        os.close(read_end)
+        feeder.join()
 
 
 @pytest.mark.skipif(os.geteuid() == 0, reason="root reads any file")
@@ -199,7 +234,16 @@ def test_a_bad_expression_is_an_expression_error(text, position, kind, why):
         assert why in str(e)
 
 
-def test_evaluate_refuses_a_separator_of_more_than_one_character():
-    for decimal in ("", "..", "€€", "中"):
-        with pytest.raises(ValueError):
-            borx.evaluate("1", decimal=decimal)
+def test_evaluate_takes_only_a_point_or_a_comma_as_decimal_separator():
+    # Any other character would change what an operator or a digit means.
+    for decimal in ("", "..", "€€", "中", "-", "/", "1", "(", "E", " ", "\t", "\x00"):
+        with pytest.raises(ValueError) as info:
+            borx.evaluate("2-1", decimal=decimal)
+        assert str(info.value).startswith("decimal must be '.' or ','")
+
+
+def test_an_expression_error_shows_the_text_as_given():
+    with pytest.raises(borx.ExpressionError) as info:
+        borx.evaluate("1中2")
+    assert str(info.value).startswith(f'{CONV}1中2" a un número real')
+    assert info.value.position == 2

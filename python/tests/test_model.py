@@ -38,6 +38,9 @@ def test_samples_are_each_steps_ascending_values(small_model, series, expected):
 @pytest.mark.parametrize("series, error", [
     (2, IndexError), (-3, IndexError), ("KTM_2", KeyError), ("ktm_1", KeyError),
     (1.0, TypeError), (None, TypeError),
+    # Beyond 64 bits, and a name that is no UTF-8 (os.fsdecode of Latin-1).
+    (2**63, IndexError), (np.uint64(2**64 - 1), IndexError), (-2**70, IndexError),
+    ("KTM_\udce9", KeyError),
 ])
 def test_an_unknown_series_is_refused(small_model, series, error):
     m = borx.load(small_model, cache=False)
@@ -45,6 +48,21 @@ def test_an_unknown_series_is_refused(small_model, series, error):
         m.samples(series)
     with pytest.raises(error):
         m.profiles(series)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda m: m.samples(), "samples() missing 1 required positional argument: 'series'"),
+    (lambda m: m.profiles(), "profiles() missing 1 required positional argument: 'series'"),
+    (lambda m: m.samples(0, 1), "samples() takes 1 positional argument but 2 were given"),
+    (lambda m: m.samples(0, series=1), "samples() got multiple values for argument 'series'"),
+    (lambda m: m.samples(name=1), "samples() got an unexpected keyword argument 'name'"),
+])
+def test_a_call_with_wrong_arguments_says_so_in_one_line(small_model, call, message):
+    m = borx.load(small_model, cache=False)
+    with pytest.raises(TypeError) as info:
+        call(m)
+    assert str(info.value) == message
+    assert m.samples(series="TMP_x").shape == m.samples(1).shape
 
 
 def test_samples_are_a_read_only_view_of_the_models_storage(small_model):
@@ -85,6 +103,10 @@ def test_matrices_and_state_variables(small_model):
     assert m.raux.tolist() == [[1, 2, 3, 4]]
     for arr in (a, b, m.state_reducer, m.raux, m.state_variables[0].discretisation):
         assert arr.dtype == np.float64 and not arr.flags.writeable
+    # The lists are the caller's: changing them changes nothing of the model.
+    m.filters.clear()
+    m.state_variables.append(None)
+    assert len(m.filters) == 1 and len(m.state_variables) == 2
 
 
 def test_a_model_with_several_filters_lists_each_pair():

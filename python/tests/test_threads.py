@@ -2,9 +2,12 @@
 and two loads at once give what one gives."""
 
 import os
+import signal
 import threading
+import time
 
 import numpy as np
+import pytest
 
 import borx
 from conftest import model_text, write_model
@@ -59,3 +62,19 @@ def test_two_threads_loading_at_once(example_dir, tmp_path):
                 assert np.array_equal(m.samples(i), expected.samples(i))
             assert m.profiles(i)["seasonal"].shape == (96, 3)
     assert results[0].source == "text"
+
+
+def test_an_interrupt_stops_a_load_that_waits(tmp_path):
+    # A FIFO without a writer: the load would wait for ever. SIGINT is
+    # KeyboardInterrupt, raised within a fraction of a second, and nothing
+    # is left behind.
+    fifo = tmp_path / "m.txt"
+    os.mkfifo(fifo)
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        borx.load(fifo)
+    timer.join()
+    assert time.monotonic() - started < 30
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["m.txt"]

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -61,6 +62,30 @@ TEST_F(Load, TextOnlyNeitherReadsNorWritesTheCache) {
   FileTime t;
   ASSERT_TRUE(FileModifiedTime(cache_, t));
   EXPECT_EQ(t.Seconds, k2021);
+}
+
+TEST_F(Load, AStoppedLoadRaisesReadStoppedAndLeavesTheCacheAsItWas) {
+  test::WriteFile(text_, SmallModel().Text());
+  std::atomic<bool> stop{true};
+  LoadOptions options;
+  options.Stop = &stop;
+  // Before its first read, and after its last one (the progress hears 100 %
+  // before the cache would be written).
+  EXPECT_THROW(TModeloSintetizadorBORX(text_, options), ReadStopped);
+  EXPECT_FALSE(fs::exists(cache_));
+  stop = false;
+  options.Progress = [&stop](int percent) { stop = percent == 100; };
+  EXPECT_THROW(TModeloSintetizadorBORX(text_, options), ReadStopped);
+  EXPECT_FALSE(fs::exists(cache_));
+  // A stopped cache read does not fall back to the text.
+  { const TModeloSintetizadorBORX write(text_, 1); }
+  const std::string good = test::ReadFile(cache_);
+  SetTime(text_, k2020);
+  SetTime(cache_, k2021);
+  stop = true;
+  options.Progress = nullptr;
+  EXPECT_THROW(TModeloSintetizadorBORX(text_, options), ReadStopped);
+  EXPECT_EQ(test::ReadFile(cache_), good);
 }
 
 TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {

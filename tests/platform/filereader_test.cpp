@@ -1,10 +1,13 @@
 #include "platform/filereader.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -91,6 +94,55 @@ TEST(FileReader, AReadThatASignalInterruptsIsRetried) {
   EXPECT_EQ(std::string(buf, n), "abc");
   ::close(fds[0]);
   ::sigaction(SIGUSR1, &old, nullptr);
+}
+
+// Opens the FIFO for writing after a pause, writes text (when not empty)
+// and closes it.
+std::thread WriteLater(const std::string& fifo, std::chrono::milliseconds pause,
+                       const std::string& text) {
+  return std::thread([=] {
+    std::this_thread::sleep_for(pause);
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (!text.empty()) EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+  });
+}
+
+TEST(FileReader, AFifoIsOpenedAtOnceItsReadWaitsForTheWriterAndAStopEndsTheWait) {
+  test::TempDir dir;
+  const std::string fifo = dir.File("model.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> stop{false};
+  {
+    FileReader f(fifo, &stop);  // no writer yet: opening must not wait for one
+    std::thread writer = WriteLater(fifo, std::chrono::milliseconds(150), "xyz");
+    char buf[8];
+    const std::size_t n = f.Read(buf, sizeof buf);
+    writer.join();
+    EXPECT_EQ(std::string(buf, n), "xyz");
+    EXPECT_EQ(f.Read(buf, sizeof buf), 0u);
+  }
+  {
+    FileReader f(fifo, &stop);
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      stop = true;
+    });
+    // Should the stop go unheard, a writer that comes much later ends the
+    // read without the error, and the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+      for (int i = 0; i < 1000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!done) ::close(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+    });
+    char buf[8];
+    EXPECT_THROW(f.Read(buf, sizeof buf), ReadStopped);
+    done = true;
+    stopper.join();
+    watchdog.join();
+  }
 }
 
 }  // namespace
