@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "chart/qt/chartexport.hpp"
-#include "chart/qt/jpegexport.hpp"
+#include "chart/qt/chartraster.hpp"
+#include "chart/qt/jpegencoder.hpp"
 #include "chart/qt/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
