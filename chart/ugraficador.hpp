@@ -1,6 +1,5 @@
 // Chart objects: a chart owns three axes, the series added to it and its
-// annotation entries; Draw renders it on a surface, SaveAsJpeg into a JPEG
-// file.
+// annotation entries; Draw renders it on a surface.
 //
 // Building a chart:
 //   TGrafico chart("g1", TPlotKind::PK_LineMarkers, 0);
@@ -9,16 +8,16 @@
 //   TSerieGrafico* x = chart.AddSeries(
 //       std::make_unique<TSerieGrafico>("hora", hours, nullptr, &chart, "", true));
 //   chart.AddSeries(std::make_unique<TSerieGrafico>("VE", mean, x, &chart, "", false));
-//   chart.SaveAsJpeg(path, 1200, 600, 100);
+//   SaveAsJpeg(chart, path, 1200, 600, 100);  // chart/qt/chartraster.hpp
 // Series take their colour and marker from the chart when they are created,
 // in creation order, not when they are added.
 //
 // Nothing here is shared between charts: different charts may be drawn on
 // different threads at once. Labels read the process-wide format settings.
 //
-// The chart model needs no toolkit: SaveAsJpeg is defined on the export
-// side (chart/qt/jpegexport.cpp, target borx_chart_qt), with Render and
-// RenderOn for raster images.
+// The chart model needs no toolkit: its images and files are made on the
+// toolkit side (chart/qt/, target borx_chart_qt); chart/qt/chartraster.hpp
+// has Render and RenderOn for raster images and SaveAsJpeg.
 #pragma once
 
 #include <array>
@@ -169,12 +168,6 @@ class TGrafico {
   // Renders the chart on the surface, which has the given size in pixels.
   // Errors stop the drawing and leave what was drawn.
   virtual void Draw(Surface& surface, int width, int height);
-  // Draws on a new white image and writes it as a JPEG file (UTF-8 path)
-  // at the quality (1..100). The file is replaced only after the whole
-  // image was written; on any failure nothing is left behind and the
-  // input/output error names the file. A failed drawing writes no file.
-  // Defined with the image export (borx_chart_qt).
-  void SaveAsJpeg(const std::string& fileName, int width, int height, int quality);
 
   // Pixel mapping of the last drawing; the range error beyond 32 bits.
   int XToPixel(double x) const;

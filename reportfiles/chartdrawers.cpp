@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <future>
 
-#include "chart/qt/jpegexport.hpp"
+#include "chart/qt/chartraster.hpp"
 #include "chart/qt/qtsurface.hpp"
 #include "platform/errors.hpp"
 #include "report/profilecharts.hpp"

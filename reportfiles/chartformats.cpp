@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "chart/qt/chartexport.hpp"
-#include "chart/qt/jpegexport.hpp"
+#include "chart/qt/jpegencoder.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/errors.hpp"
 #include "reportfiles/chartdrawers.hpp"

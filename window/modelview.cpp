@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "chart/qt/jpegexport.hpp"
+#include "chart/qt/chartraster.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"

@@ -25,7 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "chart/qt/jpegexport.hpp"
+#include "chart/qt/chartraster.hpp"
+#include "chart/qt/jpegencoder.hpp"
 #include "chart/qt/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "model/umodelosintborx.hpp"
@@ -70,7 +71,7 @@ std::unique_ptr<TGrafico> ReportChart(int points) {
 void DrawAndExport(benchmark::State& state) {
   auto chart = ReportChart(static_cast<int>(state.range(0)));
   const std::string file = OutputFolder() + "/draw.jpg";
-  for (auto _ : state) chart->SaveAsJpeg(file, kWidth, kHeight, kQuality);
+  for (auto _ : state) SaveAsJpeg(*chart, file, kWidth, kHeight, kQuality);
 }
 
 // One chart as the report makes it: drawn on an image the thread keeps,

@@ -1,3 +1,4 @@
+// The PNG, SVG and PDF writers of charts.
 #include "chart/qt/chartexport.hpp"
 
 #include <QBuffer>
@@ -8,8 +9,8 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
-#include "chart/qt/jpegexport.hpp"
-#include "chart/qt/qtsurface.hpp"
+#include "chart/qt/chartfont.hpp"
+#include "chart/qt/chartwritefailure.hpp"
 #include "chart/qt/vectorsurface.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/errors.hpp"

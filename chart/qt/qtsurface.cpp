@@ -1,39 +1,15 @@
+// The raster surface: the painter's shapes and text, and wide solid pens
+// stamped straight into the image's pixels.
 #include "chart/qt/qtsurface.hpp"
 
-#include <QFontDatabase>
 #include <QPolygon>
 #include <algorithm>
-#include <cmath>
-#include <mutex>
+#include <cstdlib>
 #include <utility>
-#include <vector>
 
-#include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 
 namespace borx {
-
-QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
-
-QRect FillBox(int x1, int y1, int x2, int y2) {
-  const int l = std::min(x1, x2), r = std::max(x1, x2);
-  const int t = std::min(y1, y2), b = std::max(y1, y2);
-  return QRect(l, t, r - l, b - t);
-}
-
-namespace {}  // namespace
-
-QString ChartFontFamily() {
-  static std::once_flag once;
-  static QString family;
-  std::call_once(once, [] {
-    const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(kChartFontFile));
-    const QStringList families =
-        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    family = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
-  });
-  return family;
-}
 
 void PrepareChartFont() {
   // Each size and orientation has a font engine of its own: the ones a
@@ -47,26 +23,6 @@ void PrepareChartFont() {
     surface.SetFontOrientation(orientation);
     surface.TextOut(0, 32, "0123456789");
   }
-}
-
-int ChartFontPixels(int points) noexcept {
-  return static_cast<int>(std::lround(points * static_cast<double>(kChartFontDpi) / 72.0));
-}
-
-QString ChartText(const std::string& cp1252) {
-  return QString::fromStdString(Cp1252ToUtf8(cp1252));
-}
-
-ChartFont::ChartFont(QPaintDevice* device) : device_(device), family_(ChartFontFamily()) {}
-
-const QFontMetrics& ChartFont::Metrics(int points) {
-  if (points != points_ || !metrics_) {
-    points_ = points;
-    font_ = QFont(family_);
-    font_.setPixelSize(std::max(1, ChartFontPixels(points)));
-    metrics_.emplace(font_, device_);
-  }
-  return *metrics_;
 }
 
 QtSurface::QtSurface(QImage& image) : image_(image), font_(&image) {

@@ -1,8 +1,10 @@
+// The vector surface: the chart's shapes and text on a painter, on the raster
+// surface's pixel grid.
 #include "chart/qt/vectorsurface.hpp"
 
 #include <algorithm>
 
-#include "chart/qt/qtsurface.hpp"
+#include "chart/qt/chartfont.hpp"
 
 namespace borx {
 

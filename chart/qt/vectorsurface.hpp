@@ -2,20 +2,18 @@
 // SVG generator, a PDF writer) in the raster surface's pixel coordinates.
 //
 // The layout matches the raster image's: text is measured exactly as the
-// raster surface measures it (DejaVu Sans at the same pixel sizes), shapes
+// raster surface measures it (the chart font at the same pixel sizes), shapes
 // lie on the same pixel grid (a stroke runs through the centres of the
 // pixels the raster surface paints), and wide solid pens end square as the
 // raster's stamped lines do. Consecutive LineTo calls become one polyline.
 #pragma once
 
-#include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
-#include <optional>
 
-#include "chart/qt/qtsurface.hpp"
+#include "chart/qt/chartfont.hpp"
 #include "chart/surface.hpp"
 
 namespace borx {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "chart/qt/chartraster.hpp"
 #include "chart/ugraficador.hpp"
 #include "cli/cli.hpp"
 #include "model/umodelosintborx.hpp"
@@ -217,7 +218,7 @@ TEST_F(Faults, AChartSavedAsJpegFailingAtEachStepKeepsThePreviousImage) {
     test::WriteFile(file, "previous image");
     try {
       ScopedFault fault(step, 1);
-      chart.SaveAsJpeg(file, 300, 200, 100);
+      SaveAsJpeg(chart, file, 300, 200, 100);
       ADD_FAILURE() << step << ": no error";
     } catch (const InOutError& e) {
       EXPECT_EQ(e.FileName(), file) << step;

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "chart/qt/jpegexport.hpp"
+#include "chart/qt/chartraster.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "report/profiles.hpp"
@@ -231,7 +231,7 @@ TEST_F(Report, TheDefaultFilesAreTheJpegsSaveAsJpegWrites) {
   for (ProfileChart which : kProfileCharts) {
     const auto chart = MakeProfileChart(which, SeriesKind::Wind, "VEL_a", st);
     const std::string file = dir_.File("saved.jpg");
-    chart->SaveAsJpeg(file, 1200, 600, 100);
+    SaveAsJpeg(*chart, file, 1200, 600, 100);
     EXPECT_EQ(test::ReadFile(ChartFile(Options().Folder, which, "VEL_a", OutputFormat::Jpeg)),
               test::ReadFile(file));
   }

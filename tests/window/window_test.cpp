@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "chart/qt/jpegexport.hpp"
+#include "chart/qt/chartraster.hpp"
+#include "chart/qt/jpegencoder.hpp"
 #include "platform/cp1252.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"

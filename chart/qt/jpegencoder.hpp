@@ -1,21 +1,11 @@
-// Raster images of charts and their JPEG writing, shared by SaveAsJpeg,
-// the report and the benchmarks: the export side of the chart engine.
+// The JPEG encoder: images encoded by libjpeg-turbo straight from their
+// 32-bit pixels, and written safely to their files.
 #pragma once
 
 #include <QImage>
 #include <string>
 
-#include "platform/errors.hpp"
-
 namespace borx {
-
-class TGrafico;
-
-// Draws the chart on a new white image of the given size and returns it
-// (the first half of SaveAsJpeg; encode it with EncodeJpeg).
-QImage Render(TGrafico& chart, int width, int height);
-// The same on an existing RGB32 image, whose size is the chart's.
-void RenderOn(TGrafico& chart, QImage& image);
 
 // The image encoded as a baseline JPEG (JFIF, 4:2:0 chroma, standard
 // Huffman tables) at the quality (1..100) by libjpeg-turbo, straight from
@@ -30,9 +20,5 @@ std::string EncodeJpeg(const QImage& image, int quality, const std::string& file
 // failure nothing is left behind, an existing file is untouched, and the
 // input/output error names the file.
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality);
-
-// The error of an image or document that could not be made for fileName:
-// "Cannot write file", located at that file.
-InOutError ChartWriteFailure(const std::string& fileName, const std::string& reason);
 
 }  // namespace borx

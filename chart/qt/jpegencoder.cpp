@@ -1,7 +1,6 @@
-// Chart image export: draw on a new white image, encode its pixels with
-// libjpeg-turbo and replace the target file only once the whole file is
-// written.
-#include "chart/qt/jpegexport.hpp"
+// The JPEG encoder: an image's pixels encoded by libjpeg-turbo into a
+// buffer, and the file replaced only once the whole file is written.
+#include "chart/qt/jpegencoder.hpp"
 
 #include <QImage>
 #include <QtGlobal>
@@ -21,8 +20,7 @@
 #error "libjpeg-turbo's jpeglib.h is needed: it reads 32-bit pixels as they are"
 #endif
 
-#include "chart/qt/qtsurface.hpp"
-#include "chart/ugraficador.hpp"
+#include "chart/qt/chartwritefailure.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
 
@@ -164,12 +162,6 @@ bool ReadsAsIs(QImage::Format format) {
 
 }  // namespace
 
-InOutError ChartWriteFailure(const std::string& fileName, const std::string& reason) {
-  InOutError e = FileError("Cannot write file", fileName, reason);
-  e.SetLocation(fileName, 0);
-  return e;
-}
-
 std::string EncodeJpeg(const QImage& image, int quality, const std::string& fileName) {
   if (quality < 1 || quality > 100) throw RangeError();
   auto fail = [&fileName](const std::string& reason) {
@@ -196,29 +188,6 @@ std::string EncodeJpeg(const QImage& image, int quality, const std::string& file
 
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {
   WriteFileSafely(fileName, EncodeJpeg(image, quality, fileName));
-}
-
-QImage Render(TGrafico& chart, int width, int height) {
-  if (width <= 0 || height <= 0) throw RangeError();
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull())
-    throw Error("Cannot create a chart image of " + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels");
-  RenderOn(chart, image);
-  return image;
-}
-
-void RenderOn(TGrafico& chart, QImage& image) {
-  // A new image's pixels are undefined, and the drawing leaves its last row
-  // and column alone.
-  image.fill(Qt::white);
-  QtSurface surface(image);
-  chart.Draw(surface, image.width(), image.height());
-}
-
-void TGrafico::SaveAsJpeg(const std::string& fileName, int width, int height, int quality) {
-  if (quality < 1 || quality > 100) throw RangeError();
-  WriteJpeg(Render(*this, width, height), fileName, quality);
 }
 
 }  // namespace borx

@@ -1,0 +1,25 @@
+// The raster of a chart: the chart drawn on an image by the raster surface,
+// and SaveAsJpeg, which writes that image as a JPEG file. Shared by the
+// report, the window and the benchmarks.
+#pragma once
+
+#include <QImage>
+#include <string>
+
+namespace borx {
+
+class TGrafico;
+
+// Draws the chart on a new white image of the given size and returns it
+// (the first half of SaveAsJpeg; encode it with EncodeJpeg).
+QImage Render(TGrafico& chart, int width, int height);
+// The same on an existing RGB32 image, whose size is the chart's.
+void RenderOn(TGrafico& chart, QImage& image);
+
+// Draws the chart on a new white image and writes it as a JPEG file (UTF-8
+// path) at the quality (1..100). The file is replaced only after the whole
+// image was written; on any failure nothing is left behind and the
+// input/output error names the file. A failed drawing writes no file.
+void SaveAsJpeg(TGrafico& chart, const std::string& fileName, int width, int height, int quality);
+
+}  // namespace borx
