@@ -534,7 +534,12 @@ PYBIND11_MODULE(_borx, mod) {
           "samples(series) -> numpy.ndarray\n\n"
           "The deformer samples of a series (by index, or by name), as a read-only float64\n"
           "array of shape (step_count, sample_count): row j holds the ascending samples of\n"
-          "step j + 1. The array keeps the model alive.")
+          "step j + 1. The array keeps the model alive.\n\n"
+          "    >>> ktm = borx.load(path, cache=False).samples(\"KTM_Seattle\")\n"
+          "    >>> ktm.shape, ktm.flags.writeable\n"
+          "    ((8760, 24), False)\n"
+          "    >>> bool((ktm[:, 1:] >= ktm[:, :-1]).all())\n"
+          "    True\n")
       .def_property_readonly("filters", &Model::Filters,
                              "The filters as a list of (A, B) read-only arrays; one entry for a "
                              "single-filter model.")
@@ -558,7 +563,12 @@ PYBIND11_MODULE(_borx, mod) {
           "hours each), and 'annual', shape (365, 3), the annual cycle (daily maxima for a\n"
           "clearness-index series, whose name holds 'KTM_', daily means otherwise). The\n"
           "columns are the expected value, PE 20 % and PE 80 %, the numbers of the report's\n"
-          "CSV files. Raises ModelError for a series of less than a year (8760 steps).")
+          "CSV files. Raises ModelError for a series of less than a year (8760 steps).\n\n"
+          "    >>> p = borx.load(path, cache=False).profiles(\"KTM_Seattle\")\n"
+          "    >>> p[\"seasonal\"].shape, p[\"annual\"].shape\n"
+          "    ((96, 3), (365, 3))\n"
+          "    >>> p[\"seasonal\"][12].round(3)  # summer, 12:00: VE, PE 20 %, PE 80 %\n"
+          "    array([0.538, 0.668, 0.402])\n")
       .def(
           "__repr__",
           [](const Model& m) {
@@ -578,10 +588,19 @@ PYBIND11_MODULE(_borx, mod) {
           "Releases the GIL while it reads; Ctrl-C (KeyboardInterrupt) stops it, also while\n"
           "it waits for a pipe's writer. Raises ModelError for a fault in the file,\n"
           "FileNotFoundError for a missing file, OSError (with its errno) for other\n"
-          "input/output failures.");
+          "input/output failures.\n\n"
+          "    >>> model = borx.load(path, cache=False)  # path: a model file\n"
+          "    >>> model.series_names\n"
+          "    ['KTM_Seattle', 'TMP_Seattle', 'VIENTO_Seattle']\n"
+          "    >>> model.source, model.step_count, model.sample_count\n"
+          "    ('text', 8760, 24)\n");
   mod.def("evaluate", &Evaluate, py::arg("text"), py::arg("decimal") = ".",
           "evaluate(text, decimal='.') -> float\n\n"
           "Evaluates an expression of the model language ('1/3', '2.5E-3*4', 'SQRT(2)') as a\n"
           "model file's reals are, with decimal ('.' or ',') as the decimal separator.\n"
-          "Raises ExpressionError.");
+          "Raises ExpressionError.\n\n"
+          "    >>> borx.evaluate(\"1/4\")\n"
+          "    0.25\n"
+          "    >>> borx.evaluate(\"2,5*SQRT(4)\", decimal=\",\")\n"
+          "    5.0\n");
 }

@@ -26,6 +26,8 @@ packages=(
   # end-to-end benchmark peer; the Python module, its tests and its example
   python3 python3-numpy python3-matplotlib
   pybind11-dev python3-dev python3-pytest
+  # the Python package built the standard way: pip, a venv, a wheel
+  python3-build python3-venv python3-pip python3-setuptools python3-wheel
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

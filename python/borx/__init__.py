@@ -1,9 +1,9 @@
 """BORX synthetic-series generator models as numpy arrays.
 
     >>> import borx
-    >>> model = borx.load("examples/seattle.txt")
+    >>> model = borx.load(path, cache=False)  # path: "examples/seattle.txt", say
     >>> model.samples("KTM_Seattle").shape
-    (8760, 30)
+    (8760, 24)
 
 load() reads a model text file (or the cache beside it), on the project's
 own readers: every real of the text may be an expression. Model.samples()

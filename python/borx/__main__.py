@@ -41,7 +41,10 @@ def _location(error):
 
 
 def _print_error(error):
-    message = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+    if isinstance(error, OSError) and error.strerror:
+        message = error.strerror
+    else:
+        message = getattr(error, "message", str(error))
     print(f"{PROG}: {_location(error)}{message}", file=sys.stderr)
 
 

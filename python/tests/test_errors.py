@@ -49,10 +49,12 @@ def test_a_fault_in_the_text_is_a_model_error_with_file_and_line(tmp_path, what,
         borx.load(path)
     e = info.value
     assert isinstance(e, ValueError)
-    assert str(e).startswith(message)
+    assert e.message.startswith(message)
     assert (e.filename, e.lineno, e.kind) == (str(path), line, kind)
-    # The place is in the fields, not in the text; nothing is written.
-    assert str(path) not in str(e)
+    # str() says where, as the command line does; repr() names the fields.
+    assert str(e) == f"{path}:{line}: {e.message}"
+    assert repr(e) == (f"ModelError({e.message!r}, filename={str(path)!r}, lineno={line}, "
+                       f"kind={kind!r})")
     assert sorted(p.name for p in tmp_path.iterdir()) == ["m.txt"]
 
 
@@ -64,15 +66,15 @@ def test_a_model_error_without_a_line_and_in_utf8(tmp_path):
         borx.load(path, cache=False).profiles("KTM_1")
     e = info.value
     assert (e.filename, e.lineno) == (str(path), None)
-    assert str(e) == ("La serie KTM_1: tiene 3 pasos y el informe necesita al menos 8760 "
-                      "(un año horario)")
+    assert str(e) == (f"{path}: La serie KTM_1: tiene 3 pasos y el informe necesita al menos "
+                      "8760 (un año horario)")
 
 
 def test_control_characters_of_a_file_are_shown_escaped(tmp_path):
     path = write_model(tmp_path / "m.txt", model_text(replace={"NSeries 2": "NSeries \x01\x7f"}))
     with pytest.raises(borx.ModelError) as info:
         borx.load(path)
-    assert str(info.value) == r'"\x01\x7f" is an invalid integer'
+    assert info.value.message == r'"\x01\x7f" is an invalid integer'
 
 
 def test_errors_survive_pickling():
@@ -80,6 +82,7 @@ def test_errors_survive_pickling():
               borx.CacheWarning("w", "f.bin", 12)):
         copy = pickle.loads(pickle.dumps(e))
         assert type(copy) is type(e) and copy.__dict__ == e.__dict__ and str(copy) == str(e)
+        assert repr(copy) == repr(e)
 
 
 def test_a_missing_file_is_file_not_found(tmp_path):

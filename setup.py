@@ -1,0 +1,48 @@
+"""The build of the borx package: the extension borx._borx comes from the
+project's CMake, configured without the toolkit (only the libraries the
+module needs); the Python files are python/borx/. Everything the build
+makes goes below build/python-package/, which git ignores."""
+
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+ROOT = pathlib.Path(__file__).resolve().parent
+BUILD = ROOT / "build" / "python-package"
+
+
+def project_version():
+    """The version of the top CMakeLists.txt's project(), the one source."""
+    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"project\(\s*\w+\s+VERSION\s+([0-9.]+)", text).group(1)
+
+
+class CMakeBuild(build_ext):
+    """Builds each extension as a target of the project's CMake."""
+
+    def build_extension(self, ext):
+        build = BUILD / "cmake"
+        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), *generator,
+                        "-DCMAKE_BUILD_TYPE=Release", "-DBORX_BUILD_QT=OFF",
+                        f"-DPython3_EXECUTABLE={sys.executable}"], check=True)
+        target = ext.name.rpartition(".")[2]
+        subprocess.run(["cmake", "--build", str(build), "--target", target], check=True)
+        (built,) = (build / "python" / "borx").glob(f"{target}.*.so")
+        destination = pathlib.Path(self.get_ext_fullpath(ext.name))
+        destination.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(built, destination)
+
+
+BUILD.mkdir(parents=True, exist_ok=True)
+setup(
+    version=project_version(),
+    ext_modules=[Extension("borx._borx", sources=[])],
+    cmdclass={"build_ext": CMakeBuild},
+    options={"build": {"build_base": str(BUILD)}, "egg_info": {"egg_base": str(BUILD)}},
+)
