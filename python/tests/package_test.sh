@@ -36,7 +36,7 @@ assert importlib.metadata.requires("borx")[0] == "numpy"
 assert borx.load(path, cache=False).samples("KTM_Seattle").shape == (8760, 24)
 PY
   "$1/bin/pip" uninstall -q -y borx
-  if "$1/bin/python" -c "import borx" 2>/dev/null; then
+  if (cd "$work" && "$1/bin/python" -c "import borx" 2>/dev/null); then
     echo "package_test: borx still imports after pip uninstall" >&2
     exit 1
   fi
