@@ -570,6 +570,19 @@ PYBIND11_MODULE(_borx, mod) {
           "    >>> p[\"seasonal\"][12].round(3)  # summer, 12:00: VE, PE 20 %, PE 80 %\n"
           "    array([0.538, 0.668, 0.402])\n")
       .def(
+          "__len__", [](const Model& m) { return m.Names().size(); }, "The number of series.")
+      .def(
+          "__iter__",
+          [](const py::object& self) {
+            py::list names = self.attr("series_names");
+            return py::iter(names);
+          },
+          "The series names, in file order.")
+      .def(
+          "__getitem__",
+          [](const py::object& self, const py::handle& series) { return Samples(self, series); },
+          "model[series] is model.samples(series).")
+      .def(
           "__repr__",
           [](const Model& m) {
             std::string text = m.Summary();

@@ -28,6 +28,8 @@ packages=(
   pybind11-dev python3-dev python3-pytest
   # the Python package built the standard way: pip, a venv, a wheel
   python3-build python3-venv python3-pip python3-setuptools python3-wheel
+  # the Python package's labelled results and its runs on a dask cluster
+  python3-pandas python3-xarray python3-netcdf4 python3-dask python3-distributed
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -8,7 +8,11 @@
 load() reads a model text file (or the cache beside it), on the project's
 own readers: every real of the text may be an expression. Model.samples()
 is a read-only view of the model's storage; Model.profiles() gives the
-report's seasonal and annual profiles, the numbers of its CSV files.
+report's seasonal and annual profiles, the numbers of its CSV files;
+Model.profiles_frame() and Model.to_xarray() label them for pandas and
+xarray, and profiles_many() gathers many models into one Dataset, on a
+thread pool or a dask cluster. A model is a sequence of its series:
+len(model), the names by iterating, model[name] as samples(name).
 
 Errors: ModelError (a ValueError) for a fault in a model file, with its
 filename and lineno; ExpressionError (a ValueError) from evaluate();
@@ -18,6 +22,12 @@ UserWarning) says when the cache could not be used or written.
 
 from ._errors import CacheWarning, ExpressionError, ModelError
 from ._borx import Model, StateVariable, __version__, evaluate, load
+from . import _labelled
+from ._many import profiles_many
+
+# The labelled results are methods of the model, written in Python.
+Model.profiles_frame = _labelled.profiles_frame
+Model.to_xarray = _labelled.to_xarray
 
 __all__ = [
     "CacheWarning",
@@ -27,4 +37,5 @@ __all__ = [
     "StateVariable",
     "evaluate",
     "load",
+    "profiles_many",
 ]

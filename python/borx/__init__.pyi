@@ -1,6 +1,6 @@
 # Type stubs of the borx package (its extension is borx._borx).
 import os
-from typing import Literal, Optional, Union
+from typing import Any, Iterable, Iterator, Literal, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -91,6 +91,13 @@ class Model:
         """The auxiliary reducer; None when absent or empty."""
     def profiles(self, series: _Series) -> dict[Literal["seasonal", "annual"], _Array]:
         """'seasonal' (96, 3) and 'annual' (365, 3): expected value, PE 20 %, PE 80 %."""
+    def profiles_frame(self, series: _Series) -> dict[Literal["seasonal", "annual"], Any]:
+        """profiles() as pandas DataFrames, indexed by (season, hour) and by day."""
+    def to_xarray(self) -> Any:
+        """The model as an xarray Dataset: profiles, and the samples as a dask array."""
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __getitem__(self, series: _Series) -> _Array: ...
     def __repr__(self) -> str:
         """The summary `borx-explorer info` prints."""
 
@@ -99,3 +106,6 @@ def load(path: _Path, *, cache: bool = ..., threads: int = ...) -> Model:
 
 def evaluate(text: str, decimal: Literal[".", ","] = ...) -> float:
     """Evaluates an expression of the model language."""
+
+def profiles_many(paths: Iterable[_Path], *, client: Any = ..., cache: bool = ...) -> Any:
+    """The profiles of many models in one xarray Dataset with a model dimension."""

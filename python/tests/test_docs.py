@@ -10,13 +10,15 @@ import pytest
 import borx
 import borx._borx
 import borx._errors
+import borx._labelled
+import borx._many
 from conftest import SOURCE
 
 
 def _docstring_tests():
     finder = doctest.DocTestFinder()
     found = []
-    for module in (borx, borx._borx, borx._errors):
+    for module in (borx, borx._borx, borx._errors, borx._labelled, borx._many):
         found += [t for t in finder.find(module) if t.examples]
     return sorted(found, key=lambda t: t.name)
 
@@ -52,4 +54,5 @@ def test_every_public_function_and_method_has_an_example(name):
 
 def test_the_package_and_its_names_have_examples():
     names = {t.name.rpartition(".")[2] for t in TESTS}
-    assert {"borx", "load", "evaluate", "samples", "profiles", "ModelError"} <= names
+    assert {"borx", "load", "evaluate", "samples", "profiles", "ModelError", "profiles_frame",
+            "to_xarray", "profiles_many"} <= names

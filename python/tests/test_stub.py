@@ -24,12 +24,16 @@ def stub_names():
     return names
 
 
+# The special methods the stub declares: a model's repr and its sequence.
+DUNDERS = {"__repr__", "__len__", "__iter__", "__getitem__"}
+
+
 def public_members(cls):
     """What the stub should declare of a class: an exception's fields, or a
     class's properties, methods and repr."""
     if issubclass(cls, BaseException):
         return set(vars(cls("message")))
-    return {n for n in vars(cls) if not n.startswith("_") or n == "__repr__"}
+    return {n for n in vars(cls) if not n.startswith("_") or n in DUNDERS}
 
 
 def test_the_stub_names_what_the_module_has():
@@ -46,5 +50,5 @@ def test_everything_public_has_a_docstring():
         assert inspect.getdoc(obj), name
         if inspect.isclass(obj) and not issubclass(obj, BaseException):
             for member, value in vars(obj).items():
-                if not member.startswith("_") or member == "__repr__":
+                if not member.startswith("_") or member in DUNDERS:
                     assert inspect.getdoc(value), f"{name}.{member}"

@@ -1,0 +1,113 @@
+"""Labelled results of a model, in the conventions of pandas and xarray: the
+profiles as DataFrames indexed by season and hour or by day, and the whole
+model as an xarray Dataset whose samples are a dask array over the model's
+own storage (no copy until computed). pandas, xarray and dask are optional:
+a function that needs one says so when it is missing."""
+
+import importlib
+
+import numpy as np
+
+# The seasons in the order of the seasonal profile's rows, 24 hours each.
+SEASONS = ("verano", "otoño", "invierno", "primavera")
+# The profile columns: the expected value, PE 20 % and PE 80 %.
+STATISTICS = ("VE", "PE_20%", "PE_80%")
+HOURS = 24
+DAYS = 365
+
+
+def require(package, needed_by, extra):
+    """The module of an optional package, or an ImportError that names it."""
+    try:
+        return importlib.import_module(package)
+    except ImportError as e:
+        raise ImportError(f"{needed_by} needs {package}, which is not installed "
+                          f"(pip install 'borx[{extra}]', or Debian's "
+                          f"python3-{package.lower()})", name=package) from e
+
+
+def _has(package):
+    try:
+        importlib.import_module(package)
+    except ImportError:
+        return False
+    return True
+
+
+def profiles_frame(model, series):
+    """profiles_frame(series) -> dict of pandas.DataFrame
+
+    The profiles of a series (by index, or by name) as profiles() gives them,
+    labelled: 'seasonal' indexed by season ("verano", "otoño", "invierno",
+    "primavera") and hour (0-23), 'annual' by day (1-365); the columns are
+    VE, PE_20% and PE_80%. The same numbers as profiles(), bit for bit.
+
+        >>> frames = borx.load(path, cache=False).profiles_frame("KTM_Seattle")
+        >>> frames["seasonal"].loc[("verano", 12)].round(3).tolist()
+        [0.538, 0.668, 0.402]
+        >>> frames["annual"].index[[0, -1]].tolist(), list(frames["annual"].columns)
+        ([1, 365], ['VE', 'PE_20%', 'PE_80%'])
+    """
+    pd = require("pandas", "profiles_frame()", "pandas")
+    p = model.profiles(series)
+    columns = pd.Index(STATISTICS, name="statistic")
+    seasons = pd.MultiIndex.from_product([SEASONS, range(HOURS)], names=["season", "hour"])
+    days = pd.RangeIndex(1, DAYS + 1, name="day")
+    return {"seasonal": pd.DataFrame(p["seasonal"], index=seasons, columns=columns, copy=False),
+            "annual": pd.DataFrame(p["annual"], index=days, columns=columns, copy=False)}
+
+
+def profile_arrays(model):
+    """The profiles of every series: (series, season, hour, statistic) and
+    (series, day, statistic) arrays."""
+    count = len(model)
+    seasonal = np.empty((count, len(SEASONS), HOURS, len(STATISTICS)))
+    annual = np.empty((count, DAYS, len(STATISTICS)))
+    for i in range(count):
+        p = model.profiles(i)
+        seasonal[i] = p["seasonal"].reshape(len(SEASONS), HOURS, len(STATISTICS))
+        annual[i] = p["annual"]
+    return seasonal, annual
+
+
+def profile_coordinates():
+    return {"season": list(SEASONS), "hour": np.arange(HOURS), "day": np.arange(1, DAYS + 1),
+            "statistic": list(STATISTICS)}
+
+
+def to_xarray(model):
+    """to_xarray() -> xarray.Dataset
+
+    The model as a Dataset: seasonal(series, season, hour, statistic),
+    annual(series, day, statistic), and samples(series, step, sample), a dask
+    array over the zero-copy views of samples() (left out without dask, and
+    the attribute 'samples' says so); the attributes path, source and
+    format_version. ds.to_netcdf() writes it (with netCDF4 installed).
+
+        >>> ds = borx.load(path, cache=False).to_xarray()
+        >>> dict(ds.samples.sizes)
+        {'series': 3, 'step': 8760, 'sample': 24}
+        >>> float(ds.seasonal.sel(series="KTM_Seattle", season="verano", hour=12,
+        ...                       statistic="VE").round(3))
+        0.538
+    """
+    xr = require("xarray", "to_xarray()", "xarray")
+    seasonal, annual = profile_arrays(model)
+    coords = {"series": model.series_names, **profile_coordinates()}
+    data = {"seasonal": (("series", "season", "hour", "statistic"), seasonal),
+            "annual": (("series", "day", "statistic"), annual)}
+    attrs = {"path": str(model.path), "source": model.source,
+             "format_version": model.format_version}
+    if _has("dask"):
+        import dask.array as da
+
+        # name=False: a random name, so that dask does not hash the samples.
+        views = [da.from_array(model.samples(i), chunks=-1, name=False)
+                 for i in range(len(model))]
+        if views:
+            data["samples"] = (("series", "step", "sample"), da.stack(views))
+            coords["step"] = np.arange(1, model.step_count + 1)
+            coords["sample"] = np.arange(1, model.sample_count + 1)
+    else:
+        attrs["samples"] = "left out: dask is not installed"
+    return xr.Dataset(data, coords=coords, attrs=attrs)

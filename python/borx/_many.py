@@ -1,0 +1,85 @@
+"""The profiles of many models in one Dataset, a model per task: on a thread
+pool in this process (the loads release the GIL), or on any dask cluster
+through its distributed Client."""
+
+import concurrent.futures
+import os
+import warnings
+
+import numpy as np
+
+from . import _labelled
+
+
+def model_profiles(path, cache):
+    """One model's series names and profile arrays, or the message of why
+    it failed (with None for the arrays). What a task runs: its result
+    travels back from a worker process."""
+    from ._borx import load
+
+    try:
+        model = load(path, cache=cache, threads=1)
+        return (model.series_names, *_labelled.profile_arrays(model), "")
+    except Exception as e:  # noqa: BLE001 - any failure is the model's, kept in its place
+        return ([], None, None, str(e) or type(e).__name__)
+
+
+def _gather(paths, cache, client):
+    if client is not None:
+        futures = client.map(model_profiles, paths, cache=cache, pure=False)
+        return client.gather(futures)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        return list(pool.map(model_profiles, paths, [cache] * len(paths)))
+
+
+def profiles_many(paths, *, client=None, cache=True):
+    """profiles_many(paths, *, client=None, cache=True) -> xarray.Dataset
+
+    The profiles of every model of paths in one Dataset with a model
+    dimension: seasonal(model, series, season, hour, statistic) and
+    annual(model, series, day, statistic), as Model.to_xarray() has them,
+    over the union of the models' series names in first-seen order; a series
+    a model does not have is NaN. A model that fails keeps its place with
+    NaN values, its message in error(model) (empty for the others), and a
+    RuntimeWarning names it. Each model is loaded with threads=1, on a
+    thread pool here, or, given a dask.distributed Client, as one task per
+    model on its cluster.
+
+        >>> import warnings
+        >>> with warnings.catch_warnings():
+        ...     warnings.simplefilter("ignore", RuntimeWarning)
+        ...     ds = borx.profiles_many([path, path + ".missing"], cache=False)
+        >>> dict(ds.seasonal.sizes)
+        {'model': 2, 'series': 3, 'season': 4, 'hour': 24, 'statistic': 3}
+        >>> [bool(e) for e in ds.error.values]
+        [False, True]
+    """
+    xr = _labelled.require("xarray", "profiles_many()", "xarray")
+    paths = [os.fspath(p) for p in paths]
+    results = _gather(paths, cache, client)
+    series = {}
+    for names, *_ in results:
+        for name in names:
+            series.setdefault(name, len(series))
+    shape = (len(paths), len(series))
+    seasonal = np.full(shape + (len(_labelled.SEASONS), _labelled.HOURS,
+                                len(_labelled.STATISTICS)), np.nan)
+    annual = np.full(shape + (_labelled.DAYS, len(_labelled.STATISTICS)), np.nan)
+    errors = []
+    for k, (names, model_seasonal, model_annual, error) in enumerate(results):
+        errors.append(error)
+        if error:
+            warnings.warn(f"{paths[k]}: {error}", RuntimeWarning, stacklevel=2)
+            continue
+        done = set()
+        for i, name in enumerate(names):
+            if name in done:  # a repeated name: its first series, as samples(name)
+                continue
+            done.add(name)
+            seasonal[k, series[name]] = model_seasonal[i]
+            annual[k, series[name]] = model_annual[i]
+    return xr.Dataset(
+        {"seasonal": (("model", "series", "season", "hour", "statistic"), seasonal),
+         "annual": (("model", "series", "day", "statistic"), annual),
+         "error": (("model",), np.array(errors, dtype=object))},
+        coords={"model": paths, "series": list(series), **_labelled.profile_coordinates()})

@@ -1,0 +1,141 @@
+"""Labelled results: the profiles as pandas DataFrames and the model as an
+xarray Dataset (its samples a dask array over the model's storage), the
+model as a sequence of its series, and many models in one Dataset, on a
+thread pool and on a real dask cluster of worker processes."""
+
+import os
+import sys
+import warnings
+
+import numpy as np
+import pytest
+
+import borx
+from conftest import write_model
+
+pd = pytest.importorskip("pandas")
+xr = pytest.importorskip("xarray")
+
+SEASONS = ["verano", "otoño", "invierno", "primavera"]
+STATISTICS = ["VE", "PE_20%", "PE_80%"]
+
+
+@pytest.fixture(scope="module")
+def example(example_path):
+    return borx.load(example_path)
+
+
+def same_bits(a, b):
+    a, b = np.asarray(a, dtype=np.float64), np.asarray(b, dtype=np.float64)
+    return a.shape == b.shape and a.tobytes() == b.tobytes()
+
+
+def test_a_model_is_a_sequence_of_its_series(example):
+    assert len(example) == 3
+    assert list(example) == example.series_names
+    assert "TMP_Seattle" in example and "TMP_Bilbao" not in example
+    assert np.shares_memory(example["TMP_Seattle"], example.samples(1))
+    with pytest.raises(KeyError):
+        example["TMP_Bilbao"]
+
+
+def test_profiles_frame_labels_the_profiles_numbers(example):
+    frames = example.profiles_frame("KTM_Seattle")
+    p = example.profiles("KTM_Seattle")
+    seasonal, annual = frames["seasonal"], frames["annual"]
+    assert seasonal.index.names == ["season", "hour"]
+    assert list(seasonal.index) == [(s, h) for s in SEASONS for h in range(24)]
+    assert list(annual.index) == list(range(1, 366)) and annual.index.name == "day"
+    assert list(seasonal.columns) == list(annual.columns) == STATISTICS
+    assert same_bits(seasonal, p["seasonal"]) and same_bits(annual, p["annual"])
+
+
+def test_to_xarray_holds_the_profiles_and_a_lazy_view_of_the_samples(example, tmp_path):
+    da = pytest.importorskip("dask.array")
+    ds = example.to_xarray()
+    assert dict(ds.seasonal.sizes) == {"series": 3, "season": 4, "hour": 24, "statistic": 3}
+    assert dict(ds.annual.sizes) == {"series": 3, "day": 365, "statistic": 3}
+    assert list(ds.series.values) == example.series_names
+    assert list(ds.season.values) == SEASONS and list(ds.statistic.values) == STATISTICS
+    assert (ds.attrs["path"], ds.attrs["source"], ds.attrs["format_version"]) == (
+        str(example.path), example.source, example.format_version)
+    for i, name in enumerate(example.series_names):
+        p = example.profiles(i)
+        assert same_bits(ds.seasonal.sel(series=name).values.reshape(96, 3), p["seasonal"])
+        assert same_bits(ds.annual.sel(series=name), p["annual"])
+    assert isinstance(ds.samples.data, da.Array)
+    assert same_bits(ds.samples.isel(series=2).values, example.samples(2))
+    out = tmp_path / "model.nc"
+    ds.to_netcdf(out)
+    with xr.open_dataset(out) as back:
+        assert same_bits(back.samples, ds.samples) and same_bits(back.seasonal, ds.seasonal)
+        assert list(back.season.values) == SEASONS
+
+
+def test_without_dask_the_samples_are_left_out_and_without_pandas_it_says_so(example,
+                                                                          monkeypatch):
+    monkeypatch.setitem(sys.modules, "dask", None)
+    monkeypatch.setitem(sys.modules, "dask.array", None)
+    ds = example.to_xarray()
+    assert "samples" not in ds and "dask" in ds.attrs["samples"]
+    monkeypatch.setitem(sys.modules, "pandas", None)
+    with pytest.raises(ImportError, match="profiles_frame.. needs pandas") as info:
+        example.profiles_frame(0)
+    assert info.value.name == "pandas"
+
+
+@pytest.fixture(scope="module")
+def sites(tmp_path_factory, example_path):
+    """Two sites that share two series names, and one that fails."""
+    d = tmp_path_factory.mktemp("sites")
+    text = example_path.read_bytes()
+    first = write_model(d / "seattle.txt", text)
+    second = write_model(d / "bilbao.txt", text.replace(b"TMP_Seattle", b"TMP_Bilbao"))
+    broken = write_model(d / "broken.txt", text.replace(b"NSeries", b"NSeries x", 1))
+    return [first, second, broken]
+
+
+def check_many(ds, sites):
+    first, second = (borx.load(p, cache=False) for p in sites[:2])
+    assert list(ds.model.values) == [str(p) for p in sites]
+    assert list(ds.series.values) == ["KTM_Seattle", "TMP_Seattle", "VIENTO_Seattle", "TMP_Bilbao"]
+    for k, model in enumerate((first, second)):
+        for name in ds.series.values:
+            cell = ds.sel(model=str(sites[k]), series=name)
+            if name in model:
+                p = model.profiles(name)
+                assert same_bits(cell.seasonal.values.reshape(96, 3), p["seasonal"])
+                assert same_bits(cell.annual, p["annual"])
+            else:
+                assert np.isnan(cell.seasonal).all() and np.isnan(cell.annual).all()
+    assert list(ds.error.values[:2]) == ["", ""]
+    assert ds.error.values[2].startswith(f"{sites[2]}:") and "invalid integer" in ds.error.values[2]
+    assert np.isnan(ds.seasonal.isel(model=2)).all()
+
+
+def test_profiles_many_on_a_thread_pool(sites):
+    with pytest.warns(RuntimeWarning, match="broken.txt") as caught:
+        ds = borx.profiles_many(sites, cache=False)
+    assert len(caught) == 1
+    check_many(ds, sites)
+
+
+def test_profiles_many_on_a_cluster_of_worker_processes(sites):
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  host="127.0.0.1", protocol="tcp", dashboard_address=None,
+                                  silence_logs=40) as cluster, \
+            distributed.Client(cluster) as client:
+        with distributed.get_task_stream(client) as stream:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", RuntimeWarning)
+                ds = borx.profiles_many(sites, client=client, cache=False)
+        workers = {info["worker"] for info in stream.data}
+        pids = client.run(os.getpid)
+        assert workers and workers <= set(pids)
+        assert os.getpid() not in {pids[w] for w in workers}
+    check_many(ds, sites)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        here = borx.profiles_many(sites, cache=False)
+    assert ds.identical(here)
