@@ -26,6 +26,13 @@ packages=(
   # end-to-end benchmark peer; the Python module, its tests and its example
   python3 python3-numpy python3-matplotlib
   pybind11-dev python3-dev python3-pytest
+  # the Debian package (#39): CPack's computed dependencies need dpkg-shlibdeps
+  # and file; the package test's checkers of the package, its desktop entry,
+  # metainfo, manual page, model file type (gio) and completion
+  dpkg-dev file lintian desktop-file-utils appstream shared-mime-info
+  libglib2.0-bin bash-completion groff-base
+  # scripts/icons.sh renders the icon's sizes
+  librsvg2-bin
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
