@@ -1,7 +1,9 @@
 // borx-explorer: the window without arguments or with a model, the command
 // line with a command.
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -21,6 +23,15 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
   std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << std::endl;
 }
 
+// The window's icon: the installed theme's, or else the one built into the
+// program (a build run from its folder, a theme without it).
+QIcon WindowIcon() {
+  QIcon builtIn;
+  const QDir sizes(QStringLiteral(":/borx-explorer"));
+  for (const QString& name : sizes.entryList(QDir::Files)) builtIn.addFile(sizes.filePath(name));
+  return QIcon::fromTheme(QStringLiteral("borx-explorer"), builtIn);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +47,9 @@ int main(int argc, char** argv) {
     return borx::RunCommandLine(args, std::cout, std::cerr, borx::StderrIsTerminal());
   }
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(WindowIcon());
+  // The desktop entry the window belongs to, for the desktop's own icon and name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("borx-explorer"));
   borx::TForm1 form;
   form.show();
   if (!args.empty()) form.LoadFile(args[0]);

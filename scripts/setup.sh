@@ -30,6 +30,13 @@ packages=(
   python3-build python3-venv python3-pip python3-setuptools python3-wheel
   # the Python package's labelled results and its runs on a dask cluster
   python3-pandas python3-xarray python3-netcdf4 python3-dask python3-distributed
+  # the Debian package: CPack's computed dependencies need dpkg-shlibdeps
+  # and file; the package test's checkers of the package, its desktop entry,
+  # metainfo, manual page, model file type (gio) and completion
+  dpkg-dev file lintian desktop-file-utils appstream shared-mime-info
+  libglib2.0-bin bash-completion groff-base
+  # scripts/icons.sh renders the icon's sizes
+  librsvg2-bin
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -1,0 +1,357 @@
+"""The Debian package made from the release build, and what it installs
+(#39): its files, fields and lintian's view of it; the manual page and the
+bash completion against the program's own --help; the model file type as
+the desktop (gio) and the toolkit (QMimeDatabase) see it; and `cmake
+--install`, which installs the package's set plus the Python module."""
+
+import gzip
+import os
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+
+import pytest
+
+BINARY_DIR = pathlib.Path(os.environ["BORX_BINARY_DIR"])
+SOURCE_DIR = pathlib.Path(os.environ["BORX_SOURCE_DIR"])
+MIME_TYPE = os.environ["BORX_MIME_TYPE"]
+VERSION = os.environ["BORX_VERSION"]
+PYTHON_MODULE = os.environ["BORX_PYTHON_MODULE"] == "ON"
+CMAKE = os.environ["BORX_CMAKE"]
+CPACK = os.environ["BORX_CPACK"]
+
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+PACKAGE_FILES = [
+    "usr/bin/borx-explorer",
+    "usr/share/applications/borx-explorer.desktop",
+    "usr/share/icons/hicolor/scalable/apps/borx-explorer.svg",
+    *[f"usr/share/icons/hicolor/{s}x{s}/apps/borx-explorer.png" for s in ICON_SIZES],
+    "usr/share/man/man1/borx-explorer.1.gz",
+    "usr/share/bash-completion/completions/borx-explorer",
+    "usr/share/mime/packages/borx-explorer.xml",
+    "usr/share/metainfo/org.borx_explorer.explorer.metainfo.xml",
+    "usr/share/doc/borx-explorer/copyright",
+    "usr/share/doc/borx-explorer/changelog.gz",
+    "usr/share/doc/borx-explorer/README.md.gz",
+]
+OPTION = re.compile(r"(?<![\w-])(-[a-zA-Z]|--[a-z][a-z-]*)(?![\w-])")
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+@pytest.fixture(scope="session")
+def package(tmp_path_factory):
+    """The .deb made by CPack from the build, and its files unpacked."""
+    out = tmp_path_factory.mktemp("package")
+    made = run([CPACK, "-G", "DEB", "--config", BINARY_DIR / "CPackConfig.cmake", "-B", out])
+    assert made.returncode == 0, made.stdout + made.stderr
+    (deb,) = out.glob("borx-explorer_*.deb")
+    root = out / "root"
+    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    return deb, root
+
+
+@pytest.fixture(scope="session")
+def listed(package):
+    """The package's files and folders as dpkg-deb -c lists them, without
+    the leading "./" and the trailing "/"."""
+    listing = run(["dpkg-deb", "-c", package[0]], check=True).stdout
+    return [line.split(maxsplit=5)[5].split(" -> ")[0][2:].rstrip("/")
+            for line in listing.splitlines()]
+
+
+def field(deb, name):
+    return run(["dpkg-deb", "-f", deb, name], check=True).stdout.strip()
+
+
+@pytest.fixture(scope="session")
+def helps(package):
+    """The packaged program's --help, report --help and info --help, by
+    command."""
+    program = package[1] / "usr/bin/borx-explorer"
+    env = {**os.environ, "QT_QPA_PLATFORM": "offscreen"}
+    texts = {}
+    for command in ["", "report", "info"]:
+        r = run([program, *command.split(), "--help"], env=env)
+        assert r.returncode == 0, r.stderr
+        texts[command] = r.stdout
+    return texts
+
+
+def test_the_package_holds_the_program_and_its_desktop_files(package, listed):
+    files = [f for f in listed if (package[1] / f).is_file()]
+    assert sorted(files) == sorted(PACKAGE_FILES)
+    assert os.access(package[1] / "usr/bin/borx-explorer", os.X_OK)
+
+
+def test_the_package_installs_under_usr_only_and_names_no_build_folder(package, listed):
+    build_paths = [str(BINARY_DIR).lstrip("/"), str(SOURCE_DIR).lstrip("/"), "_CPack_Packages"]
+    for path in listed:
+        assert path == "usr" or path.startswith("usr/"), path
+        assert not path.startswith("usr/local"), path
+        assert not any(p in path for p in build_paths), path
+    # The Python module is the wheel's, not the package's.
+    assert not any("python" in path or "_borx" in path for path in listed)
+    program = (package[1] / "usr/bin/borx-explorer").read_bytes()
+    for folder in [BINARY_DIR, SOURCE_DIR]:
+        assert str(folder).encode() not in program, folder
+
+
+def test_the_program_is_stripped_and_runs(package):
+    program = package[1] / "usr/bin/borx-explorer"
+    assert "not stripped" not in run(["file", "-L", program], check=True).stdout
+    assert run([program, "--version"], check=True).stdout == f"borx-explorer {VERSION}\n"
+
+
+@pytest.mark.parametrize("size", ICON_SIZES)
+def test_each_icon_has_the_size_of_its_folder(package, size):
+    icon = package[1] / f"usr/share/icons/hicolor/{size}x{size}/apps/borx-explorer.png"
+    png = icon.read_bytes()
+    assert png[:8] == b"\x89PNG\r\n\x1a\n" and png[12:16] == b"IHDR"
+    assert struct.unpack(">II", png[16:24]) == (size, size)
+
+
+def test_the_package_is_named_and_versioned_as_the_project(package):
+    assert field(package[0], "Package") == "borx-explorer"
+    assert field(package[0], "Version") == VERSION
+    assert package[0].name.startswith(f"borx-explorer_{VERSION}_")
+
+
+def test_the_description_has_a_summary_and_an_extended_text(package):
+    summary, *extended = field(package[0], "Description").splitlines()
+    assert summary and len(summary) <= 80
+    assert len(extended) >= 3 and any("MIT" in line for line in extended)
+    assert re.fullmatch(r".+ <[^@ ]+@[^@ ]+>", field(package[0], "Maintainer"))
+
+
+def test_the_dependencies_are_computed_plus_the_chart_font(package):
+    depends = [d.strip().split()[0] for d in field(package[0], "Depends").split(",")]
+    assert "libqt6widgets6" in depends and "libc6" in depends
+    assert "fonts-dejavu-core" in depends
+
+
+def test_the_copyright_is_the_mit_licence(package):
+    copyright = (package[1] / "usr/share/doc/borx-explorer/copyright").read_text()
+    assert copyright == (SOURCE_DIR / "LICENSE").read_text()
+    assert "Copyright (c) 2026 the BORX model explorer authors\n" in copyright
+    assert copyright.startswith("MIT License\n")
+
+
+def test_the_changelog_names_this_version(package):
+    changelog = package[1] / "usr/share/doc/borx-explorer/changelog.gz"
+    top = gzip.decompress(changelog.read_bytes()).decode().splitlines()[0]
+    assert top.startswith(f"borx-explorer ({VERSION}) ")
+
+
+def test_lintian_finds_no_error_or_warning(package):
+    r = run(["lintian", "--tag-display-limit", "0", package[0]])
+    tags = [line for line in r.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    assert tags == []
+    assert r.returncode == 0, r.stdout + r.stderr
+
+
+def test_the_desktop_entry_validates_and_lists_the_model_type(package):
+    entry = package[1] / "usr/share/applications/borx-explorer.desktop"
+    r = run(["desktop-file-validate", entry])
+    assert r.returncode == 0 and r.stdout == "", r.stdout + r.stderr
+    assert "\nMimeType=text/x-borx-model;text/plain;\n" in entry.read_text()
+
+
+def test_the_metainfo_validates(package):
+    metainfo = package[1] / "usr/share/metainfo/org.borx_explorer.explorer.metainfo.xml"
+    r = run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo])
+    assert r.returncode == 0, r.stdout + r.stderr
+    text = metainfo.read_text()
+    assert "<project_license>MIT</project_license>" in text
+    assert f'<release version="{VERSION}" ' in text
+
+
+@pytest.fixture(scope="session")
+def man_page(package):
+    return gzip.decompress((package[1] / "usr/share/man/man1/borx-explorer.1.gz").read_bytes())
+
+
+def test_the_man_page_has_no_groff_warning(man_page):
+    r = subprocess.run(["groff", "-ww", "-z", "-man"], input=man_page, capture_output=True)
+    assert r.returncode == 0 and r.stderr == b"", r.stderr.decode()
+    assert re.search(rf'^\.TH .* "borx\\-explorer {re.escape(VERSION)}" '.encode(), man_page, re.M)
+
+
+@pytest.fixture(scope="session")
+def man_text(man_page):
+    r = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou"], input=man_page, capture_output=True,
+                       check=True)
+    return r.stdout.decode()
+
+
+@pytest.mark.parametrize("section", ["SYNOPSIS", "COMMANDS", "OPTIONS", "FILES", "EXIT STATUS",
+                                     "ENVIRONMENT", "EXAMPLES"])
+def test_the_man_page_has_the_section(man_text, section):
+    assert re.search(rf"^{section}$", man_text, re.M)
+
+
+@pytest.mark.parametrize("command", ["", "report", "info"])
+def test_every_option_of_the_help_is_in_the_man_page(helps, man_text, command):
+    options = set(OPTION.findall(helps[command]))
+    assert options
+    assert {o for o in options if not re.search(rf"(?<![\w-]){o}(?![\w-])", man_text)} == set()
+
+
+# The completion, driven as bash drives it: COMP_WORDS split as bash splits
+# the line (an "=" is a word of its own), the function bash-completion loads
+# from the package's folder for the command.
+COMPLETE = r"""
+source /usr/share/bash-completion/bash_completion
+__load_completion borx-explorer || exit 3
+[[ $(complete -p borx-explorer) == "complete -F _borx_explorer borx-explorer" ]] || exit 4
+COMP_LINE=$1 COMP_POINT=${#1}
+shift
+COMP_WORDS=("$@") COMP_CWORD=$(($# - 1))
+_borx_explorer borx-explorer "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+printf '%s\n' "${COMPREPLY[@]}"
+"""
+
+
+@pytest.fixture(scope="session")
+def complete(package, tmp_path_factory):
+    """The candidates for the line typed so far, in a folder holding two
+    models, a model without an extension, one whose name starts with "-", a
+    folder, and a cache, a chart and a CSV file the program wrote."""
+    folder = tmp_path_factory.mktemp("completion")
+    for name in ["model.txt", "other", "-dash.txt", "model.bin", "chart.jpg", "chart.csv"]:
+        (folder / name).write_text("")
+    (folder / "sub").mkdir()
+    env = {"PATH": os.environ["PATH"], "HOME": str(folder),
+           "XDG_DATA_DIRS": str(package[1] / "usr/share"), "LC_ALL": os.environ.get("LC_ALL", "C")}
+
+    def candidates(typed):
+        line = "borx-explorer " + typed
+        words = []
+        for word in line.split(" "):
+            parts = word.split("=")
+            words += [p for pair in zip(parts, ["="] * len(parts)) for p in pair][:-1]
+        r = run(["bash", "--norc", "-c", COMPLETE, "complete", line, *words], cwd=folder, env=env)
+        assert r.returncode == 0, r.stdout + r.stderr
+        return set(r.stdout.splitlines()) - {""}
+
+    return candidates
+
+
+MODELS = {"model.txt", "other", "-dash.txt", "sub"}
+
+
+@pytest.mark.parametrize("typed,expected", [
+    ("", {"report", "info"} | MODELS - {"-dash.txt"}),
+    ("rep", {"report"}),
+    ("-", {"-h", "--help", "--version"}),
+    ("model.txt ", set()),
+    ("report --f", {"--format", "--fit-axes"}),
+    ("report --no", {"--no-cache"}),
+    ("report --format ", {"jpg", "png", "svg", "pdf"}),
+    ("report --format jpg,p", {"jpg,png", "jpg,pdf"}),
+    ("report --format png,svg,", {"png,svg,jpg", "png,svg,pdf"}),
+    ("report --format=s", {"svg"}),
+    ("report -o ", {"sub"}),
+    ("report --output=", {"sub"}),
+    ("report -qo ", {"sub"}),
+    ("report --jobs ", set()),
+    # A name that would be read as an option only after "--".
+    ("report -q ", MODELS - {"-dash.txt"}),
+    ("report -q -- -", {"-dash.txt"}),
+    ("report m", {"model.txt"}),
+    ("info --", {"--no-cache", "--help"}),
+    ("info ", MODELS - {"-dash.txt"}),
+])
+def test_the_completion_offers(complete, typed, expected):
+    assert complete(typed) == expected
+
+
+@pytest.mark.parametrize("command", ["", "report", "info"])
+def test_every_option_of_the_help_is_completed(helps, complete, command):
+    options = set(OPTION.findall(helps[command]))
+    if command:
+        offered = complete(f"{command} -")
+    else:
+        # The general help names the commands' options too.
+        offered = complete("-") | complete("report -") | complete("info -")
+    assert options and options - offered == set()
+
+
+@pytest.fixture(scope="session")
+def data_home(package, tmp_path_factory):
+    """An XDG_DATA_HOME with the package's model type and desktop entry,
+    their databases updated."""
+    home = tmp_path_factory.mktemp("data")
+    (home / "mime/packages").mkdir(parents=True)
+    shutil.copy(package[1] / "usr/share/mime/packages/borx-explorer.xml", home / "mime/packages")
+    (home / "applications").mkdir()
+    shutil.copy(package[1] / "usr/share/applications/borx-explorer.desktop", home / "applications")
+    env = {**os.environ, "XDG_DATA_HOME": str(home)}
+    subprocess.run(["update-mime-database", home / "mime"], env=env, check=True)
+    subprocess.run(["update-desktop-database", home / "applications"], env=env, check=True)
+    return env
+
+
+@pytest.fixture(scope="session")
+def typed_files(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("typed")
+    example = SOURCE_DIR / "examples/seattle.txt"
+    shutil.copy(example, folder / "seattle.txt")
+    shutil.copy(example, folder / "seattle")
+    (folder / "bom").write_bytes(b"\xef\xbb\xbfVERSION_FORMATO_BORX 1\n\nNSeries 1\n")
+    (folder / "model.borx").write_text("NSeries 1\n")
+    (folder / "notes").write_text("NSeries 1\nNPasos 1\n")
+    return folder
+
+
+# A .txt name is text/plain by its glob before any magic is read.
+TYPES = [
+    ("seattle", "text/x-borx-model"),
+    ("seattle.txt", "text/plain"),
+    ("bom", "text/x-borx-model"),
+    ("model.borx", "text/x-borx-model"),
+    ("notes", "text/plain"),
+]
+
+
+@pytest.mark.parametrize("name,expected", TYPES)
+def test_gio_gives_the_type(data_home, typed_files, name, expected):
+    r = run(["gio", "info", "-a", "standard::content-type", typed_files / name], env=data_home,
+            check=True)
+    assert re.search(r"standard::content-type: (\S+)", r.stdout).group(1) == expected
+
+
+def test_qt_gives_the_type(data_home, typed_files):
+    r = run([MIME_TYPE, *[typed_files / name for name, _ in TYPES]], env=data_home, check=True)
+    assert r.stdout.splitlines() == [expected for _, expected in TYPES]
+
+
+def test_the_desktop_offers_the_explorer_for_models(package, data_home):
+    # An entry counts where its program is on PATH.
+    env = {**data_home, "PATH": f"{package[1] / 'usr/bin'}:{data_home['PATH']}"}
+    r = run(["gio", "mime", "text/x-borx-model"], env=env, check=True)
+    assert "borx-explorer.desktop" in r.stdout
+
+
+def test_cmake_install_puts_the_package_set_and_the_python_module(tmp_path):
+    env = {**os.environ, "DESTDIR": str(tmp_path)}
+    r = run([CMAKE, "--install", BINARY_DIR, "--strip"], env=env)
+    assert r.returncode == 0, r.stdout + r.stderr
+    cache = (BINARY_DIR / "CMakeCache.txt").read_text()
+    prefix = re.search(r"^CMAKE_INSTALL_PREFIX:PATH=/?(.*?)/?$", cache, re.M).group(1)
+    installed = {p.relative_to(tmp_path).as_posix() for p in tmp_path.rglob("*") if p.is_file()}
+    in_package = {prefix + f.removeprefix("usr") for f in PACKAGE_FILES}
+    assert in_package <= installed
+    rest = [pathlib.PurePosixPath(p) for p in installed - in_package]
+    if not PYTHON_MODULE:
+        assert rest == []
+        return
+    assert {p.parent.name for p in rest} == {"borx"}
+    names = {p.name for p in rest}
+    (extension,) = {n for n in names if n.startswith("_borx.") and n.endswith(".so")}
+    assert names == {"__init__.py", "__init__.pyi", "__main__.py", "_errors.py", "py.typed",
+                     extension}
