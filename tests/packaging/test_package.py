@@ -353,5 +353,6 @@ def test_cmake_install_puts_the_package_set_and_the_python_module(tmp_path):
     assert {p.parent.name for p in rest} == {"borx"}
     names = {p.name for p in rest}
     (extension,) = {n for n in names if n.startswith("_borx.") and n.endswith(".so")}
-    assert names == {"__init__.py", "__init__.pyi", "__main__.py", "_errors.py", "py.typed",
-                     extension}
+    # The package's Python files as they are in the sources, and the extension.
+    sources = {p.name for p in (SOURCE_DIR / "python" / "borx").iterdir() if p.is_file()}
+    assert names == sources | {extension}
