@@ -4,7 +4,9 @@ model as an xarray Dataset whose samples are a dask array over the model's
 own storage (no copy until computed). pandas, xarray and dask are optional:
 a function that needs one says so when it is missing."""
 
+import functools
 import importlib
+import uuid
 
 import numpy as np
 
@@ -34,6 +36,15 @@ def _has(package):
     return True
 
 
+@functools.cache
+def _frame_indexes():
+    """The seasonal and annual row indexes and the columns, made once: a
+    MultiIndex takes longer to make than the profiles to compute."""
+    pd = importlib.import_module("pandas")
+    return (pd.MultiIndex.from_product([SEASONS, range(HOURS)], names=["season", "hour"]),
+            pd.RangeIndex(1, DAYS + 1, name="day"), pd.Index(STATISTICS, name="statistic"))
+
+
 def profiles_frame(model, series):
     """profiles_frame(series) -> dict of pandas.DataFrame
 
@@ -50,11 +61,12 @@ def profiles_frame(model, series):
     """
     pd = require("pandas", "profiles_frame()", "pandas")
     p = model.profiles(series)
-    columns = pd.Index(STATISTICS, name="statistic")
-    seasons = pd.MultiIndex.from_product([SEASONS, range(HOURS)], names=["season", "hour"])
-    days = pd.RangeIndex(1, DAYS + 1, name="day")
-    return {"seasonal": pd.DataFrame(p["seasonal"], index=seasons, columns=columns, copy=False),
-            "annual": pd.DataFrame(p["annual"], index=days, columns=columns, copy=False)}
+    # Views share the labels but not the names, which a caller may set.
+    seasons, days, columns = _frame_indexes()
+    return {"seasonal": pd.DataFrame(p["seasonal"], index=seasons.view(), columns=columns.view(),
+                                     copy=False),
+            "annual": pd.DataFrame(p["annual"], index=days.view(), columns=columns.view(),
+                                   copy=False)}
 
 
 def profile_arrays(model):
@@ -73,6 +85,19 @@ def profile_arrays(model):
 def profile_coordinates():
     return {"season": list(SEASONS), "hour": np.arange(HOURS), "day": np.arange(1, DAYS + 1),
             "statistic": list(STATISTICS)}
+
+
+def _samples_array(model):
+    """The samples of every series as one dask array (series, step, sample),
+    a chunk a series, each chunk a view of samples() (no copy). The graph is
+    written out: dask.array.from_array would hash each view's bytes to name
+    it, which costs more than the whole Dataset."""
+    import dask.array as da
+
+    name = f"borx-samples-{uuid.uuid4().hex}"
+    graph = {(name, i, 0, 0): model.samples(i)[np.newaxis] for i in range(len(model))}
+    chunks = ((1,) * len(model), (model.step_count,), (model.sample_count,))
+    return da.Array(graph, name, chunks, dtype=np.float64, meta=np.empty((0, 0, 0)))
 
 
 def to_xarray(model):
@@ -99,13 +124,8 @@ def to_xarray(model):
     attrs = {"path": str(model.path), "source": model.source,
              "format_version": model.format_version}
     if _has("dask"):
-        import dask.array as da
-
-        # name=False: a random name, so that dask does not hash the samples.
-        views = [da.from_array(model.samples(i), chunks=-1, name=False)
-                 for i in range(len(model))]
-        if views:
-            data["samples"] = (("series", "step", "sample"), da.stack(views))
+        if len(model):
+            data["samples"] = (("series", "step", "sample"), _samples_array(model))
             coords["step"] = np.arange(1, model.step_count + 1)
             coords["sample"] = np.arange(1, model.sample_count + 1)
     else:

@@ -10,6 +10,8 @@ import numpy as np
 
 from . import _labelled
 
+MAX_THREADS = 8
+
 
 def model_profiles(path, cache):
     """One model's series names and profile arrays, or the message of why
@@ -28,7 +30,10 @@ def _gather(paths, cache, client):
     if client is not None:
         futures = client.map(model_profiles, paths, cache=cache, pure=False)
         return client.gather(futures)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+    # A load is mostly first touches of fresh memory, which contend in the
+    # kernel: beyond 8 loads at once it only gets slower.
+    workers = min(os.cpu_count() or 1, MAX_THREADS)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         return list(pool.map(model_profiles, paths, [cache] * len(paths)))
 
 
