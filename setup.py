@@ -30,6 +30,8 @@ class CMakeBuild(build_ext):
         generator = ["-G", "Ninja"] if shutil.which("ninja") else []
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), *generator,
                         "-DCMAKE_BUILD_TYPE=Release", "-DBORX_BUILD_QT=OFF",
+                        # Proof that nothing of the toolkit is looked for.
+                        "-DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON",
                         f"-DPython3_EXECUTABLE={sys.executable}"], check=True)
         target = ext.name.rpartition(".")[2]
         subprocess.run(["cmake", "--build", str(build), "--target", target], check=True)
