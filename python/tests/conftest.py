@@ -13,7 +13,8 @@ SOURCE = pathlib.Path(os.environ.get("BORX_SOURCE_DIR", pathlib.Path(__file__).r
 # three steps with four samples (some written as expressions, in any
 # order), one filter block (4 columns of A, 2 of B), two state variables and
 # an auxiliary reducer of one row.
-SMALL_MODEL = (SOURCE / "tests" / "model" / "small_model.txt").read_text(encoding="ascii").splitlines()
+SMALL_MODEL = (SOURCE / "tests" / "model" / "small_model.txt").read_text(
+    encoding="ascii").splitlines()
 
 
 def model_text(lines=SMALL_MODEL, replace=None):
