@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "eval/uevaluador.hpp"
 #include "model/uauxiliares.hpp"
+#include "platform/errors.hpp"
 
 namespace {
 
@@ -104,15 +106,48 @@ void BM_FromChars_Plain(benchmark::State& s) { ReadWithFromChars(s, PlainLines()
 void BM_NextReal_Mixed(benchmark::State& s) { ReadWithNextReal(s, MixedLines()); }
 void BM_FromChars_Mixed(benchmark::State& s) { ReadWithFromChars(s, MixedLines()); }
 
+// Expressions that evaluate, and beside each a malformed one of the same
+// length that fails at or near its end, so that the two paths read the same
+// amount of text.
+struct TextPair {
+  const char* good;
+  const char* malformed;
+};
+constexpr TextPair kTexts[] = {
+    {"1/3", "1/+"},                      // operand expected
+    {"2.5E-3*4", "2.5E-3*)"},            // operand expected
+    {"SQRT(2)", "SQRT(2("},              // ')' expected
+    {"0.125", "0.1.5"},                  // operator expected
+    {"-1.5E-3", "--1.5E3"},              // operand expected after the sign
+    {"(1+2)*(3-4)/5", "(1+2)*(3-4)/x"},  // not a token
+};
+constexpr int kTextPairs = static_cast<int>(std::size(kTexts));
+
 // One expression through the whole evaluator, per call.
 void BM_EvaluateToReal(benchmark::State& state) {
-  static const char* const kTexts[] = {"1/3", "2.5E-3*4", "SQRT(2)", "0.125", "-1.5E-3"};
   borx::FileFormatScope fileFormat;
-  const char* text = kTexts[state.range(0)];
+  const char* text = kTexts[state.range(0)].good;
   for (auto _ : state) benchmark::DoNotOptimize(borx::EvaluateToReal(text));
   state.SetLabel(text);
 }
-BENCHMARK(BM_EvaluateToReal)->DenseRange(0, 4);
+BENCHMARK(BM_EvaluateToReal)->DenseRange(0, kTextPairs - 1);
+
+// One malformed expression per call: the conversion error raised and caught.
+void BM_EvaluateToReal_Malformed(benchmark::State& state) {
+  borx::FileFormatScope fileFormat;
+  const char* text = kTexts[state.range(0)].malformed;
+  for (auto _ : state) {
+    try {
+      benchmark::DoNotOptimize(borx::EvaluateToReal(text));
+      state.SkipWithError("a malformed expression evaluated");
+      break;
+    } catch (const borx::ConversionError& e) {
+      benchmark::DoNotOptimize(&e);
+    }
+  }
+  state.SetLabel(text);
+}
+BENCHMARK(BM_EvaluateToReal_Malformed)->DenseRange(0, kTextPairs - 1);
 
 BENCHMARK(BM_NextReal_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromChars_Plain)->Unit(benchmark::kMillisecond);
