@@ -737,7 +737,7 @@ ExpressionFault FaultOf(const TMathParser& p) {
 
 }  // namespace
 
-long double EvaluateToReal(std::string_view text) {
+Evaluation Evaluate(std::string_view text) {
   TMathParser parser;
   parser.Expression = text;
   // The conversion of a numeral raises no flag (an infinite one included),
@@ -747,14 +747,38 @@ long double EvaluateToReal(std::string_view text) {
   // one of those that are tested is up.
   if (std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID) != 0) ClearFloatFlags();
   parser.Parse();
-  CheckFloatFlags();
+  Evaluation e;
+  e.FloatFailed = TakeFloatFlag(e.FloatKind);
   if (parser.Failed) {
-    std::string msg = "Error: no se puede evaluar \"";
-    msg.append(text);
-    msg += W("\" a un número real");
-    throw ConversionError(std::move(msg), FaultOf(parser), parser.Position);
+    e.Fault = FaultOf(parser);
+    e.Position = parser.Position;
+  } else if (!e.FloatFailed) {
+    e.Value = parser.Value;
   }
-  return parser.Value;
+  return e;
+}
+
+namespace {
+
+// Raise's body, in the frame of its caller: unwinding costs a good part of
+// a microsecond a frame, more than the failed evaluation itself.
+[[noreturn, gnu::always_inline]] inline void RaiseFailure(const Evaluation& e,
+                                                          std::string_view text) {
+  if (e.FloatFailed) throw FloatError(e.FloatKind);
+  std::string msg = "Error: no se puede evaluar \"";
+  msg.append(text);
+  msg += W("\" a un número real");
+  throw ConversionError(std::move(msg), e.Fault, e.Position);
+}
+
+}  // namespace
+
+void Evaluation::Raise(std::string_view text) const { RaiseFailure(*this, text); }
+
+long double EvaluateToReal(std::string_view text) {
+  const Evaluation e = Evaluate(text);
+  if (!e.Ok()) RaiseFailure(e, text);
+  return e.Value;
 }
 
 }  // namespace borx

@@ -89,6 +89,28 @@ class TMathParser {
   void ApplyFunction(const char* name);
 };
 
+// What an evaluation came to, the error that says a failure neither built
+// nor raised: a malformed expression costs about what its parse does.
+struct Evaluation {
+  long double Value = 0;  // when Ok()
+  // A floating-point failure of the arithmetic, which comes first.
+  bool FloatFailed = false;
+  FloatErrorKind FloatKind = FloatErrorKind::Invalid;
+  // Why the text is no expression (None: it is one) and where, as the
+  // conversion error says them.
+  ExpressionFault Fault = ExpressionFault::None;
+  int Position = 0;
+
+  bool Ok() const noexcept { return !FloatFailed && Fault == ExpressionFault::None; }
+  // Raises the error of an evaluation of text that is not Ok(): the one
+  // EvaluateToReal raises.
+  [[noreturn]] void Raise(std::string_view text) const;
+};
+
+// The text evaluated as an expression. Raises only the range error of a
+// text longer than TMathParser::kMaxLength.
+Evaluation Evaluate(std::string_view text);
+
 // The text evaluated as an expression; a text that fails raises the
 // conversion error "Error: no se puede evaluar "text" a un número real".
 // A floating-point overflow (or invalid operation) inside the evaluation is

@@ -1,11 +1,62 @@
 // Fuzz target for the cache reader: any bytes as the cache beside a model
-// text, with file times that make the cache serve, either load into a model
-// that keeps its invariants or give way to the text with a warning naming
-// the cache (and the byte offset where the message names one); never a
-// crash, a hang or an unbounded allocation, whatever the counts claim.
+// text either load into a model that keeps its invariants or are refused
+// with an error naming the cache (line 0, and the byte offset where the
+// message names one); never a crash, a hang or an unbounded allocation,
+// whatever the counts claim.
+//
+// Each input is read as the cache alone. The load that uses it (file times
+// that make it serve) is checked for the first input of each outcome - the
+// cache accepted, or refused by one of the reader's messages, digits aside:
+// it serves the same model, or gives way to the text with the refusal as
+// its one warning. That load is the same for every input of an outcome
+// but costs a text read and a cache rewrite, ten times the read.
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "fuzz/model_fuzz_common.hpp"
+
+namespace {
+
+using borx::fuzz::Require;
+
+// The message with its digits left out: which check refused the cache.
+std::string Kind(const std::string& message) {
+  std::string kind;
+  for (const char c : message)
+    if (c < '0' || c > '9') kind += c;
+  return kind;
+}
+
+// The first time an outcome is met.
+bool FirstOf(const std::string& kind) {
+  static std::set<std::string> seen;
+  return seen.insert(kind).second;
+}
+
+// The load with times that make the cache serve: the model it read alone,
+// or, when that was refused with refusal, the text's with one warning.
+void CheckServedLoad(const std::string& text, const std::string& cache,
+                     const borx::Error* refusal) {
+  using namespace borx;
+  fuzz::SetTime(text, fuzz::k2020);
+  fuzz::SetTime(cache, fuzz::k2021);
+  const TModeloSintetizadorBORX m(text, 1);
+  fuzz::CheckModel(m);
+  Require(m.LoadedFromCache() == (refusal == nullptr));
+  if (refusal == nullptr) {
+    Require(m.Warnings().empty());
+  } else {
+    // The text was read, and its cache written over the refused one.
+    Require(m.Warnings().size() == 1 && m.Warnings()[0].File == cache);
+    Require(m.Warnings()[0].Message == "cache not used: " + refusal->Message());
+    Require(m.Warnings()[0].Offset == refusal->Offset());
+    Require(m.SeriesCount == 1 && m.StepCount == 1);
+  }
+  fuzz::Workspace::Get().ExpectOnly("m.txt", "m.bin");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace borx;
@@ -21,18 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteBytes(text, model, sizeof model - 1);
     textWritten = true;
   }
-  fuzz::SetTime(text, fuzz::k2020);
   fuzz::WriteBytes(cache, data, size);
-  fuzz::SetTime(cache, fuzz::k2021);
-  const TModeloSintetizadorBORX m(text, 1);
-  fuzz::CheckModel(m);
-  if (!m.LoadedFromCache()) {
-    // The text was read, and its cache written over the refused one.
-    fuzz::Require(m.Warnings().size() == 1 && m.Warnings()[0].File == cache);
-    const std::string& message = m.Warnings()[0].Message;
-    fuzz::Require((message.find("byte ") != std::string::npos) == (m.Warnings()[0].Offset >= 0));
-    fuzz::Require(m.SeriesCount == 1 && m.StepCount == 1);
+  try {
+    const TModeloSintetizadorBORX m(text, LoadOptions{CachePolicy::CacheOnly, 1, {}});
+    Require(m.LoadedFromCache() && m.Warnings().empty());
+    fuzz::CheckModel(m);
+  } catch (const Error& e) {
+    Require(e.FileName() == cache && e.Line() == 0);
+    Require((e.Message().find("byte ") != std::string::npos) == (e.Offset() >= 0));
+    Require(FormatSwitchDepth() == 0);
+    if (FirstOf(Kind(e.Message()))) CheckServedLoad(text, cache, &e);
+    return 0;
   }
-  ws.ExpectOnly("m.txt", "m.bin");
+  if (FirstOf("")) CheckServedLoad(text, cache, nullptr);
   return 0;
 }

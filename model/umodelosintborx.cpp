@@ -62,6 +62,12 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, in
 
 TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
                                                  const LoadOptions& options) {
+  if (options.Cache == CachePolicy::CacheOnly) {
+    const std::string cacheName = CacheFileName(fileName);
+    ReadBinaryCache(cacheName, LoadThreads(options.Threads, cacheName), options.Stop);
+    loadedFromCache_ = true;
+    return;
+  }
   // A pipe or a device has no stable time to compare with a cache's.
   const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName);
   const std::string cacheName = cached ? CacheFileName(fileName) : std::string();

@@ -29,6 +29,12 @@ using TDAofDAofNReal = TDynArray<TDAofNReal>;
 enum class CachePolicy {
   UseAndWrite,  // the window's way: a newer cache serves, a text read rewrites it
   TextOnly,     // the text alone: the cache is neither read nor written
+  // The cache alone, whatever the times: one that cannot be read raises its
+  // error (the cache's name, line 0, the byte offset where the message
+  // names one), which UseAndWrite turns into its warning. For checking
+  // caches one after the other (the cache fuzz target) without the text
+  // read and the cache rewrite each refusal costs there.
+  CacheOnly,
 };
 
 struct LoadOptions {

@@ -10,13 +10,22 @@ void ClearFloatFlags() noexcept {
   std::feclearexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID | FE_UNDERFLOW);
 }
 
-void CheckFloatFlags() {
+bool TakeFloatFlag(FloatErrorKind& kind) noexcept {
   const int raised = std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
-  if (raised == 0) return;
+  if (raised == 0) return false;
   std::feclearexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
-  if (raised & FE_INVALID) throw FloatError(FloatErrorKind::Invalid);
-  if (raised & FE_DIVBYZERO) throw FloatError(FloatErrorKind::ZeroDivide);
-  throw FloatError(FloatErrorKind::Overflow);
+  if (raised & FE_INVALID)
+    kind = FloatErrorKind::Invalid;
+  else if (raised & FE_DIVBYZERO)
+    kind = FloatErrorKind::ZeroDivide;
+  else
+    kind = FloatErrorKind::Overflow;
+  return true;
+}
+
+void CheckFloatFlags() {
+  FloatErrorKind kind;
+  if (TakeFloatFlag(kind)) throw FloatError(kind);
 }
 
 }  // namespace borx

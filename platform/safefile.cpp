@@ -26,11 +26,21 @@ namespace {
 constexpr std::size_t kBuffer = 1 << 20;
 // Blocks of this size or more are written as they come.
 constexpr std::size_t kDirect = 64 << 10;
+// The buffer starts at this size and doubles up to kBuffer as the file
+// grows: a small file does not pay for the allocation of the whole buffer.
+// It is flushed only when kBuffer is full, so the writes the file gets are
+// the same.
+constexpr std::size_t kFirstBuffer = kDirect;
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr std::size_t kTempLetters = 6;
 constexpr long long kStaleSeconds = 24 * 60 * 60;
 
 std::atomic<FileFaultHook> g_hook{nullptr};
+
+// The test-only policy (safefile.hpp): false wherever it is not defined.
+bool UnsyncedForTests() noexcept {
+  return &borx_test_unsynced_writes != nullptr && borx_test_unsynced_writes;
+}
 
 // errno of an injected fault at this step, or 0.
 int Injected(const char* step) {
@@ -155,6 +165,7 @@ SafeFileWriter::SafeFileWriter(SafeFileWriter&& other) noexcept
       replaced_(std::exchange(other.replaced_, -1)),
       unnamed_(other.unnamed_),
       buf_(std::move(other.buf_)),
+      capacity_(std::exchange(other.capacity_, 0)),
       used_(other.used_),
       prepared_(other.prepared_),
       committed_(std::exchange(other.committed_, true)) {
@@ -211,6 +222,16 @@ void SafeFileWriter::Flush() {
   used_ = 0;
 }
 
+void SafeFileWriter::Grow(std::size_t need) {
+  std::size_t grown = capacity_ == 0 ? kFirstBuffer : capacity_;
+  while (grown < need && grown < kBuffer) grown *= 2;
+  grown = std::min(grown, kBuffer);
+  auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+  if (used_ > 0) std::memcpy(bigger.get(), buf_.get(), used_);
+  buf_ = std::move(bigger);
+  capacity_ = grown;
+}
+
 void SafeFileWriter::Write(const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   if (size >= kDirect) {
@@ -219,8 +240,10 @@ void SafeFileWriter::Write(const void* data, std::size_t size) {
     WriteAll(p, size);
     return;
   }
-  if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kBuffer);
-  if (used_ + size > kBuffer) Flush();
+  if (used_ + size > capacity_) {
+    if (capacity_ < kBuffer) Grow(used_ + size);
+    if (used_ + size > capacity_) Flush();
+  }
   std::memcpy(buf_.get() + used_, p, size);
   used_ += size;
 }
@@ -228,8 +251,10 @@ void SafeFileWriter::Write(const void* data, std::size_t size) {
 void SafeFileWriter::Prepare() {
   if (prepared_) return;
   Flush();
-  if (const int err = Injected("sync")) Fail("Cannot write file", err);
-  if (::fsync(fd_) != 0) Fail("Cannot write file", errno);
+  if (!UnsyncedForTests()) {
+    if (const int err = Injected("sync")) Fail("Cannot write file", err);
+    if (::fsync(fd_) != 0) Fail("Cannot write file", errno);
+  }
   if (!unnamed_) {
     // An unnamed file stays open until it has a name.
     const int fd = fd_;
@@ -241,6 +266,7 @@ void SafeFileWriter::Prepare() {
     if (::close(fd) != 0) Fail("Cannot write file", errno);
   }
   buf_.reset();
+  capacity_ = 0;
   prepared_ = true;
 }
 

@@ -48,6 +48,7 @@ class SafeFileWriter {
 
  private:
   void Flush();
+  void Grow(std::size_t need);
   void WriteAll(const char* data, std::size_t size);
   void CreateNamed();
   void NameUnnamed();
@@ -60,6 +61,7 @@ class SafeFileWriter {
   int replaced_ = -1;  // the target the commit replaced, held open
   bool unnamed_ = false;
   std::unique_ptr<char[]> buf_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   bool prepared_ = false;
   bool committed_ = false;
@@ -80,3 +82,15 @@ using FileFaultHook = int (*)(const char* step);
 void SetFileFaultHook(FileFaultHook hook) noexcept;
 
 }  // namespace borx
+
+// The test-only write policy: while this is true the writer leaves out the
+// "sync" step, for the fuzz targets that put thousands of throwaway files in
+// place a second. Only an executable that links a definition can select it:
+// the fuzz targets do (fuzz/unsynced_writes.cpp), and the test of the
+// policy. The reference is weak and hidden: without a definition in the
+// same binary it is null (nothing loaded beside it can supply one), and
+// every file is synced. The program and the Python module hold none, which
+// ctest checks.
+extern "C" {
+[[gnu::weak, gnu::visibility("hidden")]] extern bool borx_test_unsynced_writes;
+}

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -13,16 +14,20 @@ namespace borx {
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
+// The smallest buffer: a small file is read in one block of its own size
+// (plus the byte that finds its end), not of kBlock, which costs more to
+// allocate and free than such a file takes to read. A file that grew since
+// it was opened is still read, in blocks of this size at least.
+constexpr std::size_t kSmallBlock = 64 << 10;
 
 }  // namespace
 
 TextFile::TextFile(const std::string& path, const std::atomic<bool>* stop) : file_(path, stop) {
-  capacity_ = kBlock;
+  const bool regular = file_.IsRegular();
+  if (regular) fileSize_ = file_.Size();
+  capacity_ = regular ? std::clamp(fileSize_ + 1, kSmallBlock, kBlock) : kBlock;
   buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
-  if (file_.IsRegular())
-    fileSize_ = file_.Size();
-  else
-    ReadWhole();
+  if (!regular) ReadWhole();
 }
 
 void TextFile::ReadWhole() {

@@ -8,7 +8,12 @@
 # read); crashes, leaks, slow inputs and out-of-memory inputs go to
 # build/rel-fuzz/artifacts/TARGET/, the log to build/rel-fuzz/logs/TARGET.log.
 # A finding, once fixed, is minimised (-minimize_crash=1) and copied into
-# fuzz/corpus/TARGET, which ctest replays.
+# fuzz/corpus/TARGET, which ctest replays. The summary line of a target
+# gives its executions and their rate, its features (coverage) and its
+# findings; a target should keep above 2,800 executions a second (10
+# million in an hour), which the model targets reach by writing their
+# files unsynced (fuzz/unsynced_writes.cpp) into a private folder under
+# /dev/shm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,10 +40,12 @@ run() {
   "$build/fuzz/fuzz_$t" "$work" "fuzz/corpus/$t" "${dict[@]}" \
     -rss_limit_mb=2048 -timeout=5 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$artifacts" >"$log" 2>&1 || true
-  local execs features
+  local execs rate features
   execs=$(grep -h '^stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
+  rate=$(grep -h '^stat::average_exec_per_sec' "$log" | awk '{s += $2} END {print s + 0}')
   features=$(grep -ho 'ft: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  echo "$t: ${execs} executions, ${features:-?} features, $(find "$artifacts" -type f | wc -l) findings ($log)"
+  echo "$t: ${execs} executions (${rate} a second), ${features:-?} features," \
+    "$(find "$artifacts" -type f | wc -l) findings ($log)"
 }
 
 for t in "${targets[@]}"; do run "$t" & done

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "eval/uevaluador.hpp"
 #include "model/uauxiliares.hpp"
+#include "platform/errors.hpp"
 
 namespace {
 
@@ -104,15 +106,65 @@ void BM_FromChars_Plain(benchmark::State& s) { ReadWithFromChars(s, PlainLines()
 void BM_NextReal_Mixed(benchmark::State& s) { ReadWithNextReal(s, MixedLines()); }
 void BM_FromChars_Mixed(benchmark::State& s) { ReadWithFromChars(s, MixedLines()); }
 
-// One expression through the whole evaluator, per call.
-void BM_EvaluateToReal(benchmark::State& state) {
-  static const char* const kTexts[] = {"1/3", "2.5E-3*4", "SQRT(2)", "0.125", "-1.5E-3"};
+// Expressions that evaluate, and beside each a malformed one of the same
+// length that fails at or near its end, so that the two paths read the same
+// amount of text.
+struct TextPair {
+  const char* good;
+  const char* malformed;
+};
+constexpr TextPair kTexts[] = {
+    {"1/3", "1/+"},                      // operand expected
+    {"2.5E-3*4", "2.5E-3*)"},            // operand expected
+    {"SQRT(2)", "SQRT(2("},              // ')' expected
+    {"0.125", "0.1.5"},                  // operator expected
+    {"-1.5E-3", "--1.5E3"},              // operand expected after the sign
+    {"(1+2)*(3-4)/5", "(1+2)*(3-4)/x"},  // not a token
+};
+constexpr int kTextPairs = static_cast<int>(std::size(kTexts));
+
+// One expression through the whole evaluator per call, the valid or the
+// malformed text of pair state.range(0); fails(text) evaluates it and says
+// whether it failed.
+template <class Fails>
+void EvaluatePerCall(benchmark::State& state, bool malformed, Fails fails) {
   borx::FileFormatScope fileFormat;
-  const char* text = kTexts[state.range(0)];
-  for (auto _ : state) benchmark::DoNotOptimize(borx::EvaluateToReal(text));
+  const TextPair& pair = kTexts[state.range(0)];
+  const char* text = malformed ? pair.malformed : pair.good;
+  for (auto _ : state) {
+    if (fails(text) != malformed) {
+      state.SkipWithError("the expression did not come out as expected");
+      break;
+    }
+  }
   state.SetLabel(text);
 }
-BENCHMARK(BM_EvaluateToReal)->DenseRange(0, 4);
+
+// Evaluate says how an evaluation came out; EvaluateToReal raises the error
+// of a malformed text, caught here.
+bool FailsUnraised(const char* text) {
+  const borx::Evaluation e = borx::Evaluate(text);
+  benchmark::DoNotOptimize(e);
+  return !e.Ok();
+}
+bool FailsRaised(const char* text) {
+  try {
+    benchmark::DoNotOptimize(borx::EvaluateToReal(text));
+    return false;
+  } catch (const borx::ConversionError& e) {
+    benchmark::DoNotOptimize(&e);
+    return true;
+  }
+}
+
+void BM_Evaluate(benchmark::State& s) { EvaluatePerCall(s, false, FailsUnraised); }
+void BM_Evaluate_Malformed(benchmark::State& s) { EvaluatePerCall(s, true, FailsUnraised); }
+void BM_EvaluateToReal(benchmark::State& s) { EvaluatePerCall(s, false, FailsRaised); }
+void BM_EvaluateToReal_Malformed(benchmark::State& s) { EvaluatePerCall(s, true, FailsRaised); }
+BENCHMARK(BM_Evaluate)->DenseRange(0, kTextPairs - 1);
+BENCHMARK(BM_Evaluate_Malformed)->DenseRange(0, kTextPairs - 1);
+BENCHMARK(BM_EvaluateToReal)->DenseRange(0, kTextPairs - 1);
+BENCHMARK(BM_EvaluateToReal_Malformed)->DenseRange(0, kTextPairs - 1);
 
 BENCHMARK(BM_NextReal_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromChars_Plain)->Unit(benchmark::kMillisecond);
@@ -126,7 +178,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     // The median of repetitions when there are any, else the single run.
     for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
         perField_[name] = r.GetAdjustedRealTime();
       else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !perField_.count(name))
@@ -142,6 +195,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (a != perField_.end() && b != perField_.end() && b->second > 0)
         std::printf("%s lines: NextReal takes %.2f x the time of NextParam + from_chars\n", mix,
                     a->second / b->second);
+    }
+    for (const char* f : {"BM_Evaluate", "BM_EvaluateToReal"}) {
+      for (int k = 0; k < kTextPairs; ++k) {
+        const std::string arg = "/" + std::to_string(k);
+        const auto good = perField_.find(f + arg);
+        const auto bad = perField_.find(f + std::string("_Malformed") + arg);
+        if (good != perField_.end() && bad != perField_.end() && good->second > 0)
+          std::printf("%s: \"%s\" takes %.2f x the time of \"%s\"\n", f, kTexts[k].malformed,
+                      bad->second / good->second, kTexts[k].good);
+      }
     }
   }
 

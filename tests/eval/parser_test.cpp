@@ -258,6 +258,69 @@ TEST_F(Parser, InfiniteNumeralsAreNoError) {
     EXPECT_THROW(EvaluateToReal(text), ConversionError) << text;
 }
 
+// Evaluate says what EvaluateToReal gives, without raising: the value, or
+// the floating-point failure (which comes first) or the fault and position
+// of the conversion error; Raise raises that very error.
+TEST_F(Parser, AnEvaluationSaysWhatTheRaisedErrorWould) {
+  using FK = FloatErrorKind;
+  using EF = ExpressionFault;
+  const struct {
+    const char* text;
+    long double value;
+    bool floatFailed;
+    FloatErrorKind floatKind;
+    ExpressionFault fault;
+    int position;
+  } cases[] = {
+      {"1/4", 0.25L, false, FK::Invalid, EF::None, 0},
+      {"1E9999", std::numeric_limits<long double>::infinity(), false, FK::Invalid, EF::None, 0},
+      {"4+", 0, false, FK::Invalid, EF::OperandExpected, 3},
+      {"LN(0)", 0, false, FK::Invalid, EF::Arithmetic, 6},
+      {"1E", 0, false, FK::Invalid, EF::InvalidNumber, 2},
+      {"1e4000*1e4000", 0, true, FK::Overflow, EF::None, 0},
+      {"1E9999*0", 0, true, FK::Invalid, EF::None, 0},
+      // the floating-point failure before the math error
+      {"LN(0)+1E4000*1E4000", 0, true, FK::Overflow, EF::Arithmetic, 20},
+  };
+  for (const auto& c : cases) {
+    const Evaluation e = Evaluate(c.text);
+    EXPECT_EQ(e.Ok(), !c.floatFailed && c.fault == EF::None) << c.text;
+    EXPECT_EQ(e.Value, c.value) << c.text;
+    EXPECT_EQ(e.FloatFailed, c.floatFailed) << c.text;
+    if (c.floatFailed) {
+      EXPECT_EQ(e.FloatKind, c.floatKind) << c.text;
+    }
+    EXPECT_EQ(e.Fault, c.fault) << c.text;
+    EXPECT_EQ(e.Position, c.position) << c.text;
+    if (e.Ok()) {
+      EXPECT_EQ(EvaluateToReal(c.text), c.value) << c.text;
+      continue;
+    }
+    // The same error from Raise and from EvaluateToReal.
+    for (const bool raised : {true, false}) {
+      try {
+        if (raised)
+          e.Raise(c.text);
+        else
+          EvaluateToReal(c.text);
+        ADD_FAILURE() << c.text;
+      } catch (const FloatError& f) {
+        EXPECT_TRUE(c.floatFailed) << c.text;
+        EXPECT_EQ(f.Kind(), c.floatKind) << c.text;
+      } catch (const ConversionError& f) {
+        EXPECT_FALSE(c.floatFailed) << c.text;
+        EXPECT_EQ(f.Message(),
+                  std::string("Error: no se puede evaluar \"") + c.text + W("\" a un número real"))
+            << c.text;
+        EXPECT_EQ(f.Fault(), c.fault) << c.text;
+        EXPECT_EQ(f.Position(), c.position) << c.text;
+      }
+    }
+  }
+  // A failure leaves no flag up for the next evaluation.
+  EXPECT_TRUE(Evaluate("2*3").Ok());
+}
+
 TEST(ExpressionErrors, CarryWhyAndWhereBesideTheDocumentedMessage) {
   const struct {
     const char* text;

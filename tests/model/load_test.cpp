@@ -107,6 +107,46 @@ TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {
   EXPECT_EQ(test::ReadFile(cache_), good);
 }
 
+// The cache alone, whatever the times: a good one loads though the text is
+// newer, a damaged one raises the error the other loads turn into their
+// warning; the text is not read and nothing is written.
+TEST_F(Load, CacheOnlyReadsTheCacheWhateverItsTimeAndRaisesItsRefusal) {
+  test::WriteFile(text_, SmallModel().Text());
+  { const TModeloSintetizadorBORX first(text_, 1); }
+  const std::string good = test::ReadFile(cache_);
+  SetTime(text_, k2021);
+  SetTime(cache_, k2020);
+  const LoadOptions cacheOnly{CachePolicy::CacheOnly, 1, {}};
+  {
+    const TModeloSintetizadorBORX m(text_, cacheOnly);
+    EXPECT_TRUE(m.LoadedFromCache());
+    EXPECT_TRUE(m.Warnings().empty());
+    EXPECT_EQ(m.SeriesNames[1], "TMP_x");
+  }
+  test::WriteFile(cache_, good.substr(0, 100));
+  std::string refusal;
+  try {
+    const TModeloSintetizadorBORX m(text_, cacheOnly);
+    ADD_FAILURE() << "a damaged cache loaded";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.FileName(), cache_);
+    EXPECT_EQ(e.Line(), 0);
+    EXPECT_GE(e.Offset(), 0);
+    EXPECT_LE(e.Offset(), 100);
+    refusal = e.Message();
+  }
+  EXPECT_EQ(test::ReadFile(cache_), good.substr(0, 100));
+  // The same refusal is the warning of a load that uses the cache.
+  SetTime(text_, k2020);
+  SetTime(cache_, k2021);
+  const TModeloSintetizadorBORX m(text_, 1);
+  ASSERT_EQ(m.Warnings().size(), 1u);
+  EXPECT_EQ(m.Warnings()[0].Message, "cache not used: " + refusal);
+  // A text that is not there is not needed.
+  fs::remove(text_);
+  EXPECT_TRUE(TModeloSintetizadorBORX(text_, cacheOnly).LoadedFromCache());
+}
+
 TEST_F(Load, ACacheThatCannotBeWrittenLeavesTheLoadAndWhatIsThere) {
   // A folder where the cache goes fails even for root.
   test::WriteFile(text_, SmallModel().Text());

@@ -104,7 +104,9 @@ std::thread WriteLater(const std::string& fifo, std::chrono::milliseconds pause,
     std::this_thread::sleep_for(pause);
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    if (!text.empty()) EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    if (!text.empty()) {
+      EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    }
     ::close(fd);
   });
 }

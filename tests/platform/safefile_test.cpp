@@ -14,6 +14,12 @@
 #include "platform/errors.hpp"
 #include "tests/testutil.hpp"
 
+// The safe writer's test-only write policy: this executable defines it (the
+// program and the Python module never do), off but for the test of it.
+extern "C" {
+bool borx_test_unsynced_writes = false;
+}
+
 namespace borx {
 namespace {
 
@@ -124,6 +130,31 @@ TEST(SafeFile, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporary) {
     EXPECT_EQ(test::ReadFile(p), "previous") << step;
     EXPECT_EQ(FilesIn(dir.Path()), 1) << step;
   }
+}
+
+// The fuzz targets' policy leaves out the sync and nothing else; without
+// it every file is synced.
+TEST(SafeFile, TheUnsyncedTestPolicyLeavesOutOnlyTheSync) {
+  test::TempDir dir;
+  const std::vector<std::string> synced = test::SafeWriteSteps(dir.Path().string());
+  struct Unsynced {
+    Unsynced() { borx_test_unsynced_writes = true; }
+    ~Unsynced() { borx_test_unsynced_writes = false; }
+  };
+  std::vector<std::string> unsynced;
+  {
+    const Unsynced policy;
+    unsynced = test::SafeWriteSteps(dir.Path().string());
+    WriteFileSafely(dir.File("f.bin"), "first");
+    WriteFileSafely(dir.File("f.bin"), "second");
+  }
+  std::vector<std::string> expected = synced;
+  std::erase(expected, std::string("sync"));
+  EXPECT_EQ(expected.size(), synced.size() - 1);
+  EXPECT_EQ(unsynced, expected);
+  EXPECT_EQ(test::ReadFile(dir.File("f.bin")), "second");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+  EXPECT_EQ(test::SafeWriteSteps(dir.Path().string()), synced);
 }
 
 TEST(SafeFile, AnAbandonedWriterLeavesNothing) {

@@ -61,6 +61,31 @@ TEST(TextFile, LinesAcrossBlockBoundaries) {
   EXPECT_EQ(lines[3], "end");
 }
 
+// A small file is read in a block of about its own size; one that grew
+// after it was opened is still read to its end, across the blocks' seams.
+TEST(TextFile, AFileThatGrewSinceItWasOpenedIsReadWhole) {
+  test::TempDir dir;
+  const std::string p = dir.File("growing.txt");
+  test::WriteFile(p, "first\n");
+  TextFile f(p);
+  EXPECT_EQ(f.FileSize(), 6u);
+  // A CR LF split by the 64 KiB seam, and a line longer than 64 KiB.
+  std::string more(64 << 10, 'x');
+  more.replace(0, 6, "first\n");
+  more[(64 << 10) - 1] = '\r';
+  more += "\nshort\n" + std::string(200 << 10, 'y') + "\r\nend";
+  test::WriteFile(p, more);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (f.ReadLine(line)) lines.emplace_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "first");
+  EXPECT_EQ(lines[1], std::string((64 << 10) - 7, 'x'));
+  EXPECT_EQ(lines[2], "short");
+  EXPECT_EQ(lines[3].size(), 200u << 10);
+  EXPECT_EQ(lines[4], "end");
+}
+
 TEST(TextFile, LineNumbersAndEof) {
   test::TempDir dir;
   const std::string p = dir.File("f.txt");
