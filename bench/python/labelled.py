@@ -28,20 +28,12 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 import tracemalloc
 import warnings
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
-
-
-def median_time(fn, reps):
-    times = []
-    for _ in range(reps):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from run import median_time  # noqa: E402 - the timing of the module's other benchmark
 
 
 def paired(base, other, reps):

@@ -29,13 +29,17 @@ struct ModelText {
 // version 1, two series of three steps with four samples (some written as
 // expressions), one filter block with an NCOLSA line (4 columns of A, 2 of
 // B), two state variables and an auxiliary reducer of one row.
+// Read once; each call gets its own copy to change.
 inline ModelText SmallModel() {
-  const std::string path = BORX_SOURCE_DIR "/tests/model/small_model.txt";
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  ModelText model;
-  for (std::string line; std::getline(in, line);) model.lines.push_back(line);
-  return model;
+  static const ModelText kModel = [] {
+    const std::string path = BORX_SOURCE_DIR "/tests/model/small_model.txt";
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    ModelText model;
+    for (std::string line; std::getline(in, line);) model.lines.push_back(line);
+    return model;
+  }();
+  return kModel;
 }
 
 }  // namespace borx::test
