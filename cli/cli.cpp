@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,7 +18,9 @@
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/filereader.hpp"
 #include "platform/numtext.hpp"
+#include "platform/process.hpp"
 #include "platform/workqueue.hpp"
 #include "report/messages.hpp"
 #include "report/summary.hpp"
@@ -88,6 +93,14 @@ int UsageError(std::ostream& err, const std::string& problem) {
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
+// An argument's bytes as the toolkit's text and back: one character a byte,
+// so that every argument keeps its own bytes (a path need not be UTF-8) and
+// the parser still sees the ASCII of the options.
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
+
 // The arguments of one command, parsed by the toolkit's parser: GNU
 // conventions (grouped short options, --name=value, -- ends the options).
 class CommandArguments {
@@ -101,14 +114,14 @@ class CommandArguments {
   // False after a usage error, which has been printed.
   bool Parse(std::ostream& err) {
     QStringList list{QStringLiteral("borx-explorer")};
-    for (std::size_t i = 1; i < args_.size(); ++i) list << QString::fromStdString(args_[i]);
+    for (std::size_t i = 1; i < args_.size(); ++i) list << FromBytes(args_[i]);
     if (parser_.parse(list)) return true;
     const QStringList unknown = parser_.unknownOptionNames();
     if (!unknown.isEmpty()) {
-      const std::string name = unknown.first().toStdString();
+      const std::string name = ToBytes(unknown.first());
       UsageError(err, "unknown option " + Quoted((name.size() == 1 ? "-" : "--") + name));
     } else {
-      std::string text = parser_.errorText().toStdString();  // "Missing value after '-o'."
+      std::string text = ToBytes(parser_.errorText());  // "Missing value after '-o'."
       if (!text.empty() && text.back() == '.') text.pop_back();
       if (!text.empty())
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
@@ -118,27 +131,14 @@ class CommandArguments {
   }
   bool Help() const { return parser_.isSet(help_); }
   bool IsSet(const QCommandLineOption& o) const { return parser_.isSet(o); }
-  std::string Value(const QCommandLineOption& o) const { return Raw(parser_.value(o)); }
+  std::string Value(const QCommandLineOption& o) const { return ToBytes(parser_.value(o)); }
   std::vector<std::string> Positional() const {
     std::vector<std::string> out;
-    for (const QString& p : parser_.positionalArguments()) out.push_back(Raw(p));
+    for (const QString& p : parser_.positionalArguments()) out.push_back(ToBytes(p));
     return out;
   }
 
  private:
-  // The argument's own bytes: a path need not be valid UTF-8.
-  std::string Raw(const QString& value) const {
-    for (std::size_t i = 1; i < args_.size(); ++i) {
-      const std::string& a = args_[i];
-      if (QString::fromStdString(a) == value) return a;
-      const std::size_t eq = a.find('=');
-      if (a.rfind("--", 0) == 0 && eq != std::string::npos &&
-          QString::fromStdString(a.substr(eq + 1)) == value)
-        return a.substr(eq + 1);
-    }
-    return value.toStdString();
-  }
-
   const std::vector<std::string>& args_;
   QCommandLineParser parser_;
   const QCommandLineOption help_{QStringList{"h", "help"}};
@@ -168,15 +168,37 @@ void KeepUntilExit(std::unique_ptr<TModeloSintetizadorBORX> model) {
   kept = model.release();
 }
 
-// A report's error names the model, and the series where there is one; an
-// error in a file the report wrote names that file in its message.
-void PrintReportError(std::ostream& err, const std::string& model, const Error& e) {
-  ErrorDescription d = Describe(e);
-  if (e.FileName() != model) {
-    d.File = Printable(model);
-    d.Line = 0;
+// A model of the command line: the name it is shown by, and the path it is
+// read from, which for `-` is the standard input's.
+struct ModelInput {
+  std::string Name;
+  std::string Path;
+  bool IsStandardInput() const { return Path != Name; }
+};
+
+// The models named, or what is wrong with them: the standard input is
+// read once.
+std::string ToModelInputs(const std::vector<std::string>& names, std::vector<ModelInput>& inputs) {
+  for (const std::string& name : names) {
+    const bool standardInput = name == "-";
+    if (standardInput && std::any_of(inputs.begin(), inputs.end(),
+                                     [](const ModelInput& in) { return in.IsStandardInput(); }))
+      return "the standard input '-' can be read only once (a file named - is ./-)";
+    inputs.push_back({name, standardInput ? kStandardInputPath : name});
   }
-  PrintError(err, d);
+  return {};
+}
+
+// The standard input has no stable time to compare with a cache's, as a pipe.
+LoadOptions LoadOptionsFor(const ModelInput& in, LoadOptions load) {
+  if (in.IsStandardInput()) load.Cache = CachePolicy::TextOnly;
+  return load;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
 }
 
 // "borx-explorer: warning: FILE: message" for each thing the load got past.
@@ -186,19 +208,24 @@ void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
 }
 
 // A model's failure on stderr: a load's error where it was found (the
-// model file when nothing nearer is known), a report's error naming the
-// model (PrintReportError). A failed load with a percentage on the
-// terminal ends its line first.
-void PrintModelFailure(std::ostream& err, const std::string& path, bool loaded, bool endLine,
+// model file when nothing nearer is known); a report's error names the
+// model, and the series where there is one (an error in a file the report
+// wrote names that file in its message). The standard input is `-`.
+void PrintModelFailure(std::ostream& err, const ModelInput& in, bool loaded,
                        std::exception& failure) {
-  if (endLine && !loaded) err << '\n';
   auto* e = dynamic_cast<Error*>(&failure);
   if (e == nullptr) return PrintError(err, failure);
-  e->SetLocation(path, 0);
-  if (loaded)
-    PrintReportError(err, path, *e);
-  else
-    PrintError(err, *e);
+  e->SetLocation(in.Path, 0);
+  ErrorDescription d = Describe(*e);
+  if (loaded && e->FileName() != in.Path) {
+    d.File = Printable(in.Name);
+    d.Line = 0;
+  }
+  if (in.IsStandardInput()) {
+    ReplaceAll(d.File, in.Path, in.Name);
+    ReplaceAll(d.Message, in.Path, in.Name);
+  }
+  PrintError(err, d);
 }
 
 const QCommandLineOption kNoCache{"no-cache"};
@@ -215,16 +242,19 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   if (models.empty()) return UsageError(err, "info needs a model file");
   if (models.size() > 1)
     return UsageError(err, "info takes one model file, not also " + Quoted(models[1]));
+  std::vector<ModelInput> inputs;
+  ToModelInputs(models, inputs);
+  const ModelInput& in = inputs[0];
   LoadOptions load;
   if (a.IsSet(kNoCache)) load.Cache = CachePolicy::TextOnly;
   try {
-    auto m = std::make_unique<TModeloSintetizadorBORX>(models[0], load);
+    auto m = std::make_unique<TModeloSintetizadorBORX>(in.Path, LoadOptionsFor(in, load));
     PrintWarnings(err, *m);
-    WriteModelSummary(out, models[0], *m);
+    WriteModelSummary(out, in.Name, *m);
     KeepUntilExit(std::move(m));
     return 0;
   } catch (std::exception& e) {
-    PrintModelFailure(err, models[0], false, false, e);
+    PrintModelFailure(err, in, false, e);
     return 1;
   }
 }
@@ -263,7 +293,7 @@ struct ReportRequest {
   ReportOptions Options;
   LoadOptions Load;  // the loader's own thread count unless --jobs says
   bool Quiet = false;
-  std::vector<std::string> Models;
+  std::vector<ModelInput> Models;
 };
 
 // The report's arguments, or the exit status of a usage error (printed) or
@@ -309,7 +339,8 @@ std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& arg
   }
   r.Quiet = a.IsSet(quiet);
   if (a.IsSet(kNoCache)) r.Load.Cache = CachePolicy::TextOnly;
-  r.Models = a.Positional();
+  if (const std::string problem = ToModelInputs(a.Positional(), r.Models); !problem.empty())
+    return UsageError(err, problem);
   if (r.Models.empty()) return UsageError(err, "report needs at least one model file");
   return r;
 }
@@ -332,21 +363,38 @@ void ClaimSeriesNames(const TModeloSintetizadorBORX& m, const std::string& path,
 }
 
 // The load of one model, telling its progress on stderr unless quiet: a
-// percentage that rewrites its own line on a terminal, a line otherwise.
-std::unique_ptr<TModeloSintetizadorBORX> LoadForReport(const std::string& path,
-                                                       const ReportRequest& r, std::ostream& err,
-                                                       bool errIsTerminal) {
-  LoadOptions load = r.Load;
+// percentage that rewrites its own line on a terminal (lineOpen while that
+// line waits for its end), a line otherwise.
+std::unique_ptr<TModeloSintetizadorBORX> LoadForReport(const ModelInput& in, const ReportRequest& r,
+                                                       std::ostream& err, bool errIsTerminal,
+                                                       bool& lineOpen) {
+  LoadOptions load = LoadOptionsFor(in, r.Load);
   if (!r.Quiet && errIsTerminal) {
-    load.Progress = [&err, &path](int percent) {
-      err << "\rborx-explorer: loading " << Printable(path) << ' ' << percent << '%' << std::flush;
+    load.Progress = [&err, &in, &lineOpen](int percent) {
+      err << "\rborx-explorer: loading " << Printable(in.Name) << ' ' << percent << '%'
+          << std::flush;
+      lineOpen = true;
     };
   } else if (!r.Quiet) {
-    err << "borx-explorer: loading " << Printable(path) << '\n';
+    err << "borx-explorer: loading " << Printable(in.Name) << '\n';
   }
-  auto model = std::make_unique<TModeloSintetizadorBORX>(path, load);
-  if (load.Progress) err << '\n';
+  auto model = std::make_unique<TModeloSintetizadorBORX>(in.Path, load);
+  if (lineOpen) err << '\n';
+  lineOpen = false;
   return model;
+}
+
+// The files of a run by the name each was first given: the name of an
+// earlier model that is the same file as in (whatever the path or link),
+// or null after recording in's file.
+using SeenFiles = std::vector<std::pair<FileIdentity, std::string>>;
+const std::string* EarlierName(const ModelInput& in, SeenFiles& seen) {
+  const std::optional<FileIdentity> file = IdentityOf(in.Path);
+  if (!file) return nullptr;
+  for (const auto& [earlier, name] : seen)
+    if (earlier == *file) return &name;
+  seen.emplace_back(*file, in.Name);
+  return nullptr;
 }
 
 // The charts of one loaded model, with its progress on stderr.
@@ -384,46 +432,103 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       StartChartDrawers(std::min(r.Options.Jobs, kChartDrawers));
   r.Options.Drawers = drawers.get();
   std::map<std::string, std::string> writtenBy;
+  SeenFiles seen;
   int status = 0;
-  for (const std::string& path : r.Models) {
-    bool loaded = false;
+  for (const ModelInput& in : r.Models) {
+    if (const std::string* first = EarlierName(in, seen)) {
+      err << "borx-explorer: warning: " << Printable(in.Name) << ": the same file as "
+          << Printable(*first) << ", reported once\n";
+      continue;
+    }
+    bool loaded = false, lineOpen = false;
     try {
-      std::unique_ptr<TModeloSintetizadorBORX> model = LoadForReport(path, r, err, errIsTerminal);
+      std::unique_ptr<TModeloSintetizadorBORX> model =
+          LoadForReport(in, r, err, errIsTerminal, lineOpen);
       loaded = true;
       PrintWarnings(err, *model);
-      ClaimSeriesNames(*model, path, writtenBy);
-      ReportModel(*model, path, r, out, err);
-      if (&path == &r.Models.back()) KeepUntilExit(std::move(model));
+      ClaimSeriesNames(*model, in.Name, writtenBy);
+      ReportModel(*model, in.Name, r, out, err);
+      if (&in == &r.Models.back()) KeepUntilExit(std::move(model));
     } catch (std::exception& e) {
-      PrintModelFailure(err, path, loaded, !r.Quiet && errIsTerminal, e);
+      if (lineOpen) err << '\n';
+      PrintModelFailure(err, in, loaded, e);
       status = 1;
     }
   }
   return status;
 }
 
+// The first of --help, -h and --version before any --, or null: it is
+// answered whatever else the line holds.
+const std::string* HelpOrVersion(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h" || a == "--version") return &a;
+  }
+  return nullptr;
+}
+
+// The usage of the command asked about, or the version.
+int Answer(const std::string& asked, const std::string& command, std::ostream& out) {
+  if (asked == "--version")
+    out << "borx-explorer " << BORX_VERSION << '\n';
+  else if (command == "report")
+    out << kReportUsage;
+  else if (command == "info")
+    out << kInfoUsage;
+  else
+    out << kUsage;
+  return 0;
+}
+
+bool IsCommand(const std::string& arg) { return arg == "report" || arg == "info"; }
+
+// One word that is neither a command nor an existing file is a mistyped
+// command rather than a model: a model is named by a path or a file name
+// with its extension.
+bool IsMistypedCommand(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-' || IsCommand(args[0])) return false;
+  std::error_code ec;
+  return args[0].find_first_of("/.") == std::string::npos && !std::filesystem::exists(args[0], ec);
+}
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               bool errIsTerminal) {
+  if (args.empty()) return UsageError(err, "no command");
+  const std::string& cmd = args[0];
+  if (const std::string* asked = HelpOrVersion(args)) return Answer(*asked, cmd, out);
+  if (cmd == "report") return Report(args, out, err, errIsTerminal);
+  if (cmd == "info") return Info(args, out, err);
+  if (IsMistypedCommand(args))
+    return UsageError(err, "unknown command or missing model " + Quoted(cmd));
+  return UsageError(err, "unknown command " + Quoted(cmd));
+}
+
+// The standard output is checked after its last write: a full disk or a
+// closed pipe is a failure, not a silent success.
+bool OutputWritten(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return true;
+  err << "borx-explorer: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+  return false;
+}
+
 }  // namespace
 
 bool OpensWindow(const std::vector<std::string>& args) {
-  return args.size() == 1 && args[0] != "report" && args[0] != "info" && !args[0].empty() &&
-         args[0][0] != '-';
+  return args.size() == 1 && !args[0].empty() && args[0][0] != '-' && !IsCommand(args[0]) &&
+         !IsMistypedCommand(args);
+}
+
+bool AsksForHelpOrVersion(const std::vector<std::string>& args) {
+  return HelpOrVersion(args) != nullptr;
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
-  if (args.empty()) return UsageError(err, "no command");
-  const std::string& cmd = args[0];
-  if (cmd == "--version" && args.size() == 1) {
-    out << "borx-explorer " << BORX_VERSION << '\n';
-    return 0;
-  }
-  if ((cmd == "--help" || cmd == "-h") && args.size() == 1) {
-    out << kUsage;
-    return 0;
-  }
-  if (cmd == "report") return Report(args, out, err, errIsTerminal);
-  if (cmd == "info") return Info(args, out, err);
-  return UsageError(err, "unknown command " + Quoted(cmd));
+  const int status = RunCommand(args, out, err, errIsTerminal);
+  return OutputWritten(out, err) ? status : 1;
 }
 
 }  // namespace borx
