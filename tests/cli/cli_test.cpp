@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -536,9 +537,12 @@ CliResult CliWithInputFile(const std::string& file, std::vector<std::string> arg
 }
 
 // The command run with its standard input a pipe that text is written into.
+// A command that leaves the pipe unread fails its test instead of killing
+// it: the writer then meets a closed pipe.
 CliResult CliWithPipedInput(const std::string& text, std::vector<std::string> args) {
   int ends[2];
   if (::pipe(ends) != 0) return {-1, "", "pipe failed"};
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
   std::thread writer([&text, end = ends[1]] {
     for (std::size_t at = 0; at < text.size();) {
       const ssize_t n = ::write(end, text.data() + at, text.size() - at);
@@ -549,6 +553,7 @@ CliResult CliWithPipedInput(const std::string& text, std::vector<std::string> ar
   });
   CliResult r = CliWithInput(ends[0], std::move(args));
   writer.join();
+  std::signal(SIGPIPE, previous);
   return r;
 }
 
