@@ -504,15 +504,40 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   return UsageError(err, "unknown command " + Quoted(cmd));
 }
 
-// The standard output is checked after its last write: a full disk or a
-// closed pipe is a failure, not a silent success.
-bool OutputWritten(std::ostream& out, std::ostream& err) {
-  errno = 0;
-  out.flush();
-  if (out) return true;
-  err << "borx-explorer: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
-  return false;
-}
+// Passes every write on to the stream buffer it wraps, keeping the errno of
+// the first that failed: the files a report reads and writes afterwards
+// would overwrite it.
+class FirstWriteError : public std::streambuf {
+ public:
+  explicit FirstWriteError(std::streambuf* target) : target_(target) {}
+  int Error() const { return error_; }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    errno = 0;
+    const std::streamsize written = target_->sputn(s, n);
+    if (written < n) Failed();
+    return written;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override {
+    errno = 0;
+    const int result = target_->pubsync();
+    if (result != 0) Failed();
+    return result;
+  }
+
+ private:
+  void Failed() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  }
+  std::streambuf* target_;
+  int error_ = 0;
+};
 
 }  // namespace
 
@@ -525,10 +550,17 @@ bool AsksForHelpOrVersion(const std::vector<std::string>& args) {
   return HelpOrVersion(args) != nullptr;
 }
 
+// The standard output is checked after its last write: a full disk or a
+// closed pipe is a failure, not a silent success.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
-  const int status = RunCommand(args, out, err, errIsTerminal);
-  return OutputWritten(out, err) ? status : 1;
+  FirstWriteError checked(out.rdbuf());
+  std::ostream checkedOut(&checked);
+  const int status = RunCommand(args, checkedOut, err, errIsTerminal);
+  checkedOut.flush();
+  if (checked.Error() == 0) return status;
+  err << "borx-explorer: write error: " << std::strerror(checked.Error()) << '\n';
+  return 1;
 }
 
 }  // namespace borx

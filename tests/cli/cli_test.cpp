@@ -519,6 +519,19 @@ TEST(CommandLine, AFullOutputStreamIsAWriteError) {
     EXPECT_EQ(err.str(), "borx-explorer: write error: " + SystemText(ENOSPC) + "\n")
         << Joined(args);
   }
+  // A write that fails at once, before the report goes on reading and
+  // writing files: its reason is the one told.
+  std::ofstream full;
+  full.rdbuf()->pubsetbuf(nullptr, 0);
+  full.open("/dev/full");
+  std::ostringstream err;
+  const std::string other = dir.File("otro.txt");
+  test::WriteFile(other, test::YearModelText({"VEL_c"}, 4));
+  EXPECT_EQ(RunCommandLine({"report", "-q", "-o", dir.File("p"), model, other, dir.File("nada")},
+                           full, err),
+            1);
+  EXPECT_EQ(err.str().substr(err.str().find("borx-explorer: write error")),
+            "borx-explorer: write error: " + SystemText(ENOSPC) + "\n");
 }
 
 // The command run with its standard input reading fd (closed here).
