@@ -301,8 +301,11 @@ void TextModelReader::ReadFilterBlock(int k) {
   }
   Physical();
   const int rows = m_.SeriesCount;
-  RequireValues(static_cast<long long>(rows) * (static_cast<long long>(ncolsA) + ncolsB + 4),
-                "las matrices del filtro");
+  // A row's tokens: three skipped, A's values, one skipped and B's values;
+  // without B the skipped token after A need not be there, and without
+  // either matrix the row may be empty.
+  const long long rowTokens = ncolsB > 0 ? 4LL + ncolsA + ncolsB : (ncolsA > 0 ? 3LL + ncolsA : 0);
+  RequireValues(rows * rowTokens, "las matrices del filtro");
   const auto filter = build_.AddFilter(k, ncolsA, ncolsB);
   ncolsA_ = ncolsA;
   for (int i = 1; i <= rows; ++i) {
@@ -355,7 +358,8 @@ void TextModelReader::ReadAuxiliaryReducer() {
   std::string_view line = NonEmpty();
   const int rows = NextLabelledInt(line, "nVE");
   RequireAtLeast(rows, 0, W("El número de filas de Raux").c_str());
-  RequireValues(static_cast<long long>(rows) * (ncolsA_ + 1LL), "Raux");
+  // Its rows have no label: NCOLSA values each.
+  RequireValues(static_cast<long long>(rows) * ncolsA_, "Raux");
   TMatR& raux = build_.SetAuxiliaryReducer(rows, ncolsA_);
   for (int k = 1; k <= rows; ++k) {
     line = NonEmpty();
