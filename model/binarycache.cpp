@@ -34,6 +34,8 @@ constexpr unsigned long long StepRecordBytes(int samples) {
   return 16 + 2ULL * static_cast<unsigned>(samples);
 }
 
+constexpr int kCacheMarker = -1;
+
 class CacheWriter {
  public:
   explicit CacheWriter(const std::string& name) : out_(name) {}
@@ -99,6 +101,14 @@ void WriteFilterPair(CacheWriter& w, const TMatR& a, const TMatR& b) {
 
 }  // namespace
 
+bool TModeloSintetizadorBORX::StartsAsCache(std::string_view bytes) noexcept {
+  if (bytes.size() < 8) return false;
+  int marker, version;
+  std::memcpy(&marker, bytes.data(), 4);
+  std::memcpy(&version, bytes.data() + 4, 4);
+  return marker == kCacheMarker && version == kCacheVersion;
+}
+
 void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int threads) const {
   try {
     // T and S come from the data: the first series' deformers and the first
@@ -106,7 +116,7 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int
     const int t = Deformers[0].Length();
     const int s = Deformers[0].SampleCount();
     CacheWriter w(cacheName);
-    w.Int32(-1);
+    w.Int32(kCacheMarker);
     w.Int32(kCacheVersion);
     w.Int32(SeriesCount);
     w.Int32(t);
@@ -284,6 +294,13 @@ void CacheReader::Open() {
     cannot.SetLocation(name_, 0);
     throw cannot;
   }
+  // Opened without waiting, the file is judged by what is open: a FIFO or
+  // a device named like the cache would never end.
+  if (!file_->IsRegular()) {
+    InOutError notRegular(W("No se puede abrir la caché: no es un archivo regular"), 0);
+    notRegular.SetLocation(name_, 0);
+    throw notRegular;
+  }
   size_ = file_->Size();
   bytes_.resize(size_);
 }
@@ -362,7 +379,7 @@ void CacheReader::ReadFilterPair(int k) {
 void CacheReader::Read() {
   Open();
   const int first = Int32("marca");
-  if (first == -1) {
+  if (first == kCacheMarker) {
     m_.FormatVersion = Int32("versión");
     m_.SeriesCount = Count("número de series", 1);
   } else {

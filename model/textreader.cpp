@@ -226,6 +226,12 @@ void TextModelReader::Read() {
 
 void TextModelReader::ReadHeader() {
   std::string_view first = Physical();
+  // A cache holds no line end in its first eight bytes: they are the line's.
+  if (TModeloSintetizadorBORX::StartsAsCache(first)) {
+    Error e("this is a binary model cache, not a model text; give the text it was made from");
+    e.SetLocation(fileName_, 0);
+    throw e;
+  }
   if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF"))
     throw Error(
         W("El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
@@ -367,6 +373,20 @@ void TextModelReader::ReadAuxiliaryReducer() {
   }
 }
 
+namespace {
+
+// A model read from a file that changed meanwhile may be part old, part new.
+void ThrowIfChanged(const TextFile& file) {
+  std::size_t now = 0;
+  if (!file.ChangedSinceOpened(now)) return;
+  Error e("the file changed while it was read (" + Num(static_cast<long long>(file.FileSize())) +
+          " bytes when opened, " + Num(static_cast<long long>(now)) + " now)");
+  e.SetLocation(file.Path(), 0);
+  throw e;
+}
+
+}  // namespace
+
 void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName,
                                        int threads, const LoadOptions& options) {
   const std::function<void(int)>& progress = options.Progress;
@@ -381,11 +401,15 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     FileFormatScope fileFormat;
     try {
       reader.Read();
-      if (progress) progress(100);
     } catch (Error& e) {
+      // A file cut while it was read fails where it was cut: the change is
+      // what to tell.
+      ThrowIfChanged(reader.File());
       e.SetLocation(fileName, reader.LineNumber());
       throw;
     }
+    ThrowIfChanged(reader.File());
+    if (progress) progress(100);
     // A load stopped after its last read leaves the cache as it was.
     if (options.Stop != nullptr && *options.Stop) throw ReadStopped();
     // The cache write ends the text read, still under the file format and

@@ -34,7 +34,9 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
                                           const std::string& cacheName) {
   FileTime textTime, cacheTime;
   if (!FileExists(fileName) || !FileExists(cacheName)) return false;
-  if (!FileModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime))
+  // A link switched to another text makes the text newer, however old
+  // that text is.
+  if (!LatestModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime))
     return false;
   // A cache from the cut-off date or before is never used, whatever the text.
   return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
@@ -68,8 +70,10 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
     loadedFromCache_ = true;
     return;
   }
-  // A pipe or a device has no stable time to compare with a cache's.
-  const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName);
+  // A pipe or a device has no stable time to compare with a cache's, and a
+  // descriptor's name (/dev/stdin) another file each time.
+  const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName) &&
+                      !IsDescriptorOrDevicePath(fileName);
   const std::string cacheName = cached ? CacheFileName(fileName) : std::string();
   if (cached && CacheServes(fileName, cacheName)) {
     try {

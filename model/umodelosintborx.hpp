@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "numeric/fddp.hpp"
@@ -79,6 +80,8 @@ class TModeloSintetizadorBORX {
   // True when both files exist and the cache is strictly newer than the text
   // (as instants) and than 2013-10-14 00:00 local time.
   static bool CacheServes(const std::string& fileName, const std::string& cacheName);
+  // Whether a file that begins with bytes is a cache: its marker and version.
+  static bool StartsAsCache(std::string_view bytes) noexcept;
 
   // Writes the whole model to the cache file, safely: a temporary file in the
   // same folder renamed over the old cache only once everything is written.
