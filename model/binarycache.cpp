@@ -110,6 +110,12 @@ bool TModeloSintetizadorBORX::StartsAsCache(std::string_view bytes) noexcept {
 }
 
 void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int threads) const {
+  WorkQueue queue(threads);
+  WriteBinaryCache(cacheName, queue);
+}
+
+void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName,
+                                               WorkQueue& queue) const {
   try {
     // T and S come from the data: the first series' deformers and the first
     // deformer's samples.
@@ -127,7 +133,11 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int
     // failure, as one step after the other would meet it.
     const std::size_t record = StepRecordBytes(s);
     ByteBuffer records(static_cast<std::size_t>(t) * record);
-    WorkQueue queue(threads);
+    // The pool outlives this call: no step may still be coded into records.
+    const struct WaitOnExit {
+      WorkQueue& Queue;
+      ~WaitOnExit() { Queue.Wait(); }
+    } waitOnExit{queue};
     for (int i = 0; i < SeriesCount; ++i) {
       w.String(SeriesNames[i]);
       const TDAOf_ddp_VectDeMuestras& row = Deformers[i];
@@ -172,7 +182,7 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int
 // Reads a cache file from memory; every read is checked against the end.
 class CacheReader {
  public:
-  CacheReader(TModeloSintetizadorBORX& model, const std::string& name, int threads,
+  CacheReader(TModeloSintetizadorBORX& model, const std::string& name, WorkQueue& queue,
               const std::atomic<bool>* stop)
       : m_(model),
         build_(model,
@@ -182,7 +192,9 @@ class CacheReader {
                }),
         name_(name),
         stop_(stop),
-        queue_(threads) {}
+        queue_(queue) {}
+  // The pool outlives the reader: no step may still be decoded.
+  ~CacheReader() { queue_.Wait(); }
   CacheReader(const CacheReader&) = delete;
   CacheReader& operator=(const CacheReader&) = delete;
 
@@ -281,7 +293,7 @@ class CacheReader {
   std::size_t got_ = 0;   // the bytes read so far
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
-  WorkQueue queue_;
+  WorkQueue& queue_;
   FirstFailure failure_;
 };
 
@@ -434,7 +446,9 @@ void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int 
                                               const std::atomic<bool>* stop) {
   if (!FileExists(cacheName)) throw MissingFileError(cacheName);
   try {
-    CacheReader reader(*this, cacheName, threads, stop);
+    WorkQueue queue(threads);
+    NoteShortfall(queue);
+    CacheReader reader(*this, cacheName, queue, stop);
     try {
       reader.Read();
     } catch (...) {

@@ -44,8 +44,12 @@ void ParseDeformerLine(std::string_view line, int samples, double* out) {
 // it.
 class DeformerLines {
  public:
-  DeformerLines(int threads, int samples, const std::string& fileName)
-      : queue_(threads), samples_(samples), fileName_(fileName) {}
+  DeformerLines(WorkQueue& queue, int samples, const std::string& fileName)
+      : queue_(queue), samples_(samples), fileName_(fileName) {}
+  // The pool outlives the lines: none may still be parsed.
+  ~DeformerLines() { queue_.Wait(); }
+  DeformerLines(const DeformerLines&) = delete;
+  DeformerLines& operator=(const DeformerLines&) = delete;
 
   // Parses the line into step of row, now or later.
   void Add(std::string_view line, int lineNumber, DeformerRow& row, int step) {
@@ -122,7 +126,7 @@ class DeformerLines {
     }
   }
 
-  WorkQueue queue_;
+  WorkQueue& queue_;
   const int samples_;
   const std::string& fileName_;
   Chunk chunk_;
@@ -134,13 +138,13 @@ class DeformerLines {
 // Reads one model text file into a model whose fields are all empty.
 class TextModelReader {
  public:
-  TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, int threads,
+  TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, WorkQueue& queue,
                   const std::function<void(int)>& progress, const std::atomic<bool>* stop)
       : m_(model),
         build_(model),
         fileName_(fileName),
         file_(fileName, stop),
-        threads_(threads),
+        queue_(queue),
         progress_(progress) {}
 
   void Read();
@@ -193,7 +197,7 @@ class TextModelReader {
   ModelBuilder build_;
   const std::string& fileName_;
   TextFile file_;
-  const int threads_;
+  WorkQueue& queue_;
   const std::function<void(int)>& progress_;
   int percent_ = -1;
   int sampleCount_ = 0;
@@ -204,7 +208,7 @@ class TextModelReader {
 void TextModelReader::Read() {
   try {
     ReadHeader();
-    deformerLines_ = std::make_unique<DeformerLines>(threads_, sampleCount_, fileName_);
+    deformerLines_ = std::make_unique<DeformerLines>(queue_, sampleCount_, fileName_);
     for (int i = 0; i < m_.SeriesCount; ++i) ReadSeries(i);
     deformerLines_->Finish();
     // A block cut short holds fewer lines than the rest of its file could:
@@ -397,7 +401,10 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     throw e;
   }
   try {
-    TextModelReader reader(*this, fileName, threads, progress, options.Stop);
+    // One pool for the deformer lines and for the cache they are written to.
+    WorkQueue queue(threads);
+    NoteShortfall(queue);
+    TextModelReader reader(*this, fileName, queue, progress, options.Stop);
     FileFormatScope fileFormat;
     try {
       reader.Read();
@@ -414,7 +421,7 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     if (options.Stop != nullptr && *options.Stop) throw ReadStopped();
     // The cache write ends the text read, still under the file format and
     // with the text file open.
-    if (!cacheName.empty()) WriteCacheAfterText(reader.File(), fileName, cacheName, threads);
+    if (!cacheName.empty()) WriteCacheAfterText(reader.File(), fileName, cacheName, queue);
   } catch (Error& e) {
     e.SetLocation(fileName, 0);
     throw;

@@ -83,7 +83,9 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
     } catch (const Error& e) {
       // The cache only saves time: the text is there, so it is read instead
       // and the cache rewritten.
+      std::vector<LoadWarning> kept = std::move(warnings_);
       *this = TModeloSintetizadorBORX();
+      warnings_ = std::move(kept);
       warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset()});
     }
   }
@@ -91,7 +93,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
 }
 
 void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                                                  const std::string& cacheName, int threads) {
+                                                  const std::string& cacheName, WorkQueue& queue) {
   // A text named *.bin is its own cache's name (or MODEL.BIN on a file
   // system that ignores case): writing would destroy the model.
   std::error_code ec1, ec2;
@@ -102,7 +104,7 @@ void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const st
     return;
   }
   try {
-    WriteBinaryCache(cacheName, threads);
+    WriteBinaryCache(cacheName, queue);
   } catch (const InOutError& e) {
     warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1});
   } catch (const Error& e) {
@@ -110,6 +112,10 @@ void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const st
         {cacheName,
          "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1});
   }
+}
+
+void TModeloSintetizadorBORX::NoteShortfall(const WorkQueue& queue) {
+  if (!queue.Shortfall().empty()) warnings_.push_back({"", Utf8ToCp1252(queue.Shortfall()), -1});
 }
 
 TModeloSintetizadorBORX::~TModeloSintetizadorBORX() = default;

@@ -20,6 +20,7 @@
 namespace borx {
 
 class TextFile;
+class WorkQueue;
 
 // The deformers of one series, in one block (numeric/fddp.hpp).
 using TDAOf_ddp_VectDeMuestras = DeformerRow;
@@ -52,10 +53,11 @@ struct LoadOptions {
 };
 
 // What a load got past: the model loaded, but its cache was not used or
-// not written.
+// not written, or it was read on fewer threads than asked for.
 struct LoadWarning {
-  std::string File;       // the cache file
-  std::string Message;    // Windows-1252: "cache not written: REASON", "cache not used: REASON"
+  std::string File;       // the cache file; empty for the threads
+  std::string Message;    // Windows-1252: "cache not written: REASON", "cache not used: REASON",
+                          // "only N of M threads could be started (REASON)"
   long long Offset = -1;  // the byte offset of a damaged cache, or -1
 };
 
@@ -129,7 +131,10 @@ class TModeloSintetizadorBORX {
                 const LoadOptions& options);
   // The last step of a text read: the cache, or a warning why not.
   void WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                           const std::string& cacheName, int threads);
+                           const std::string& cacheName, WorkQueue& queue);
+  void WriteBinaryCache(const std::string& cacheName, WorkQueue& queue) const;
+  // The warning of a load's pool that started fewer threads than asked for.
+  void NoteShortfall(const WorkQueue& queue);
   void ReadBinaryCache(const std::string& cacheName, int threads,
                        const std::atomic<bool>* stop = nullptr);
   // Checks the state reducer's rows and builds ReducerInverse from it.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/textfile.hpp"
+#include "platform/workqueue.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
@@ -372,6 +374,45 @@ TEST_F(Load, AFileChangedWhileItIsReadIsSaidToHaveChanged) {
     }
     EXPECT_FALSE(fs::exists(cache_)) << c.name;
   }
+}
+
+std::atomic<int> g_startsAllowed{0};
+int FailAfterAllowed() { return g_startsAllowed.fetch_sub(1) > 0 ? 0 : EAGAIN; }
+
+TEST_F(Load, ThreadsThatCannotBeStartedAreOneWarningPerPoolAndTheSameModel) {
+  // The text read and the cache it writes share one pool; the cache read
+  // has its own (#29).
+  test::WriteFile(text_, SmallModel().Text());
+  const TModeloSintetizadorBORX one(text_, LoadOptions{CachePolicy::TextOnly, 1, {}});
+  SetThreadStartHook(FailAfterAllowed);
+  const struct {
+    int allowed;
+    bool fromCache;
+    const char* warning;
+  } cases[] = {
+      {1, false, "only 1 of 4 threads could be started (Resource temporarily unavailable)"},
+      {0, false, "only 0 of 4 threads could be started (Resource temporarily unavailable)"},
+      {2, true, "only 2 of 4 threads could be started (Resource temporarily unavailable)"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(cache_);
+    if (c.fromCache) {
+      { const TModeloSintetizadorBORX write(text_, 1); }
+      SetTime(text_, k2020);
+      SetTime(cache_, k2021);
+    }
+    g_startsAllowed = c.allowed;
+    const TModeloSintetizadorBORX m(text_, 4);
+    EXPECT_EQ(m.LoadedFromCache(), c.fromCache) << c.warning;
+    ASSERT_EQ(m.Warnings().size(), 1u) << c.warning;
+    EXPECT_EQ(m.Warnings()[0].File, "") << c.warning;
+    EXPECT_EQ(m.Warnings()[0].Message, c.warning);
+    EXPECT_EQ(m.SeriesNames[1], one.SeriesNames[1]) << c.warning;
+    EXPECT_EQ(m.Deformers[1][2]->Samples->Element(4), one.Deformers[1][2]->Samples->Element(4))
+        << c.warning;
+    EXPECT_TRUE(fs::exists(cache_)) << c.warning;
+  }
+  SetThreadStartHook(nullptr);
 }
 
 // Runs f with the time zone tz, then puts the previous one back.
