@@ -201,10 +201,14 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
+// "borx-explorer: warning: TEXT".
+void PrintWarning(std::ostream& err, const std::string& text) {
+  err << "borx-explorer: warning: " << text << '\n';
+}
+
 // "borx-explorer: warning: FILE: message" for each thing the load got past.
 void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
-  for (const LoadWarning& w : m.Warnings())
-    err << "borx-explorer: warning: " << WarningText(w) << '\n';
+  for (const LoadWarning& w : m.Warnings()) PrintWarning(err, WarningText(w));
 }
 
 // A model's failure on stderr: a load's error where it was found (the
@@ -406,6 +410,7 @@ void ReportModel(const TModeloSintetizadorBORX& m, const std::string& path, cons
     err << "borx-explorer: warning: " << Printable(path) << ": series " << PrintableName(series)
         << ": " << text << '\n';
   };
+  options.ThreadWarning = [&err](const std::string& text) { PrintWarning(err, text); };
   if (!r.Quiet)
     options.Progress = [&err, &m](int i, const std::string& name) {
       err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << PrintableName(name)
@@ -430,6 +435,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // writing) goes to the report's workers, made once the model is loaded.
   const std::unique_ptr<WorkQueue> drawers =
       StartChartDrawers(std::min(r.Options.Jobs, kChartDrawers));
+  if (!drawers->Shortfall().empty()) PrintWarning(err, drawers->Shortfall());
   r.Options.Drawers = drawers.get();
   std::map<std::string, std::string> writtenBy;
   SeenFiles seen;

@@ -34,7 +34,9 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
                                           const std::string& cacheName) {
   FileTime textTime, cacheTime;
   if (!FileExists(fileName) || !FileExists(cacheName)) return false;
-  if (!FileModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime))
+  // A link switched to another text makes the text newer, however old
+  // that text is.
+  if (!LatestModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime))
     return false;
   // A cache from the cut-off date or before is never used, whatever the text.
   return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
@@ -68,8 +70,10 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
     loadedFromCache_ = true;
     return;
   }
-  // A pipe or a device has no stable time to compare with a cache's.
-  const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName);
+  // A pipe or a device has no stable time to compare with a cache's, and a
+  // descriptor's name (/dev/stdin) another file each time.
+  const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName) &&
+                      !IsDescriptorOrDevicePath(fileName);
   const std::string cacheName = cached ? CacheFileName(fileName) : std::string();
   if (cached && CacheServes(fileName, cacheName)) {
     try {
@@ -79,7 +83,9 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
     } catch (const Error& e) {
       // The cache only saves time: the text is there, so it is read instead
       // and the cache rewritten.
+      std::vector<LoadWarning> kept = std::move(warnings_);
       *this = TModeloSintetizadorBORX();
+      warnings_ = std::move(kept);
       warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset()});
     }
   }
@@ -87,7 +93,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
 }
 
 void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                                                  const std::string& cacheName, int threads) {
+                                                  const std::string& cacheName, WorkQueue& queue) {
   // A text named *.bin is its own cache's name (or MODEL.BIN on a file
   // system that ignores case): writing would destroy the model.
   std::error_code ec1, ec2;
@@ -98,7 +104,7 @@ void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const st
     return;
   }
   try {
-    WriteBinaryCache(cacheName, threads);
+    WriteBinaryCache(cacheName, queue);
   } catch (const InOutError& e) {
     warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1});
   } catch (const Error& e) {
@@ -106,6 +112,10 @@ void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const st
         {cacheName,
          "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1});
   }
+}
+
+void TModeloSintetizadorBORX::NoteShortfall(const WorkQueue& queue) {
+  if (!queue.Shortfall().empty()) warnings_.push_back({"", Utf8ToCp1252(queue.Shortfall()), -1});
 }
 
 TModeloSintetizadorBORX::~TModeloSintetizadorBORX() = default;

@@ -73,7 +73,8 @@ std::string MessageText(const Error& e) {
 bool NeedsSeriesName(const Error& e) { return !e.Series().empty() && !e.NamesSeries(); }
 
 std::string WarningText(const LoadWarning& w) {
-  return Printable(w.File + ": " + Cp1252ToUtf8(w.Message));
+  const std::string message = Cp1252ToUtf8(w.Message);
+  return Printable(w.File.empty() ? message : w.File + ": " + message);
 }
 
 ErrorDescription Describe(const std::exception& e) {

@@ -26,7 +26,8 @@ std::string MessageText(const Error& e);
 // messages about a series ("La serie NAME ...") name it already.
 bool NeedsSeriesName(const Error& e);
 
-// What a person is told of a load's warning: "FILE: message", printable.
+// What a person is told of a load's warning: "FILE: message" ("message"
+// for one about no file), printable.
 std::string WarningText(const LoadWarning& warning);
 
 // What a person is told about an error, each text UTF-8 and printable; the

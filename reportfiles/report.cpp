@@ -12,6 +12,7 @@
 
 #include "chart/ugraficador.hpp"
 #include "platform/errors.hpp"
+#include "platform/process.hpp"
 #include "platform/safefile.hpp"
 #include "report/profilecharts.hpp"
 #include "report/profiles.hpp"
@@ -83,6 +84,17 @@ void WriteSeries(SeriesFiles& series, const std::string& seriesName, const Repor
   if (series.Failure) std::rethrow_exception(series.Failure);
 }
 
+// Files the report may hold open at once besides those the process has
+// open: room for what drawing and writing open meanwhile (fonts, folders).
+constexpr int kFilesKeptFree = 16;
+
+// Files a series holds open at most: its temporary files until each is put
+// in place, then the files they replaced until those are freed, and one
+// more while a file is put in place.
+int FilesPerSeries(const ReportOptions& options) {
+  return static_cast<int>(kProfileCharts.size() * options.Formats.size()) + 1;
+}
+
 }  // namespace
 
 // One job renders each series here, right before it is written.
@@ -93,18 +105,29 @@ void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& 
   std::mutex mutex;
   std::condition_variable rendered;
   std::atomic<bool> stop{false};
+  // Series whose replaced files a worker has yet to free.
+  std::atomic<int> unreleased{0};
   // Declared after what its tasks use: leaving, it waits for them.
   WorkQueue queue(jobs);
+  if (!queue.Shortfall().empty() && options.ThreadWarning) options.ThreadWarning(queue.Shortfall());
   // Set before the queue waits: the series not yet rendered are skipped.
   const struct StopOnExit {
     std::atomic<bool>& Stop;
     ~StopOnExit() { Stop = true; }
   } stopOnExit{stop};
   const int ahead = queue.Inline() ? 1 : 2 * jobs;
+  // However many jobs, the series that hold files stay within what the
+  // process may open; the next series to write is always rendered.
+  const long long openable = std::max(0, OpenableFiles() - kFilesKeptFree);
+  const auto roomFor = [&](int series) {
+    return (static_cast<long long>(series) + unreleased) * FilesPerSeries(options) <= openable;
+  };
   int submitted = 0;
   for (int i = 0; i < count; ++i) {
     if (options.Progress) options.Progress(i, model.SeriesNames[i]);
-    for (; submitted < count && submitted < i + ahead; ++submitted)
+    for (; submitted < count && submitted < i + ahead &&
+           (submitted == i || roomFor(submitted - i + 1));
+         ++submitted)
       queue.Submit([&, s = submitted] {
         SeriesFiles files;
         if (!stop) files = RenderSeries(model.SeriesNames[s], model.Deformers[s], options);
@@ -124,11 +147,14 @@ void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& 
     WriteSeries(files, model.SeriesNames[i], options);
     // The files the series replaced are freed on a worker, not between
     // this thread's renames.
-    if (!queue.Inline())
-      queue.Submit(
-          [written = std::make_shared<std::vector<SafeFileWriter>>(std::move(files.Files))] {
-            for (SafeFileWriter& file : *written) file.ReleaseReplaced();
-          });
+    if (!queue.Inline()) {
+      ++unreleased;
+      queue.Submit([&unreleased, written = std::make_shared<std::vector<SafeFileWriter>>(
+                                     std::move(files.Files))] {
+        for (SafeFileWriter& file : *written) file.ReleaseReplaced();
+        --unreleased;
+      });
+    }
   }
 }
 
