@@ -69,6 +69,10 @@ std::string Shown(double v) {
 
 const char* XUnit(ProfileChart which) { return which == ProfileChart::Seasonal ? "hora" : "mes"; }
 
+std::string ChartLabel(ProfileChart which) {
+  return which == ProfileChart::Seasonal ? "seasonal chart: " : "annual chart: ";
+}
+
 std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
                                            const std::string& seriesName,
                                            const ProfileStatistics& st) {
@@ -117,7 +121,7 @@ std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart
   const bool below = lo < min;
   const bool above = hi > max;
   if (!below && !above) return std::nullopt;
-  std::string text = which == ProfileChart::Seasonal ? "seasonal chart: " : "annual chart: ";
+  std::string text = ChartLabel(which);
   if (below && above)
     text += "values from " + Shown(lo) + " to " + Shown(hi) + " lie outside";
   else if (below)

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -284,6 +285,32 @@ TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldTh
   EXPECT_EQ(told, 0);
   EXPECT_NE(files[true]["PerfilDiarioEstacional_VEL_a.jpg"],
             files[false]["PerfilDiarioEstacional_VEL_a.jpg"]);
+}
+
+TEST_F(Report, AChartWithoutAnAxisScaleIsTheRangeErrorNamingItAndItsValues) {
+  // Samples a thousandth apart a million from zero, or one sample of
+  // 20.000001 in a series of 20: no scale fits the seasonal chart's values,
+  // on the fixed wind axis or fitted to them. Each value is given with as
+  // few digits as tell them apart.
+  const struct {
+    std::function<double(int, int)> sample;
+    bool fitted;
+    std::string message;
+  } rows[] = {
+      {[](int, int k) { return 1e6 + 0.001 * k; }, false,
+       "seasonal chart: the values (1000000.001 to 1000000.003)"},
+      {[](int j, int k) { return j == 5000 && k == 1 ? 20.000001 : 20; }, false,
+       "seasonal chart: the values (20 to 20.000000003)"},
+      {[](int j, int k) { return j == 5000 && k == 1 ? 20.000001 : 20; }, true,
+       "seasonal chart: the values (20 to 20.000000003)"},
+  };
+  for (const auto& row : rows) {
+    const auto d = test::MakeDeformers(8760, 4, row.sample);
+    ReportOptions o = Options();
+    o.FitAxes = row.fitted;
+    EXPECT_THROW_MSG(ExportProfiles("VEL_a", d, o), RangeError,
+                     row.message + " lie too close together, far from zero, for an axis scale");
+  }
 }
 
 TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
