@@ -216,9 +216,14 @@ void VectorSurface::TextOut(int x, int y, const std::string& text) {
 }
 
 bool VectorSurface::InChartFont(const QString& s) {
-  const QFontMetrics& fm = Metrics();
+  // Without merging: the font's own characters, not its fallbacks'.
+  if (!unmerged_) {
+    QFont font(font_.Font());
+    font.setStyleStrategy(QFont::NoFontMerging);
+    unmerged_.emplace(font, &measure_);
+  }
   for (const char32_t c : s.toUcs4())
-    if (!fm.inFontUcs4(c)) return false;
+    if (!unmerged_->inFontUcs4(c)) return false;
   return true;
 }
 

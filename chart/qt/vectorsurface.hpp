@@ -15,6 +15,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "chart/qt/chartfont.hpp"
@@ -74,6 +75,7 @@ class VectorSurface final : public Surface {
   // Text is measured on an image, as the raster surface measures it.
   QImage measure_{1, 1, QImage::Format_RGB32};
   ChartFont font_{&measure_};
+  std::optional<QFontMetrics> unmerged_;
 };
 
 }  // namespace borx
