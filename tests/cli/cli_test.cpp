@@ -347,6 +347,9 @@ TEST(CommandLine, MessagesNameTheCulprit) {
   t = test::SmallModel();
   t.lines[7] = "serie: KTM_\x1b[31m";
   test::WriteFile(escape, t.Text());
+  const std::string c1 = dir.File("c1.txt");
+  t.lines[7] = "serie: KTM_\x81\x9D";
+  test::WriteFile(c1, t.Text());
   const std::string big = dir.File("grande.txt");  // a clearness index of 1e8 loads
   std::string model = test::YearModelText({"TMP_b", "KTM_a"}, 2);
   const std::size_t step = model.find("p x", model.find("serie KTM_a"));
@@ -396,6 +399,11 @@ TEST(CommandLine, MessagesNameTheCulprit) {
        "borx-explorer: " + escape +
            ": La serie \"KTM_\\x1b[31m\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
            "carácter de control\n"},
+      {{"report", "-q", "-o", dir.File("o3"), c1},
+       1,
+       "borx-explorer: " + c1 +
+           ": La serie \"KTM_\\x81\\x9d\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
+           "carácter de control\n"},
   };
   for (const auto& row : rows) {
     const CliResult r = Cli(row.args);
@@ -407,6 +415,8 @@ TEST(CommandLine, MessagesNameTheCulprit) {
   EXPECT_EQ(info.status, 0);
   EXPECT_NE(info.out.find("1. KTM_\\x1b[31m: 3 steps"), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find('\x1b'), std::string::npos);
+  const CliResult c1Info = Cli({"info", c1});
+  EXPECT_NE(c1Info.out.find("1. KTM_\\x81\\x9d: 3 steps"), std::string::npos) << c1Info.out;
 }
 
 TEST(CommandLine, WithoutHomeAndWithoutAFolderTheReportRefuses) {
