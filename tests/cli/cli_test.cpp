@@ -138,12 +138,16 @@ TEST(CommandLine, FormatsListTheFilesOfEachChartAndFitAxesHidesNoValue) {
     std::vector<std::string> options;
     std::vector<std::string> extensions;  // of each chart's files
     bool warned;
+    const char* written;  // what the count counts: a chart once, whatever its files
   } cases[] = {
-      {{}, {".jpg"}, true},
-      {{"--format", "jpg,png,svg,pdf"}, {".jpg", ".pdf", ".png", ".svg"}, true},
-      {{"--format=pdf,PNG,pdf", "--csv"}, {".csv", ".pdf", ".png"}, true},
-      {{"--format", "svg", "--fit-axes"}, {".svg"}, false},
-      {{"--fit-axes", "-q"}, {".jpg"}, false},
+      {{}, {".jpg"}, true, "charts"},
+      {{"--format", "jpg,png,svg,pdf"}, {".jpg", ".pdf", ".png", ".svg"}, true, "charts"},
+      {{"--format=pdf,PNG,pdf", "--csv"}, {".csv", ".pdf", ".png"}, true, "charts"},
+      {{"--format", "svg", "--fit-axes"}, {".svg"}, false, "charts"},
+      {{"--fit-axes", "-q"}, {".jpg"}, false, "charts"},
+      {{"--format", "csv"}, {".csv"}, false, "CSV files"},
+      {{"--format", "csv", "--csv"}, {".csv"}, false, "CSV files"},
+      {{"--format", "csv,png"}, {".csv", ".png"}, true, "charts"},
   };
   int run = 0;
   for (const auto& c : cases) {
@@ -166,6 +170,7 @@ TEST(CommandLine, FormatsListTheFilesOfEachChartAndFitAxesHidesNoValue) {
                                 "y axis (-12 to 12)\n";
     EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << Joined(args) << ": " << r.err;
     EXPECT_EQ(r.err.find("series TMP_b"), std::string::npos) << Joined(args) << ": " << r.err;
+    EXPECT_EQ(r.out, model + ": 4 " + c.written + " written to " + out + "/\n") << Joined(args);
   }
 }
 
