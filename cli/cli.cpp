@@ -368,8 +368,8 @@ void ReportModel(const TModeloSintetizadorBORX& m, const std::string& path, cons
   const bool csvOnly = std::all_of(r.Options.Formats.begin(), r.Options.Formats.end(),
                                    [](OutputFormat f) { return f == OutputFormat::Csv; });
   out << Printable(path) << ": " << 2 * m.SeriesCount
-      << (csvOnly ? " CSV files written to " : " charts written to ")
-      << Printable(r.Options.Folder) << '\n';
+      << (csvOnly ? " CSV files written to " : " charts written to ") << Printable(r.Options.Folder)
+      << '\n';
 }
 
 int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

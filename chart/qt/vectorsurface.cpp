@@ -46,9 +46,8 @@ QByteArray ClipMarks::ApplyTo(const QByteArray& svg) const {
   for (std::size_t i = 0; i < rects_.size(); ++i) {
     const QRectF& r = rects_[i];
     defs += "<clipPath id=\"" + ClipId(i) + "\"><rect x=\"" + QByteArray::number(r.x()) +
-            "\" y=\"" + QByteArray::number(r.y()) + "\" width=\"" +
-            QByteArray::number(r.width()) + "\" height=\"" + QByteArray::number(r.height()) +
-            "\"/></clipPath>\n";
+            "\" y=\"" + QByteArray::number(r.y()) + "\" width=\"" + QByteArray::number(r.width()) +
+            "\" height=\"" + QByteArray::number(r.height()) + "\"/></clipPath>\n";
     out.replace("font-family=\"" + ClipId(i) + "\"", "clip-path=\"url(#" + ClipId(i) + ")\"");
   }
   defs += "</defs>\n";

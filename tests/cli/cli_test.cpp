@@ -407,7 +407,8 @@ TEST(CommandLine, MessagesNameTheCulprit) {
       {{"report", "-q", "-o", dir.File("o3"), c1},
        1,
        "borx-explorer: " + c1 +
-           ": La serie \"KTM_\\x81\\x9d\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
+           ": La serie \"KTM_\\x81\\x9d\" no puede dar nombre a un archivo: contiene '/', '\\' o "
+           "un "
            "carácter de control\n"},
   };
   for (const auto& row : rows) {

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 // Runs a program to its end; its exit code, or -1 when it cannot be run.
 int RunTool(const QString& program, const QStringList& args, std::string* output = nullptr,
-        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(program, args);
@@ -58,9 +58,9 @@ std::vector<std::unique_ptr<TGrafico>> TripledWindCharts() {
   int wind = 0;
   while (KindOf(m.SeriesNames[wind]) != SeriesKind::Wind) ++wind;
   const TDAOf_ddp_VectDeMuestras& original = m.Deformers[wind];
-  const auto tripled = test::MakeDeformers(
-      m.StepCount, original[0]->Samples->N,
-      [&](int j, int k) { return 3 * original[j - 1]->Samples->Element(k); });
+  const auto tripled = test::MakeDeformers(m.StepCount, original[0]->Samples->N, [&](int j, int k) {
+    return 3 * original[j - 1]->Samples->Element(k);
+  });
   const ProfileStatistics st(m.SeriesNames[wind], tripled);
   std::vector<std::unique_ptr<TGrafico>> charts;
   for (ProfileChart which : kProfileCharts) {
@@ -73,9 +73,9 @@ std::vector<std::unique_ptr<TGrafico>> TripledWindCharts() {
 // The pixels in a series' colour (within 10 per channel) outside the plot
 // and the legend beside it, as the chart's last drawing laid them out.
 int SeriesPixelsOutsideThePlot(const QImage& image, const TGrafico& chart) {
-  const int legendBottom = chart.PlotTop + chart.VGap +
-                           static_cast<int>(chart.YSeriesList.size()) *
-                               (chart.LegendLineHeight + chart.LegendLineGap);
+  const int legendBottom =
+      chart.PlotTop + chart.VGap +
+      static_cast<int>(chart.YSeriesList.size()) * (chart.LegendLineHeight + chart.LegendLineGap);
   int found = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
@@ -101,8 +101,9 @@ TEST(ChartFiles, SvgSeriesAreClippedToThePlotAsThePngsAre) {
     EXPECT_EQ(SeriesPixelsOutsideThePlot(Render(*chart, 1200, 600), *chart), 0) << chart->Title;
     const std::string svg = dir.File("chart.svg"), png = dir.File("chart.png");
     test::WriteFile(svg, RenderSvg(*chart, 1200, 600, svg));
-    ASSERT_EQ(RunTool("rsvg-convert", {QString::fromStdString(svg), "-o", QString::fromStdString(png)}),
-              0);
+    ASSERT_EQ(
+        RunTool("rsvg-convert", {QString::fromStdString(svg), "-o", QString::fromStdString(png)}),
+        0);
     const QImage drawn(QString::fromStdString(png));
     ASSERT_EQ(drawn.size(), QSize(1200, 600));
     EXPECT_EQ(SeriesPixelsOutsideThePlot(drawn.convertToFormat(QImage::Format_RGB32), *chart), 0)
@@ -136,8 +137,7 @@ TEST(ChartFiles, NamesWithXmlMarkupGiveFilesInEveryFormat) {
     };
     EXPECT_EQ(SvgTitle(test::ReadFile(file(OutputFormat::Svg))), title);
     if (xmllint) {
-      EXPECT_EQ(RunTool("xmllint", {"--noout", QString::fromStdString(file(OutputFormat::Svg))}),
-                0)
+      EXPECT_EQ(RunTool("xmllint", {"--noout", QString::fromStdString(file(OutputFormat::Svg))}), 0)
           << name;
     }
     std::string info;
@@ -176,15 +176,15 @@ TEST(ChartFiles, APdfIsTheSameInEveryProcess) {
     env.insert("BORX_TEST_PDF_FILE", QString::fromStdString(pdf));
     std::string output;
     ASSERT_EQ(RunTool(QCoreApplication::applicationFilePath(),
-                  {"--gtest_filter=ChartFiles.WritePdfForTheParent"}, &output, env),
+                      {"--gtest_filter=ChartFiles.WritePdfForTheParent"}, &output, env),
               0)
         << output;
     const std::string bytes = test::ReadFile(pdf);
     ASSERT_EQ(bytes.substr(0, 5), "%PDF-");
-    digests.insert(QCryptographicHash::hash(QByteArray::fromStdString(bytes),
-                                            QCryptographicHash::Sha256)
-                       .toHex()
-                       .toStdString());
+    digests.insert(
+        QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString());
   }
   EXPECT_EQ(digests.size(), 1u);
 }

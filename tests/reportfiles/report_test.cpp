@@ -316,8 +316,8 @@ TEST_F(Report, AChartWithoutAnAxisScaleIsTheRangeErrorNamingItAndItsValues) {
 TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
   const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
   // The five bytes Windows-1252 leaves undefined decode to C1 controls.
-  for (const char* name : {"../x", "a/b", "a\\b", "tab\there", "\x7f", "v\x81", "v\x8D", "v\x8F",
-                           "v\x90", "v\x9D"}) {
+  for (const char* name :
+       {"../x", "a/b", "a\\b", "tab\there", "\x7f", "v\x81", "v\x8D", "v\x8F", "v\x90", "v\x9D"}) {
     try {
       ExportProfiles(name, d, Options());
       ADD_FAILURE() << name;
