@@ -34,9 +34,10 @@ QByteArray ClipId(std::size_t i) { return "borx-clip-" + QByteArray::number(i); 
 }  // namespace
 
 QString ClipMarks::Mark(const QRectF& clip) {
-  auto at = std::find(rects_.begin(), rects_.end(), clip);
-  if (at == rects_.end()) at = rects_.insert(at, clip);
-  return QString::fromLatin1(ClipId(static_cast<std::size_t>(at - rects_.begin())));
+  const auto at = std::find(rects_.begin(), rects_.end(), clip);
+  const auto i = static_cast<std::size_t>(at - rects_.begin());
+  if (at == rects_.end()) rects_.push_back(clip);
+  return QString::fromLatin1(ClipId(i));
 }
 
 QByteArray ClipMarks::ApplyTo(const QByteArray& svg) const {
@@ -197,10 +198,10 @@ void VectorSurface::TextOut(int x, int y, const std::string& text) {
     painter_.setPen(ToQColor(st.FontColor));
     painter_.drawText(baseline, s);
   } else {
-    // As outlines, cut to the clip the text's font family cannot carry, and
-    // without a second font in the file for a character the chart font
-    // lacks (a PDF writer embeds the fallback in an order that changes from
-    // process to process).
+    // As outlines: cut to the clip (a text's group carries its font, not a
+    // clip mark), and with no second font in the file for a character the
+    // chart font lacks (a PDF writer embeds the fallback font in an order
+    // that changes from process to process).
     QPainterPath area = at.map(RectPath(box));
     glyphs = at.map(glyphs);
     if (st.Clipping) {
