@@ -40,7 +40,7 @@ const char* const kUsage =
     "report  loads each model (from its cache when the cache is newer, otherwise\n"
     "        from the text, which rewrites the cache) and writes, for every\n"
     "        series, PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg\n"
-    "        (or PNG, SVG and PDF files with --format) into DIR (default: the\n"
+    "        (or PNG, SVG, PDF and CSV files with --format) into DIR (default: the\n"
     "        fixed folder $HOME/basura/), creating DIR when missing.\n"
     "info    loads a model as the window does and prints its summary.\n"
     "\n"
@@ -59,8 +59,8 @@ const char* const kReportUsage =
     "Options:\n"
     "  -o, --output DIR  output folder (default: the fixed folder $HOME/basura/)\n"
     "  --format LIST     the files of each chart, a comma-separated list of jpg, png,\n"
-    "                    svg and pdf (default: jpg); each is named like the JPEG\n"
-    "                    with its own extension\n"
+    "                    svg, pdf and csv (default: jpg); each is named like the\n"
+    "                    JPEG with its own extension (csv: the chart's numbers)\n"
     "  --fit-axes        fit each y axis to the chart's values instead of the fixed\n"
     "                    range (values outside the fixed range are warned of)\n"
     "  --csv             also write each chart's numbers as NAME.csv beside its image\n"
@@ -417,8 +417,12 @@ void ReportModel(const TModeloSintetizadorBORX& m, const std::string& path, cons
           << '\n';
     };
   RunSeriesReport(m, options);
-  out << Printable(path) << ": " << 2 * m.SeriesCount << " charts written to "
-      << Printable(r.Options.Folder) << '\n';
+  // A chart counts once whatever its formats; numbers alone are files.
+  const bool csvOnly = std::all_of(r.Options.Formats.begin(), r.Options.Formats.end(),
+                                   [](OutputFormat f) { return f == OutputFormat::Csv; });
+  out << Printable(path) << ": " << 2 * m.SeriesCount
+      << (csvOnly ? " CSV files written to " : " charts written to ") << Printable(r.Options.Folder)
+      << '\n';
 }
 
 int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

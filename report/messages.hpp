@@ -12,7 +12,8 @@
 
 namespace borx {
 
-// utf8 with every control character (below 32, and 127) written as \xNN.
+// utf8 with every control character (below 32, 127, and the C1 characters
+// U+0080..U+009F) written as \xNN.
 std::string Printable(std::string_view utf8);
 // A text of the model (Windows-1252: a series or state-variable name), the
 // same way.

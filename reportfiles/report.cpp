@@ -50,16 +50,20 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
     const bool drawn = std::any_of(options.Formats.begin(), options.Formats.end(),
                                    [](OutputFormat f) { return f != OutputFormat::Csv; });
     for (ProfileChart which : kProfileCharts) {
-      const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
-      if (options.FitAxes) FitYAxisToData(*chart);
-      for (OutputFormat format : options.Formats) {
-        const std::string file = ChartFile(options.Folder, which, seriesName, format);
-        out.Add(file, ChartBytes(*chart, which, format, file, options.Drawers));
+      try {
+        const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
+        if (options.FitAxes) FitYAxisToData(*chart);
+        for (OutputFormat format : options.Formats) {
+          const std::string file = ChartFile(options.Folder, which, seriesName, format);
+          out.Add(file, ChartBytes(*chart, which, format, file, options.Drawers));
+        }
+        // Said of the charts drawn, not of one whose drawing failed, nor of
+        // numbers written without an image.
+        if (drawn)
+          if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
+      } catch (const AxisScaleError& e) {
+        throw AxisScaleError(ChartLabel(which) + e.Message());
       }
-      // Said of the charts drawn, not of one whose drawing failed, nor of
-      // numbers written without an image.
-      if (drawn)
-        if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
     }
   } catch (Error& e) {
     e.SetSeries(seriesName);
