@@ -128,8 +128,9 @@ int DeviceCoordinate(double v) { return static_cast<int>(std::clamp(std::floor(v
 }  // namespace
 
 QPoint QtSurface::DevicePixel(QPoint p) const {
+  // Where the painter centres its own strokes (the markers' outlines).
   if (ratio_ == 1) return p;
-  return QPoint(DeviceCoordinate((p.x() + 0.5) * ratio_), DeviceCoordinate((p.y() + 0.5) * ratio_));
+  return QPoint(DeviceCoordinate(p.x() * ratio_ + 0.5), DeviceCoordinate(p.y() * ratio_ + 0.5));
 }
 
 QRect QtSurface::DeviceBox(const QRect& box) const {

@@ -53,7 +53,7 @@ class QtSurface final : public Surface {
   const QFontMetrics& Metrics() { return font_.Metrics(State().FontSize); }
   // One segment of a wide solid pen, written into the pixels.
   void StampLine(const SurfaceState& s, QPoint a, QPoint b);
-  // The device pixel of a chart pixel (where its centre falls), and the
+  // The device pixel a stroke through a chart pixel is centred on, and the
   // device pixels a box of chart pixels covers.
   QPoint DevicePixel(QPoint p) const;
   QRect DeviceBox(const QRect& box) const;
