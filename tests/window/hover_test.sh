@@ -46,13 +46,17 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
-HOME="$work" openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# The window manager is up once it answers for the desktops; a window
-# mapped before that may stay unmapped.
+# The window manager, started again if it could not reach the display yet;
+# it is up once it answers for the desktops (a window mapped before that
+# may stay unmapped).
 for _ in $(seq 100); do
+  if [ -z "${wm:-}" ] || ! kill -0 "$wm" 2>/dev/null; then
+    HOME="$work" openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    pids+=($wm)
+  fi
   xdotool get_desktop >/dev/null 2>&1 && break
-  sleep 0.1
+  sleep 0.2
 done
 if ! xdotool get_desktop >/dev/null 2>&1; then
   echo "openbox did not start:"
