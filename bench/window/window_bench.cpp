@@ -111,27 +111,17 @@ void HoverTip(benchmark::State& state) {
   if (!chart->Tip->isVisible()) state.SkipWithError("no tip shown");
 }
 
-BENCHMARK(SelectSeries)
-    ->ArgNames({"w", "h"})
-    ->Args({kDefault[0], kDefault[1]})
-    ->Args({kMaximised[0], kMaximised[1]})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
-BENCHMARK(Resize)
-    ->ArgNames({"w", "h"})
-    ->Args({kDefault[0], kDefault[1]})
-    ->Args({kMaximised[0], kMaximised[1]})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
-BENCHMARK(HoverTip)
-    ->ArgNames({"w", "h"})
-    ->Args({kDefault[0], kDefault[1]})
-    ->Args({kMaximised[0], kMaximised[1]})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->MinTime(1);
+// Both sizes, in wall-clock time (the painting is the toolkit's).
+void AtViewSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"w", "h"})
+      ->Args({kDefault[0], kDefault[1]})
+      ->Args({kMaximised[0], kMaximised[1]})
+      ->UseRealTime();
+}
+
+BENCHMARK(SelectSeries)->Apply(AtViewSizes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Resize)->Apply(AtViewSizes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(HoverTip)->Apply(AtViewSizes)->Unit(benchmark::kMicrosecond)->MinTime(1);
 
 }  // namespace
 

@@ -56,15 +56,25 @@ TEST_F(RasterSurface, ClearBrushAndClipping) {
   EXPECT_EQ(Pixel(image, 35, 20), 0xFFFFFFu);
 }
 
+// A white image of the device pixels at the ratio, and a red pen 3 chart
+// pixels wide on it.
+QImage ImageAt(int width, int height, double ratio) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::white);
+  return image;
+}
+void WideRedPen(Surface& s) {
+  s.SetPenColor(clRed);
+  s.SetPenWidth(3);
+}
+
 TEST(RasterSurfaceAtARatio, WidePensAndFillsCoverTheDevicePixelsOfTheirChartPixels) {
   // 60 x 40 chart pixels on twice as many device pixels each way.
-  QImage image(120, 80, QImage::Format_RGB32);
-  image.setDevicePixelRatio(2);
-  image.fill(Qt::white);
+  QImage image = ImageAt(120, 80, 2);
   {
     QtSurface s(image);
-    s.SetPenColor(clRed);
-    s.SetPenWidth(3);
+    WideRedPen(s);
     s.Line(10, 10, 30, 10);
     s.SetBrushColor(clBlue);
     s.FillRect(2, 2, 6, 6);
@@ -98,13 +108,10 @@ TEST(RasterSurfaceAtARatio, WidePensAndFillsCoverTheDevicePixelsOfTheirChartPixe
   for (const Case& c : cases) EXPECT_EQ(Pixel(image, c.x, c.y), c.colour) << c.x << ", " << c.y;
 
   // At a fractional ratio a pen at the last chart pixel stays on the image.
-  QImage odd(90, 60, QImage::Format_RGB32);
-  odd.setDevicePixelRatio(1.5);
-  odd.fill(Qt::white);
+  QImage odd = ImageAt(90, 60, 1.5);
   {
     QtSurface s(odd);
-    s.SetPenColor(clRed);
-    s.SetPenWidth(3);
+    WideRedPen(s);
     s.Line(0, 0, 59, 39);
   }
   EXPECT_EQ(Pixel(odd, 89, 59), 0xFF0000u);
