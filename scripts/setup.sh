@@ -13,8 +13,9 @@ packages=(
   libjpeg62-turbo-dev libturbojpeg0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # the window's test on a real X display: a virtual X server and screenshots
-  xvfb imagemagick
+  # the window's tests on a real X display: a virtual X server, screenshots,
+  # a window manager and the mouse moved by a script
+  xvfb imagemagick openbox xdotool
   # the PDF test reads the page count and size
   poppler-utils
   # the one font the charts are drawn with

@@ -1,11 +1,13 @@
 #include "window/modelview.hpp"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <sstream>
@@ -20,38 +22,33 @@
 
 namespace borx {
 
-ChartImage::ChartImage(QWidget* parent) : QWidget(parent) {
-  setMinimumSize(120, 60);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
+namespace {
 
-void ChartImage::SetImage(QImage image) {
-  image_ = std::move(image);
-  text_.clear();
-  scaled_ = QPixmap();
-  update();
-}
+// Between the charts, and between them and the part below.
+constexpr int kGap = 6;
 
-void ChartImage::SetText(const QString& text) {
-  image_ = QImage();
-  text_ = text;
-  scaled_ = QPixmap();
-  update();
-}
+}  // namespace
 
-void ChartImage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (image_.isNull()) {
-    p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text_);
-    return;
+ViewParts ArrangeView(QSize size, int belowHeight) {
+  const int w = std::max(0, size.width()), h = std::max(0, size.height());
+  const int room = std::max(0, h - belowHeight - kGap);
+  // The charts' height side by side and one above the other.
+  const int beside = std::max(0, std::min((w - kGap) / 4, room));
+  const int above = std::max(0, std::min(w / 2, (room - kGap) / 2));
+  ViewParts parts;
+  int used = 0;
+  if (beside >= above) {
+    const int left = (w - 4 * beside - kGap) / 2;
+    parts.Charts = {QRect(left, 0, 2 * beside, beside),
+                    QRect(left + 2 * beside + kGap, 0, 2 * beside, beside)};
+    used = beside;
+  } else {
+    const int left = (w - 2 * above) / 2;
+    parts.Charts = {QRect(left, 0, 2 * above, above), QRect(left, above + kGap, 2 * above, above)};
+    used = 2 * above + kGap;
   }
-  const QSize fit = image_.size().scaled(size(), Qt::KeepAspectRatio);
-  if (fit.isEmpty()) return;
-  // Scaled once per size, not on every repaint.
-  if (scaled_.size() != fit)
-    scaled_ =
-        QPixmap::fromImage(image_.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  p.drawPixmap((width() - fit.width()) / 2, (height() - fit.height()) / 2, scaled_);
+  parts.Below = QRect(0, used + kGap, w, std::max(0, h - used - kGap));
+  return parts;
 }
 
 ModelView::ModelView(QWidget* parent) : QWidget(parent) {
@@ -64,26 +61,39 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
   Summary->setLineWrapMode(QPlainTextEdit::NoWrap);
   Summary->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-  auto* charts = new QHBoxLayout;
-  charts->setContentsMargins(0, 0, 0, 0);
   for (std::size_t i = 0; i < Charts.size(); ++i) {
-    Charts[i] = new ChartImage(this);
+    Charts[i] = new ChartView(kProfileCharts[i], this);
     Charts[i]->setObjectName(i == 0 ? "SeasonalChart" : "AnnualChart");
-    charts->addWidget(Charts[i]);
+    ConnectChartMenu(Charts[i]);
   }
   FitAxes = new QCheckBox(QStringLiteral("Ejes ajustados"), this);
   FitAxes->setObjectName("FitAxes");
   FitAxes->setToolTip(QStringLiteral(
       "El eje vertical ajustado a los valores; los archivos de la carga conservan los ejes fijos"));
   MakeSaveMenu();
-  LayOut(charts);
+  below_ = MakeBelow();
 
   connect(SeriesList, &QListWidget::currentRowChanged, this, [this](int row) { ShowSeries(row); });
   connect(FitAxes, &QCheckBox::toggled, this, [this] { Redraw(); });
-  SaveDialog = [this](ProfileChart which) { return AskForFile(which); };
+  SaveDialog = [this](ProfileChart which) { return AskForFile(which, OutputFormat::Png); };
+  SaveNumbersDialog = [this](ProfileChart which) { return AskForFile(which, OutputFormat::Csv); };
   ShowError = [this](const QString& text) {
     QMessageBox::critical(this, window()->windowTitle(), text);
   };
+}
+
+void ModelView::Try(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    ShowError(QString::fromStdString(Describe(e).Message));
+  }
+}
+
+void ModelView::SaveAsked(ProfileChart which, const FileDialog& dialog) {
+  Try([&] {
+    if (const std::optional<std::string> file = dialog(which)) SaveChart(which, *file);
+  });
 }
 
 void ModelView::MakeSaveMenu() {
@@ -94,50 +104,64 @@ void ModelView::MakeSaveMenu() {
     QAction* action = SaveMenu->addAction(which == ProfileChart::Seasonal
                                               ? QStringLiteral("Perfil diario por estación...")
                                               : QStringLiteral("Ciclo anual..."));
-    connect(action, &QAction::triggered, this, [this, which] {
-      try {
-        if (const std::optional<std::string> file = SaveDialog(which)) SaveChart(which, *file);
-      } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(Describe(e).Message));
-      }
-    });
+    connect(action, &QAction::triggered, this, [this, which] { SaveAsked(which, SaveDialog); });
   }
   SaveAs->setMenu(SaveMenu);
   SaveAs->setEnabled(false);
 }
 
-void ModelView::LayOut(QLayout* charts) {
+void ModelView::ConnectChartMenu(ChartView* chart) {
+  const ProfileChart which = chart->Which();
+  connect(chart->CopyAction, &QAction::triggered, this,
+          [this, which] { Try([&] { CopyChart(which); }); });
+  connect(chart->SaveAction, &QAction::triggered, this,
+          [this, which] { SaveAsked(which, SaveDialog); });
+  connect(chart->SaveNumbersAction, &QAction::triggered, this,
+          [this, which] { SaveAsked(which, SaveNumbersDialog); });
+}
+
+QWidget* ModelView::MakeBelow() {
+  auto* below = new QWidget(this);
   auto* controls = new QVBoxLayout;
   controls->setContentsMargins(0, 0, 0, 0);
   controls->addWidget(FitAxes);
   controls->addWidget(SaveAs);
   controls->addStretch(1);
-  auto* below = new QHBoxLayout;
-  below->setContentsMargins(0, 0, 0, 0);
-  below->addWidget(SeriesList, 1);
-  below->addLayout(controls);
-  below->addWidget(Summary, 2);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout(below);
   layout->setContentsMargins(0, 0, 0, 0);
-  // The charts take most of the height: they are what the view is for.
-  layout->addLayout(charts, 3);
-  layout->addLayout(below, 2);
+  layout->addWidget(SeriesList, 1);
+  layout->addLayout(controls);
+  layout->addWidget(Summary, 2);
+  return below;
 }
 
-std::optional<std::string> ModelView::AskForFile(ProfileChart which) {
-  const std::string suggested =
-      model_ != nullptr && row_ >= 0
-          ? ChartFile(SaveFolder, which, model_->SeriesNames[row_], OutputFormat::Png)
-          : SaveFolder;
-  // "PNG (*.png)" and the other images, the first one chosen.
+void ModelView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceParts();
+}
+
+void ModelView::PlaceParts() {
+  // The list and the summary keep room for a few lines; the charts take
+  // the rest they can use at 2:1.
+  const int belowHeight = std::max(below_->minimumSizeHint().height(), 6 * fontMetrics().height());
+  const ViewParts parts = ArrangeView(size(), belowHeight);
+  for (std::size_t i = 0; i < Charts.size(); ++i) Charts[i]->setGeometry(parts.Charts[i]);
+  below_->setGeometry(parts.Below);
+}
+
+std::optional<std::string> ModelView::AskForFile(ProfileChart which, OutputFormat first) {
+  const std::string suggested = model_ != nullptr && row_ >= 0
+                                    ? ChartFile(SaveFolder, which, model_->SeriesNames[row_], first)
+                                    : SaveFolder;
+  // "PNG (*.png)" and the other formats, the first one's chosen.
   QStringList filters;
   std::vector<const char*> extensions;
-  for (const ChartFormat& f : ChartFormats())
-    if (f.Image) {
-      filters << QString("%1 (*%2)").arg(f.Label, f.Extension);
-      extensions.push_back(f.Extension);
-    }
-  QString filter = filters.front();
+  QString filter;
+  for (const ChartFormat& f : ChartFormats()) {
+    filters << QString("%1 (*%2)").arg(f.Label, f.Extension);
+    extensions.push_back(f.Extension);
+    if (f.Format == first) filter = filters.back();
+  }
   QString file =
       QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como"),
                                    QString::fromStdString(suggested), filters.join(";;"), &filter);
@@ -158,11 +182,17 @@ std::unique_ptr<TGrafico> ModelView::Chart(ProfileChart which) const {
 void ModelView::SaveChart(ProfileChart which, const std::string& fileName) {
   if (!stats_) throw Error(W("No hay ningún gráfico que guardar"));
   const std::optional<OutputFormat> format = FormatOfFile(fileName);
-  if (!format || *format == OutputFormat::Csv)
-    throw Error(W("El gráfico se guarda como .jpg, .png, .svg o .pdf, no como ") +
+  if (!format)
+    throw Error(W("El gráfico se guarda como .jpg, .png, .svg, .pdf o .csv, no como ") +
                 Utf8ToCp1252(fileName));
   const std::unique_ptr<TGrafico> chart = Chart(which);
   WriteFileSafely(fileName, ChartBytes(*chart, which, *format, fileName));
+}
+
+void ModelView::CopyChart(ProfileChart which) {
+  if (!stats_) throw Error(W("No hay ningún gráfico que copiar"));
+  QGuiApplication::clipboard()->setImage(
+      Render(*Chart(which), kProfileChartWidth, kProfileChartHeight));
 }
 
 void ModelView::SetModel(const TModeloSintetizadorBORX* model, const std::string& path) {
@@ -191,7 +221,7 @@ void ModelView::Clear() {
     SeriesList->clear();
   }
   Summary->clear();
-  for (ChartImage* c : Charts) c->SetText({});
+  for (ChartView* c : Charts) c->SetText({});
 }
 
 void ModelView::SelectSeries(int row) {
@@ -206,7 +236,7 @@ void ModelView::ShowSeries(int row) {
   row_ = -1;
   SaveAs->setEnabled(false);
   if (model_ == nullptr || row < 0 || row >= model_->SeriesCount) {
-    for (ChartImage* c : Charts) c->SetText({});
+    for (ChartView* c : Charts) c->SetText({});
     return;
   }
   row_ = row;
@@ -215,7 +245,7 @@ void ModelView::ShowSeries(int row) {
   } catch (const std::exception& e) {
     // A series the report refuses (too short, say) has no charts to show.
     const QString why = QString::fromStdString(Describe(e).Message);
-    for (ChartImage* c : Charts) c->SetText(why);
+    for (ChartView* c : Charts) c->SetText(why);
     return;
   }
   Redraw();
@@ -223,14 +253,13 @@ void ModelView::ShowSeries(int row) {
 
 void ModelView::Redraw() {
   if (!stats_) return;
+  const SeriesKind kind = KindOf(model_->SeriesNames[row_]);
   try {
-    for (std::size_t i = 0; i < Charts.size(); ++i)
-      Charts[i]->SetImage(
-          Render(*Chart(kProfileCharts[i]), kProfileChartWidth, kProfileChartHeight));
+    for (ChartView* c : Charts) c->SetChart(Chart(c->Which()), kind);
     SaveAs->setEnabled(true);
   } catch (const std::exception& e) {
     const QString why = QString::fromStdString(Describe(e).Message);
-    for (ChartImage* c : Charts) c->SetText(why);
+    for (ChartView* c : Charts) c->SetText(why);
   }
 }
 

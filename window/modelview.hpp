@@ -1,15 +1,16 @@
 // The view of a loaded model in the window: its series, the two profile
-// charts of the selected series exactly as their files have them (the same
-// 1200 x 600 raster, scaled to fit), and the summary `info` prints.
+// charts of the selected series drawn for the screen (chartview.hpp), and
+// the summary `info` prints.
 #pragma once
 
 #include <QCheckBox>
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -21,29 +22,20 @@
 #include "model/umodelosintborx.hpp"
 #include "report/profilecharts.hpp"
 #include "report/profiles.hpp"
+#include "reportfiles/chartformats.hpp"
+#include "window/chartview.hpp"
 
 namespace borx {
 
-// An image scaled smoothly to fit the widget with its aspect kept, centred;
-// or a short text where there is no image.
-class ChartImage : public QWidget {
- public:
-  explicit ChartImage(QWidget* parent = nullptr);
-
-  void SetImage(QImage image);
-  void SetText(const QString& text);
-  // The image as given (not scaled); null when a text is shown.
-  const QImage& Image() const noexcept { return image_; }
-  const QString& Text() const noexcept { return text_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QImage image_;
-  QString text_;
-  QPixmap scaled_;  // image_ at the size last painted
+// Where the parts of a view of the size go: the two charts, each 2:1 and
+// as large as the view allows, side by side or one above the other,
+// whichever makes them larger; below them the rest of the view, at least
+// belowHeight high, for the series list and the summary.
+struct ViewParts {
+  std::array<QRect, kProfileCharts.size()> Charts;
+  QRect Below;
 };
+ViewParts ArrangeView(QSize size, int belowHeight);
 
 class ModelView : public QWidget {
  public:
@@ -55,14 +47,17 @@ class ModelView : public QWidget {
   void Clear();
   // Shows the charts of series row (0-based) and selects it in the list.
   void SelectSeries(int row);
-  // The chart shown, as shown (fitted or not): the file of the chart in the
-  // format of its extension (.jpg, .png, .svg, .pdf), written safely.
+  // The chart shown (fitted or not) as its file has it, 1200 x 600
+  // whatever the view's size: the file in the format of its extension
+  // (.jpg, .png, .svg, .pdf, or .csv for its numbers), written safely.
   // Raises when nothing is shown, for another extension and when the file
   // cannot be written.
   void SaveChart(ProfileChart which, const std::string& fileName);
+  // The same chart's 1200 x 600 image, on the clipboard.
+  void CopyChart(ProfileChart which);
 
   QListWidget* SeriesList;
-  std::array<ChartImage*, kProfileCharts.size()> Charts{};
+  std::array<ChartView*, kProfileCharts.size()> Charts{};
   QPlainTextEdit* Summary;
   // Draws the y axes fitted to the data: the view and what SaveChart saves,
   // never the files of the load action.
@@ -71,25 +66,39 @@ class ModelView : public QWidget {
   QPushButton* SaveAs;
   QMenu* SaveMenu;
 
-  // The save dialog: the chosen file (UTF-8) for the chart, or nothing.
-  // Tests replace it.
-  std::function<std::optional<std::string>(ProfileChart)> SaveDialog;
+  // The save dialogs, of the chart (an image first) and of its numbers
+  // (CSV first): the chosen file (UTF-8), or nothing. Tests replace them.
+  using FileDialog = std::function<std::optional<std::string>(ProfileChart)>;
+  FileDialog SaveDialog;
+  FileDialog SaveNumbersDialog;
   // Shows an error of SaveAs.
   std::function<void(const QString&)> ShowError;
   // The folder the save dialog starts in.
   std::string SaveFolder;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ShowSeries(int row);
   // Draws the shown series' charts again (after FitAxes changed).
   void Redraw();
   std::unique_ptr<TGrafico> Chart(ProfileChart which) const;
-  // The parts of the view: SaveAs and its menu, and where each part goes.
+  // The parts of the view: SaveAs and its menu, the charts' menus, the
+  // part below the charts, and where each part goes.
   void MakeSaveMenu();
-  void LayOut(QLayout* charts);
-  // The file dialog of SaveDialog, with one filter per image format.
-  std::optional<std::string> AskForFile(ProfileChart which);
+  void ConnectChartMenu(ChartView* chart);
+  QWidget* MakeBelow();
+  void PlaceParts();
+  // Runs a save or copy, showing its error.
+  void Try(const std::function<void()>& action);
+  // Saves the chart in the file the dialog asks for, if any.
+  void SaveAsked(ProfileChart which, const FileDialog& dialog);
+  // The file dialog of the save dialogs, with one filter per format, that
+  // of the format given first.
+  std::optional<std::string> AskForFile(ProfileChart which, OutputFormat first);
 
+  QWidget* below_;
   const TModeloSintetizadorBORX* model_ = nullptr;
   int row_ = -1;
   std::unique_ptr<ProfileStatistics> stats_;  // of series row_, when it has any

@@ -2,6 +2,9 @@
 // on, and its JPEG file.
 #include "chart/qt/chartraster.hpp"
 
+#include <cmath>
+#include <limits>
+
 #include "chart/qt/jpegencoder.hpp"
 #include "chart/qt/qtsurface.hpp"
 #include "chart/ugraficador.hpp"
@@ -9,22 +12,40 @@
 
 namespace borx {
 
-QImage Render(TGrafico& chart, int width, int height) {
-  if (width <= 0 || height <= 0) throw RangeError();
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull())
-    throw Error("Cannot create a chart image of " + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels");
-  RenderOn(chart, image);
-  return image;
+namespace {
+
+// The image's device pixels for a length of device-independent pixels.
+int DevicePixels(int length, double ratio) {
+  if (ratio == 1) return length;
+  const double pixels = std::ceil(length * ratio);
+  if (!(pixels >= 1 && pixels <= std::numeric_limits<int>::max())) throw RangeError();
+  return static_cast<int>(pixels);
 }
 
-void RenderOn(TGrafico& chart, QImage& image) {
+void DrawOn(TGrafico& chart, QImage& image, int width, int height) {
   // A new image's pixels are undefined, and the drawing leaves its last row
   // and column alone.
   image.fill(Qt::white);
   QtSurface surface(image);
-  chart.Draw(surface, image.width(), image.height());
+  chart.Draw(surface, width, height);
+}
+
+}  // namespace
+
+QImage Render(TGrafico& chart, int width, int height, double ratio) {
+  if (width <= 0 || height <= 0 || !(ratio > 0)) throw RangeError();
+  const int w = DevicePixels(width, ratio), h = DevicePixels(height, ratio);
+  QImage image(w, h, QImage::Format_RGB32);
+  if (image.isNull())
+    throw Error("Cannot create a chart image of " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels");
+  image.setDevicePixelRatio(ratio);
+  DrawOn(chart, image, width, height);
+  return image;
+}
+
+void RenderOn(TGrafico& chart, QImage& image) {
+  DrawOn(chart, image, image.width(), image.height());
 }
 
 void SaveAsJpeg(TGrafico& chart, const std::string& fileName, int width, int height, int quality) {

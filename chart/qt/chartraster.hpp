@@ -11,9 +11,13 @@ namespace borx {
 class TGrafico;
 
 // Draws the chart on a new white image of the given size and returns it
-// (the first half of SaveAsJpeg; encode it with EncodeJpeg).
-QImage Render(TGrafico& chart, int width, int height);
-// The same on an existing RGB32 image, whose size is the chart's.
+// (the first half of SaveAsJpeg; encode it with EncodeJpeg). With a ratio
+// other than 1, for a screen: the chart is laid out on width x height
+// device-independent pixels (its text and pens keep their sizes in those)
+// and painted on an image of that size times the ratio, rounded up, whose
+// device pixel ratio it is.
+QImage Render(TGrafico& chart, int width, int height, double ratio = 1.0);
+// The same on an existing RGB32 image of ratio 1, whose size is the chart's.
 void RenderOn(TGrafico& chart, QImage& image);
 
 // Draws the chart on a new white image and writes it as a JPEG file (UTF-8

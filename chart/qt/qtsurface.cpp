@@ -4,6 +4,7 @@
 
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -31,6 +32,7 @@ QtSurface::QtSurface(QImage& image) : image_(image), font_(&image) {
   // straight into the same buffer, so the two interleave in call order.
   bits_ = image_.bits();
   bytesPerLine_ = image_.bytesPerLine();
+  ratio_ = image_.devicePixelRatio();
   if (bits_ == nullptr || !painter_.begin(&image_)) throw Error("Cannot paint on the chart image");
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
@@ -68,12 +70,19 @@ bool QtSurface::StrokeWide(const SurfaceState& s, const QPoint* pts, int n, bool
 void QtSurface::StampLine(const SurfaceState& s, QPoint a, QPoint b) {
   // The pen as a square stamp moved along the segment's pixels: the
   // toolkit's stroker is many times slower for the thousands of short wide
-  // segments and marker outlines of a line chart.
+  // segments and marker outlines of a line chart. At a device pixel ratio
+  // the segment runs through device pixels, with the pen as wide as the
+  // painter would make it.
   QRect clip = image_.rect();
   if (s.Clipping)
-    clip &= FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom);
+    clip &=
+        DeviceBox(FillBox(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom));
   if (clip.isEmpty()) return;
-  const int lo = s.PenWidth / 2, hi = s.PenWidth - lo;
+  a = DevicePixel(a);
+  b = DevicePixel(b);
+  const int pen =
+      ratio_ == 1 ? s.PenWidth : std::max(1, static_cast<int>(std::lround(s.PenWidth * ratio_)));
+  const int lo = pen / 2, hi = pen - lo;
   const QRect reach =
       QRect(QPoint(std::min(a.x(), b.x()) - lo, std::min(a.y(), b.y()) - lo),
             QPoint(std::max(a.x(), b.x()) + hi - 1, std::max(a.y(), b.y()) + hi - 1));
@@ -108,6 +117,27 @@ void QtSurface::StampLine(const SurfaceState& s, QPoint a, QPoint b) {
       y += sy;
     }
   }
+}
+
+namespace {
+
+// A device coordinate, kept far inside the int range (the segment loop
+// computes in long long).
+int DeviceCoordinate(double v) { return static_cast<int>(std::clamp(std::floor(v), -1e9, 1e9)); }
+
+}  // namespace
+
+QPoint QtSurface::DevicePixel(QPoint p) const {
+  // Where the painter centres its own strokes (the markers' outlines).
+  if (ratio_ == 1) return p;
+  return QPoint(DeviceCoordinate(p.x() * ratio_ + 0.5), DeviceCoordinate(p.y() * ratio_ + 0.5));
+}
+
+QRect QtSurface::DeviceBox(const QRect& box) const {
+  if (ratio_ == 1) return box;
+  const auto at = [this](int v) { return DeviceCoordinate(std::round(v * ratio_)); };
+  return QRect(QPoint(at(box.left()), at(box.top())),
+               QPoint(at(box.right() + 1) - 1, at(box.bottom() + 1) - 1));
 }
 
 void QtSurface::ApplyClip(const SurfaceState& s) {

@@ -4,6 +4,10 @@
 // antialiasing so that pixel columns and rows fall where the chart computes
 // them; text is antialiased.
 //
+// On an image with a device pixel ratio (a chart for the screen) the chart's
+// coordinates, text and pen widths are device-independent pixels, painted
+// at that ratio.
+//
 // A QtSurface may be used on any thread (the toolkit's application object
 // must exist); one surface, one thread.
 #pragma once
@@ -49,6 +53,10 @@ class QtSurface final : public Surface {
   const QFontMetrics& Metrics() { return font_.Metrics(State().FontSize); }
   // One segment of a wide solid pen, written into the pixels.
   void StampLine(const SurfaceState& s, QPoint a, QPoint b);
+  // The device pixel a stroke through a chart pixel is centred on, and the
+  // device pixels a box of chart pixels covers.
+  QPoint DevicePixel(QPoint p) const;
+  QRect DeviceBox(const QRect& box) const;
   // Consecutive LineTo calls form one polyline, stroked when anything else
   // happens (one stroke instead of one per segment).
   void FlushPath();
@@ -59,6 +67,7 @@ class QtSurface final : public Surface {
   QImage& image_;
   uchar* bits_ = nullptr;
   qsizetype bytesPerLine_ = 0;
+  double ratio_ = 1;
   QPainter painter_;
   TPoint pos_;
   QPolygon path_;

@@ -57,12 +57,18 @@ class Window : public ::testing::Test {
     return n;
   }
   std::string Status() const { return form_.StatusLine->text().toStdString(); }
-  // The chart the files have for the series, drawn as they are.
-  static QImage FileRaster(const TModeloSintetizadorBORX& m, int series, ProfileChart which) {
+  // The chart the files have for the series, drawn at the size and ratio
+  // of the view's chart (the files' own size by default).
+  static QImage SeriesRaster(const TModeloSintetizadorBORX& m, int series, ProfileChart which,
+                             const ChartView* shown = nullptr) {
     const std::string& name = m.SeriesNames[series];
     const ProfileStatistics st(name, m.Deformers[series]);
-    return Render(*MakeProfileChart(which, KindOf(name), name, st), kProfileChartWidth,
-                  kProfileChartHeight);
+    return AsShown(*MakeProfileChart(which, KindOf(name), name, st), shown);
+  }
+  static QImage AsShown(TGrafico& chart, const ChartView* shown) {
+    if (shown == nullptr) return Render(chart, kProfileChartWidth, kProfileChartHeight);
+    return Render(chart, shown->ChartBox().width(), shown->ChartBox().height(),
+                  shown->devicePixelRatioF());
   }
   void Drop(const std::string& file) {
     QMimeData data;
@@ -139,7 +145,8 @@ TEST_F(Window, ALoadShowsThePathWritesTheChartsAndTheNextLoadUsesTheCache) {
             std::string::npos);
 }
 
-TEST_F(Window, TheViewListsTheSeriesAndShowsTheFilesChartsOfTheSelectedOne) {
+TEST_F(Window, TheViewListsTheSeriesAndShowsTheChartsOfTheSelectedOne) {
+  form_.show();
   const std::string text = dir_.File("modelo.txt");
   test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 4));
   choice_ = text;
@@ -154,22 +161,26 @@ TEST_F(Window, TheViewListsTheSeriesAndShowsTheFilesChartsOfTheSelectedOne) {
   const std::string summary = form_.View->Summary->toPlainText().toStdString();
   EXPECT_NE(summary.find("series: 3, steps: 8760"), std::string::npos) << summary;
   EXPECT_NE(summary.find("read from: text"), std::string::npos) << summary;
-  // Each chart shown is the raster its file is encoded from, of the
-  // series selected: the first after the load, then the one clicked.
+  // Each chart shown is the chart of its file, of the series selected (the
+  // first after the load, then the one clicked), drawn at its size.
   for (int row : {0, 2, 1}) {
     if (row != 0) {
       const QRect item = list.visualItemRect(list.item(row));
       QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
     }
     ASSERT_EQ(list.currentRow(), row);
-    for (std::size_t i = 0; i < kProfileCharts.size(); ++i)
-      EXPECT_EQ(form_.View->Charts[i]->Image(), FileRaster(*m, row, kProfileCharts[i]))
+    for (std::size_t i = 0; i < kProfileCharts.size(); ++i) {
+      ChartView* shown = form_.View->Charts[i];
+      EXPECT_EQ(shown->Image(), SeriesRaster(*m, row, kProfileCharts[i], shown))
           << "row " << row << ", chart " << i;
+    }
   }
-  EXPECT_NE(form_.View->Charts[0]->Image(), FileRaster(*m, 0, ProfileChart::Seasonal));
+  EXPECT_NE(form_.View->Charts[0]->Image(),
+            SeriesRaster(*m, 0, ProfileChart::Seasonal, form_.View->Charts[0]));
 }
 
 TEST_F(Window, FittedAxesChangeTheViewAndWhatIsSavedButNotTheFilesOfTheLoad) {
+  form_.show();
   // Values 1 .. 26: above the wind axis's 12.
   const std::string text = dir_.File("modelo.txt");
   test::WriteFile(text, test::YearModelText({"VEL_a"}, 3, 1));
@@ -196,9 +207,10 @@ TEST_F(Window, FittedAxesChangeTheViewAndWhatIsSavedButNotTheFilesOfTheLoad) {
     // The load's files keep the documented axes.
     const std::string file = ChartFile(form_.Report.Folder, which, "VEL_a", OutputFormat::Jpeg);
     EXPECT_EQ(test::ReadFile(file), EncodeJpeg(fixed, 100, file)) << i;
-    EXPECT_EQ(form_.View->Charts[i]->Image(), fitted) << i;
+    ChartView* shown = form_.View->Charts[i];
+    EXPECT_EQ(shown->Image(), AsShown(*chartOf(which, true), shown)) << i;
     form_.View->FitAxes->setChecked(false);
-    EXPECT_EQ(form_.View->Charts[i]->Image(), fixed) << i;
+    EXPECT_EQ(shown->Image(), AsShown(*chartOf(which, false), shown)) << i;
     form_.View->FitAxes->setChecked(true);
   }
 
@@ -230,7 +242,7 @@ TEST_F(Window, FittedAxesChangeTheViewAndWhatIsSavedButNotTheFilesOfTheLoad) {
   target = dir_.File("estacional.gif");
   actions[0]->trigger();
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_NE(errors_[0].find(".jpg, .png, .svg o .pdf"), std::string::npos) << errors_[0];
+  EXPECT_NE(errors_[0].find(".jpg, .png, .svg, .pdf o .csv"), std::string::npos) << errors_[0];
   EXPECT_FALSE(fs::exists(*target));
   target.reset();  // cancelled
   actions[0]->trigger();

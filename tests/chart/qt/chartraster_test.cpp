@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,35 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir))
     names.push_back(e.path().filename().string());
   return names;
+}
+
+TEST(ChartRaster, AChartForAScreenIsLaidOutInDeviceIndependentPixels) {
+  auto plain = ReportChart("Perfil");
+  const QImage one = Render(*plain, 500, 250);
+  EXPECT_EQ(one.devicePixelRatio(), 1.0);
+  for (const double ratio : {1.5, 2.0, 3.0}) {
+    auto chart = ReportChart("Perfil");
+    const QImage image = Render(*chart, 500, 250, ratio);
+    EXPECT_EQ(image.devicePixelRatio(), ratio);
+    EXPECT_EQ(image.size(), QSize(static_cast<int>(std::ceil(500 * ratio)),
+                                  static_cast<int>(std::ceil(250 * ratio))));
+    // The text measures the same, so the layout is that of ratio 1.
+    EXPECT_EQ((std::array{chart->PlotLeft, chart->PlotTop, chart->PlotRight, chart->PlotBottom}),
+              (std::array{plain->PlotLeft, plain->PlotTop, plain->PlotRight, plain->PlotBottom}))
+        << ratio;
+    EXPECT_EQ(chart->HGap, plain->HGap) << ratio;
+    // The plot's frame where ratio 1 has it, in device pixels (within the
+    // painter's rounding).
+    const int frame = static_cast<int>(plain->PlotLeft * ratio);
+    const int row = static_cast<int>((plain->PlotTop + plain->PlotBottom) / 2 * ratio);
+    const auto black = [&](int x) { return (image.pixel(x, row) & 0xFFFFFF) == 0; };
+    EXPECT_TRUE(black(frame - 1) || black(frame) || black(frame + 1)) << ratio;
+    EXPECT_FALSE(black(frame - 3)) << ratio;
+  }
+  // The same chart at ratio 1 with and without the argument.
+  auto again = ReportChart("Perfil");
+  EXPECT_EQ(Render(*again, 500, 250, 1.0), one);
+  EXPECT_THROW(Render(*again, 500, 250, 0), RangeError);
 }
 
 TEST(JpegExport, WritesAJpegOfTheRequestedSize) {

@@ -56,6 +56,68 @@ TEST_F(RasterSurface, ClearBrushAndClipping) {
   EXPECT_EQ(Pixel(image, 35, 20), 0xFFFFFFu);
 }
 
+// A white image of the device pixels at the ratio, and a red pen 3 chart
+// pixels wide on it.
+QImage ImageAt(int width, int height, double ratio) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::white);
+  return image;
+}
+void WideRedPen(Surface& s) {
+  s.SetPenColor(clRed);
+  s.SetPenWidth(3);
+}
+
+TEST(RasterSurfaceAtARatio, WidePensAndFillsCoverTheDevicePixelsOfTheirChartPixels) {
+  // 60 x 40 chart pixels on twice as many device pixels each way.
+  QImage image = ImageAt(120, 80, 2);
+  {
+    QtSurface s(image);
+    WideRedPen(s);
+    s.Line(10, 10, 30, 10);
+    s.SetBrushColor(clBlue);
+    s.FillRect(2, 2, 6, 6);
+    s.SetClipRect(0, 0, 20, 40);
+    s.SetClipping(true);
+    s.Line(10, 30, 30, 30);
+  }
+  struct Case {
+    int x, y;
+    QRgb colour;
+  } const cases[] = {
+      // The pen 6 device pixels wide about device pixels (20, 20) and
+      // (60, 20), where the painter centres its strokes: device rows
+      // 17..22, columns 17..62.
+      {17, 17, 0xFF0000u},
+      {62, 22, 0xFF0000u},
+      {40, 20, 0xFF0000u},
+      {16, 20, 0xFFFFFFu},
+      {63, 20, 0xFFFFFFu},
+      {40, 16, 0xFFFFFFu},
+      {40, 23, 0xFFFFFFu},
+      // Chart pixels 2..5 filled: device pixels 4..11.
+      {4, 4, 0x0000FFu},
+      {11, 11, 0x0000FFu},
+      {3, 8, 0xFFFFFFu},
+      {12, 8, 0xFFFFFFu},
+      // Clipped at chart column 20, device column 40.
+      {39, 60, 0xFF0000u},
+      {40, 60, 0xFFFFFFu},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Pixel(image, c.x, c.y), c.colour) << c.x << ", " << c.y;
+
+  // At a fractional ratio a pen at the last chart pixel stays on the image.
+  QImage odd = ImageAt(90, 60, 1.5);
+  {
+    QtSurface s(odd);
+    WideRedPen(s);
+    s.Line(0, 0, 59, 39);
+  }
+  EXPECT_EQ(Pixel(odd, 89, 59), 0xFF0000u);
+  EXPECT_EQ(Pixel(odd, 0, 0), 0xFF0000u);
+}
+
 TEST_F(RasterSurface, TextInTheChartFont) {
   QtSurface s(image);
   s.SetFontSize(14);

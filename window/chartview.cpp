@@ -1,0 +1,204 @@
+#include "window/chartview.hpp"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolTip>
+#include <algorithm>
+#include <exception>
+
+#include "chart/qt/chartraster.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/numtext.hpp"
+#include "report/messages.hpp"
+
+namespace borx {
+
+namespace {
+
+// The seasons of the seasonal chart's x axis, 24 hours each.
+const char* const kSeasons[] = {"Verano", "Otoño", "Invierno", "Primavera"};
+constexpr int kHoursPerDay = 24;
+
+// The index of the x value nearest to x; the values ascend.
+int NearestIndex(const TDAofNReal& values, double x) {
+  const int n = values.Length();
+  int lo = 0, hi = n - 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (values[mid] < x)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo > 0 && x - values[lo - 1] <= values[lo] - x) --lo;
+  return lo;
+}
+
+QString Shown(double v) {
+  return QString::fromStdString(FloatToText(v, FloatFormat::General, 4, 0));
+}
+
+}  // namespace
+
+QString UnitOf(SeriesKind kind) {
+  switch (kind) {
+    case SeriesKind::ClearnessIndex:
+      return QStringLiteral("p.u.");
+    case SeriesKind::Temperature:
+      return QStringLiteral("°C");
+    case SeriesKind::Wind:
+      break;
+  }
+  return QStringLiteral("m/s");
+}
+
+QString ValuesAt(const TGrafico& drawn, ProfileChart which, SeriesKind kind, int x, int y) {
+  if (x < drawn.PlotLeft || x > drawn.PlotRight || y < drawn.PlotTop || y > drawn.PlotBottom ||
+      drawn.XSeriesList.empty() || !(drawn.XScale > 0))
+    return {};
+  const TDAofNReal& xs = drawn.XSeriesList.front()->Values;
+  if (xs.Length() == 0) return {};
+  const int i = NearestIndex(xs, drawn.XMin + (x - drawn.PlotLeft) / drawn.XScale);
+  QString text;
+  if (which == ProfileChart::Seasonal)
+    text = QStringLiteral("%1, hora %2")
+               .arg(QString::fromUtf8(kSeasons[std::min(i / kHoursPerDay, 3)]))
+               .arg(i % kHoursPerDay);
+  else
+    text = QStringLiteral("Día %1").arg(i + 1);
+  const QString unit = UnitOf(kind);
+  for (const auto& ys : drawn.YSeriesList)
+    if (i < ys->Values.Length())
+      text += QStringLiteral("\n%1: %2 %3")
+                  .arg(QString::fromStdString(Cp1252ToUtf8(ys->Name)), Shown(ys->Values[i]), unit);
+  return text;
+}
+
+ChartView::ChartView(ProfileChart which, QWidget* parent) : QWidget(parent), which_(which) {
+  setMinimumSize(120, 60);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setMouseTracking(true);
+
+  Tip = new QLabel(this, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
+  Tip->setObjectName("ChartTip");
+  Tip->setPalette(QToolTip::palette());
+  Tip->setFont(QToolTip::font());
+  Tip->setForegroundRole(QPalette::ToolTipText);
+  Tip->setBackgroundRole(QPalette::ToolTipBase);
+  Tip->setAutoFillBackground(true);
+  Tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+  Tip->setMargin(4);
+  Tip->setAttribute(Qt::WA_ShowWithoutActivating);
+  Tip->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  Menu = new QMenu(this);
+  CopyAction = Menu->addAction(QStringLiteral("Copiar el gráfico"));
+  SaveAction = Menu->addAction(QStringLiteral("Guardar el gráfico..."));
+  SaveNumbersAction = Menu->addAction(QStringLiteral("Guardar los valores como CSV..."));
+}
+
+void ChartView::Invalidate() {
+  image_ = QImage();
+  drawnSize_ = QSize();
+  Tip->hide();
+  update();
+}
+
+void ChartView::SetChart(std::unique_ptr<TGrafico> chart, SeriesKind kind) {
+  chart_ = std::move(chart);
+  kind_ = kind;
+  text_.clear();
+  Invalidate();
+}
+
+void ChartView::SetText(const QString& text) {
+  chart_.reset();
+  text_ = text;
+  Invalidate();
+}
+
+QRect ChartView::ChartBox() const {
+  const QSize box = QSize(2, 1).scaled(size(), Qt::KeepAspectRatio);
+  return QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box);
+}
+
+const QImage& ChartView::Image() {
+  const QSize size = ChartBox().size();
+  const double ratio = devicePixelRatioF();
+  if (!chart_ || (size == drawnSize_ && ratio == drawnRatio_)) return image_;
+  drawnSize_ = size;
+  drawnRatio_ = ratio;
+  image_ = QImage();
+  if (size.isEmpty()) return image_;
+  try {
+    image_ = Render(*chart_, size.width(), size.height(), ratio);
+    text_.clear();
+  } catch (const std::exception& e) {
+    // Shown in its place; another size draws it again.
+    text_ = QString::fromStdString(Describe(e).Message);
+  }
+  return image_;
+}
+
+void ChartView::paintEvent(QPaintEvent*) {
+  const QImage& image = Image();
+  QPainter p(this);
+  if (image.isNull()) {
+    p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text_);
+    return;
+  }
+  // At the widget's own ratio: one image pixel to one device pixel.
+  p.drawImage(ChartBox().topLeft(), image);
+}
+
+void ChartView::ShowValuesAt(QPoint at) {
+  const TGrafico* drawn = Drawn();
+  const QPoint inChart = at - ChartBox().topLeft();
+  const QString text =
+      drawn ? ValuesAt(*drawn, which_, kind_, inChart.x(), inChart.y()) : QString();
+  if (text.isEmpty()) {
+    Tip->hide();
+    return;
+  }
+  if (Tip->text() != text) {
+    Tip->setText(text);
+    Tip->setWindowTitle(text);
+    Tip->adjustSize();
+  }
+  // Below and right of the pointer, or on its other side near the
+  // screen's edge.
+  const QPoint pointer = mapToGlobal(at);
+  QPoint place = pointer + QPoint(16, 20);
+  if (const QScreen* s = screen()) {
+    const QRect area = s->availableGeometry();
+    if (place.x() + Tip->width() > area.right()) place.rx() = pointer.x() - 16 - Tip->width();
+    if (place.y() + Tip->height() > area.bottom()) place.ry() = pointer.y() - 8 - Tip->height();
+  }
+  Tip->move(place);
+  Tip->show();
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event) {
+  ShowValuesAt(event->position().toPoint());
+  QWidget::mouseMoveEvent(event);
+}
+
+void ChartView::leaveEvent(QEvent* event) {
+  Tip->hide();
+  QWidget::leaveEvent(event);
+}
+
+void ChartView::hideEvent(QHideEvent* event) {
+  Tip->hide();
+  QWidget::hideEvent(event);
+}
+
+void ChartView::contextMenuEvent(QContextMenuEvent* event) {
+  if (Drawn() == nullptr) return;
+  Tip->hide();
+  Menu->popup(event->globalPos());
+}
+
+}  // namespace borx

@@ -1,0 +1,84 @@
+// One profile chart in the window, drawn for the screen: laid out at the
+// size it is shown (the largest 2:1 box of the widget) and painted at the
+// screen's device pixel ratio, so that its text keeps its size in
+// device-independent pixels. The values under the mouse show in a tip over
+// it; a right click offers to copy or save it.
+#pragma once
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "report/profilecharts.hpp"
+#include "report/profiles.hpp"
+
+namespace borx {
+
+// What the tip says at the point (x, y) of a drawn profile chart, in the
+// pixels of that drawing: for the x value nearest to x, the season and hour
+// (seasonal chart) or the day of the year, 1-365 (annual chart), then VE,
+// PE_20% and PE_80% with the series' unit. Empty outside the plot.
+QString ValuesAt(const TGrafico& drawn, ProfileChart which, SeriesKind kind, int x, int y);
+
+// The unit of a series' values: "p.u.", "°C" or "m/s".
+QString UnitOf(SeriesKind kind);
+
+class ChartView : public QWidget {
+ public:
+  explicit ChartView(ProfileChart which, QWidget* parent = nullptr);
+
+  // Shows the chart (kind: its series', for the units of the tip) or, with
+  // SetText, a short text instead.
+  void SetChart(std::unique_ptr<TGrafico> chart, SeriesKind kind);
+  void SetText(const QString& text);
+
+  ProfileChart Which() const noexcept { return which_; }
+  // The chart as shown: drawn at ChartBox's size and the widget's device
+  // pixel ratio, drawn again when either changed since. Null when a text is
+  // shown (a failed drawing shows its error).
+  const QImage& Image();
+  const QString& Text() const noexcept { return text_; }
+  // The part of the widget the chart takes: the largest 2:1 box, centred.
+  QRect ChartBox() const;
+  // The chart whose layout Image shows, or nullptr.
+  const TGrafico* Drawn() const noexcept { return image_.isNull() ? nullptr : chart_.get(); }
+
+  // The tip of the values under the mouse, a tool-tip window. Its text is
+  // also its window's title, which the window system and assistive tools
+  // read.
+  QLabel* Tip;
+  // The right click's menu: copy the chart, save it, save its numbers.
+  QMenu* Menu;
+  QAction* CopyAction;
+  QAction* SaveAction;
+  QAction* SaveNumbersAction;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  // Shows the values at a point of the widget in the tip, or hides it.
+  void ShowValuesAt(QPoint at);
+  void Invalidate();
+
+  ProfileChart which_;
+  SeriesKind kind_ = SeriesKind::Wind;
+  std::unique_ptr<TGrafico> chart_;
+  QString text_;
+  QImage image_;
+  // What image_ was drawn for; an empty size when it must be drawn again.
+  QSize drawnSize_;
+  double drawnRatio_ = 0;
+};
+
+}  // namespace borx
