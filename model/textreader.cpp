@@ -386,7 +386,8 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     if (options.Stop != nullptr && *options.Stop) throw ReadStopped();
     // The cache write ends the text read, still under the file format and
     // with the text file open.
-    if (!cacheName.empty()) WriteCacheAfterText(reader.File(), fileName, cacheName, threads);
+    if (!cacheName.empty())
+      WriteCacheAfterText(reader.File(), fileName, cacheName, threads, options.CacheLater);
   } catch (Error& e) {
     e.SetLocation(fileName, 0);
     throw;

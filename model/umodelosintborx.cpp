@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
 
+#include "model/uauxiliares.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/fpcheck.hpp"
@@ -87,7 +90,8 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
 }
 
 void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                                                  const std::string& cacheName, int threads) {
+                                                  const std::string& cacheName, int threads,
+                                                  bool later) {
   // A text named *.bin is its own cache's name (or MODEL.BIN on a file
   // system that ignores case): writing would destroy the model.
   std::error_code ec1, ec2;
@@ -97,6 +101,21 @@ void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const st
     warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1});
     return;
   }
+  if (later) {
+    pendingCache_ = cacheName;
+    pendingThreads_ = threads;
+    return;
+  }
+  WriteCacheOrWarn(cacheName, threads);
+}
+
+void TModeloSintetizadorBORX::WritePendingCache() {
+  if (pendingCache_.empty()) return;
+  const FileFormatScope fileFormat;
+  WriteCacheOrWarn(std::exchange(pendingCache_, std::string()), pendingThreads_);
+}
+
+void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, int threads) {
   try {
     WriteBinaryCache(cacheName, threads);
   } catch (const InOutError& e) {

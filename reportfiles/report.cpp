@@ -147,15 +147,21 @@ class ModelsPipeline {
         changed_.wait(lock, [&] { return stop_ || i <= writing_ + kModelsAhead; });
         if (stop_) return;
       }
-      Load(i);
+      Load(i, false);
     }
   }
 
-  void Load(int i) {
+  // Loads model i, here on the loading thread or, inline, on the calling
+  // thread, which then tells the progress itself.
+  void Load(int i, bool isInline) {
     ModelSlot& slot = *slots_[i];
     std::unique_ptr<TModeloSintetizadorBORX> model;
     std::exception_ptr failure;
     const std::function<void(int)> progress = [&](int percent) {
+      if (isInline) {
+        if (steps_.Loading) steps_.Loading(i, percent);
+        return;
+      }
       {
         const std::lock_guard lock(mutex_);
         slot.Percent = percent;
@@ -164,6 +170,7 @@ class ModelsPipeline {
     };
     try {
       model = steps_.Load(i, progress, &stop_);
+      if (steps_.Accept) steps_.Accept(i, *model);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -183,7 +190,7 @@ class ModelsPipeline {
     std::unique_lock lock(mutex_);
     if (!slot.Ready && !loader_.joinable()) {
       lock.unlock();
-      Load(i);
+      Load(i, true);
       lock.lock();
     }
     for (int told = -1; !slot.Ready;) {
@@ -364,7 +371,8 @@ void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& 
 
 void RunModelsReport(int models, const ModelSteps& steps, const ReportOptions& options) {
   ModelsPipeline pipeline(models, steps, options);
-  pipeline.StartLoader();
+  // One model has nothing to load ahead of.
+  if (models > 1) pipeline.StartLoader();
   pipeline.Run();
 }
 

@@ -66,6 +66,9 @@ struct ModelSteps {
   std::function<std::unique_ptr<TModeloSintetizadorBORX>(
       int i, const std::function<void(int)>& progress, const std::atomic<bool>* stop)>
       Load;
+  // Right after model i's load, on the same thread: raises to refuse the
+  // model (its warnings are still told, none of its files written).
+  std::function<void(int i, TModeloSintetizadorBORX& model)> Accept;
   // Makes the folder of model i's files and returns it, ending with its
   // separator; raises when it cannot. Called before its first file, once
   // the model has loaded. Empty: every model's files go to options.Folder.

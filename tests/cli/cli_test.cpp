@@ -436,7 +436,9 @@ TEST(CommandLine, ALaterModelWithASeriesNameOfAnEarlierOneIsRefused) {
   EXPECT_EQ(r.err, "borx-explorer: " + second +
                        ": series KTM_a: its charts would replace those "
                        "that " +
-                       first + " wrote; nothing of this model is written\n");
+                       first +
+                       " wrote (--per-model gives each model a folder of its own); nothing of this "
+                       "model is written\n");
   EXPECT_EQ(FileNames(out).size(), 4u);  // the first model's, none of the second
   // The same model twice, and one model repeating a name, are no conflict.
   EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("p"), first, first}).status, 0);
