@@ -32,19 +32,36 @@ QIcon WindowIcon() {
   return QIcon::fromTheme(QStringLiteral("borx-explorer"), builtIn);
 }
 
+// The toolkit aborts when it finds no display to open the window on: on X11
+// and Wayland systems the display is named by the environment (or a
+// platform chosen by the user, such as offscreen).
+bool HasDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   borx::RaiseOpenFileLimit();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && !borx::OpensWindow(args)) {
-    if (args[0] == "--version" || args[0] == "--help" || args[0] == "-h")
-      return borx::RunCommandLine(args, std::cout, std::cerr);
+    if (borx::AsksForHelpOrVersion(args)) return borx::RunCommandLine(args, std::cout, std::cerr);
     // The command line renders without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     QGuiApplication app(argc, argv);
     return borx::RunCommandLine(args, std::cout, std::cerr, borx::StderrIsTerminal());
+  }
+  if (!HasDisplay()) {
+    std::cerr << "borx-explorer: cannot open the window: no display (use 'borx-explorer report' "
+                 "without one)\n";
+    return 1;
   }
   QApplication app(argc, argv);
   QApplication::setWindowIcon(WindowIcon());

@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,7 +18,9 @@
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/filereader.hpp"
 #include "platform/numtext.hpp"
+#include "platform/process.hpp"
 #include "platform/workqueue.hpp"
 #include "report/messages.hpp"
 #include "report/summary.hpp"
@@ -90,6 +95,14 @@ int UsageError(std::ostream& err, const std::string& problem) {
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
+// An argument's bytes as the toolkit's text and back: one character a byte,
+// so that every argument keeps its own bytes (a path need not be UTF-8) and
+// the parser still sees the ASCII of the options.
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
+
 // The arguments of one command, parsed by the toolkit's parser: GNU
 // conventions (grouped short options, --name=value, -- ends the options).
 class CommandArguments {
@@ -103,14 +116,14 @@ class CommandArguments {
   // False after a usage error, which has been printed.
   bool Parse(std::ostream& err) {
     QStringList list{QStringLiteral("borx-explorer")};
-    for (std::size_t i = 1; i < args_.size(); ++i) list << QString::fromStdString(args_[i]);
+    for (std::size_t i = 1; i < args_.size(); ++i) list << FromBytes(args_[i]);
     if (parser_.parse(list)) return true;
     const QStringList unknown = parser_.unknownOptionNames();
     if (!unknown.isEmpty()) {
-      const std::string name = unknown.first().toStdString();
+      const std::string name = ToBytes(unknown.first());
       UsageError(err, "unknown option " + Quoted((name.size() == 1 ? "-" : "--") + name));
     } else {
-      std::string text = parser_.errorText().toStdString();  // "Missing value after '-o'."
+      std::string text = ToBytes(parser_.errorText());  // "Missing value after '-o'."
       if (!text.empty() && text.back() == '.') text.pop_back();
       if (!text.empty())
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
@@ -120,27 +133,14 @@ class CommandArguments {
   }
   bool Help() const { return parser_.isSet(help_); }
   bool IsSet(const QCommandLineOption& o) const { return parser_.isSet(o); }
-  std::string Value(const QCommandLineOption& o) const { return Raw(parser_.value(o)); }
+  std::string Value(const QCommandLineOption& o) const { return ToBytes(parser_.value(o)); }
   std::vector<std::string> Positional() const {
     std::vector<std::string> out;
-    for (const QString& p : parser_.positionalArguments()) out.push_back(Raw(p));
+    for (const QString& p : parser_.positionalArguments()) out.push_back(ToBytes(p));
     return out;
   }
 
  private:
-  // The argument's own bytes: a path need not be valid UTF-8.
-  std::string Raw(const QString& value) const {
-    for (std::size_t i = 1; i < args_.size(); ++i) {
-      const std::string& a = args_[i];
-      if (QString::fromStdString(a) == value) return a;
-      const std::size_t eq = a.find('=');
-      if (a.rfind("--", 0) == 0 && eq != std::string::npos &&
-          QString::fromStdString(a.substr(eq + 1)) == value)
-        return a.substr(eq + 1);
-    }
-    return value.toStdString();
-  }
-
   const std::vector<std::string>& args_;
   QCommandLineParser parser_;
   const QCommandLineOption help_{QStringList{"h", "help"}};
@@ -170,15 +170,37 @@ void KeepUntilExit(std::unique_ptr<TModeloSintetizadorBORX> model) {
   kept = model.release();
 }
 
-// A report's error names the model, and the series where there is one; an
-// error in a file the report wrote names that file in its message.
-void PrintReportError(std::ostream& err, const std::string& model, const Error& e) {
-  ErrorDescription d = Describe(e);
-  if (e.FileName() != model) {
-    d.File = Printable(model);
-    d.Line = 0;
+// A model of the command line: the name it is shown by, and the path it is
+// read from, which for `-` is the standard input's.
+struct ModelInput {
+  std::string Name;
+  std::string Path;
+  bool IsStandardInput() const { return Path != Name; }
+};
+
+// The models named, or what is wrong with them: the standard input is
+// read once.
+std::string ToModelInputs(const std::vector<std::string>& names, std::vector<ModelInput>& inputs) {
+  for (const std::string& name : names) {
+    const bool standardInput = name == "-";
+    if (standardInput && std::any_of(inputs.begin(), inputs.end(),
+                                     [](const ModelInput& in) { return in.IsStandardInput(); }))
+      return "the standard input '-' can be read only once (a file named - is ./-)";
+    inputs.push_back({name, standardInput ? kStandardInputPath : name});
   }
-  PrintError(err, d);
+  return {};
+}
+
+// The standard input has no stable time to compare with a cache's, as a pipe.
+LoadOptions LoadOptionsFor(const ModelInput& in, LoadOptions load) {
+  if (in.IsStandardInput()) load.Cache = CachePolicy::TextOnly;
+  return load;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
 }
 
 // "borx-explorer: warning: FILE: message" for each thing the load got past.
@@ -188,19 +210,24 @@ void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
 }
 
 // A model's failure on stderr: a load's error where it was found (the
-// model file when nothing nearer is known), a report's error naming the
-// model (PrintReportError). A failed load with a percentage on the
-// terminal ends its line first.
-void PrintModelFailure(std::ostream& err, const std::string& path, bool loaded, bool endLine,
+// model file when nothing nearer is known); a report's error names the
+// model, and the series where there is one (an error in a file the report
+// wrote names that file in its message). The standard input is `-`.
+void PrintModelFailure(std::ostream& err, const ModelInput& in, bool loaded,
                        std::exception& failure) {
-  if (endLine && !loaded) err << '\n';
   auto* e = dynamic_cast<Error*>(&failure);
   if (e == nullptr) return PrintError(err, failure);
-  e->SetLocation(path, 0);
-  if (loaded)
-    PrintReportError(err, path, *e);
-  else
-    PrintError(err, *e);
+  e->SetLocation(in.Path, 0);
+  ErrorDescription d = Describe(*e);
+  if (loaded && e->FileName() != in.Path) {
+    d.File = Printable(in.Name);
+    d.Line = 0;
+  }
+  if (in.IsStandardInput()) {
+    ReplaceAll(d.File, in.Path, in.Name);
+    ReplaceAll(d.Message, in.Path, in.Name);
+  }
+  PrintError(err, d);
 }
 
 const QCommandLineOption kNoCache{"no-cache"};
@@ -217,16 +244,19 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   if (models.empty()) return UsageError(err, "info needs a model file");
   if (models.size() > 1)
     return UsageError(err, "info takes one model file, not also " + Quoted(models[1]));
+  std::vector<ModelInput> inputs;
+  ToModelInputs(models, inputs);
+  const ModelInput& in = inputs[0];
   LoadOptions load;
   if (a.IsSet(kNoCache)) load.Cache = CachePolicy::TextOnly;
   try {
-    auto m = std::make_unique<TModeloSintetizadorBORX>(models[0], load);
+    auto m = std::make_unique<TModeloSintetizadorBORX>(in.Path, LoadOptionsFor(in, load));
     PrintWarnings(err, *m);
-    WriteModelSummary(out, models[0], *m);
+    WriteModelSummary(out, in.Name, *m);
     KeepUntilExit(std::move(m));
     return 0;
   } catch (std::exception& e) {
-    PrintModelFailure(err, models[0], false, false, e);
+    PrintModelFailure(err, in, false, e);
     return 1;
   }
 }
@@ -266,7 +296,7 @@ struct ReportRequest {
   LoadOptions Load;  // the loader's own thread count unless --jobs says
   bool Quiet = false;
   bool PerModel = false;  // each model's files in a folder of its own
-  std::vector<std::string> Models;
+  std::vector<ModelInput> Models;
 };
 
 // The report's arguments, or the exit status of a usage error (printed) or
@@ -314,9 +344,23 @@ std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& arg
   r.Quiet = a.IsSet(quiet);
   r.PerModel = a.IsSet(perModel);
   if (a.IsSet(kNoCache)) r.Load.Cache = CachePolicy::TextOnly;
-  r.Models = a.Positional();
+  if (const std::string problem = ToModelInputs(a.Positional(), r.Models); !problem.empty())
+    return UsageError(err, problem);
   if (r.Models.empty()) return UsageError(err, "report needs at least one model file");
   return r;
+}
+
+// The files of a run by the name each was first given: the name of an
+// earlier model that is the same file as in (whatever the path or link),
+// or null after recording in's file.
+using SeenFiles = std::vector<std::pair<FileIdentity, std::string>>;
+const std::string* EarlierName(const ModelInput& in, SeenFiles& seen) {
+  const std::optional<FileIdentity> file = IdentityOf(in.Path);
+  if (!file) return nullptr;
+  for (const auto& [earlier, name] : seen)
+    if (earlier == *file) return &name;
+  seen.emplace_back(*file, in.Name);
+  return nullptr;
 }
 
 // Refuses a model whose series would replace the charts an earlier model
@@ -346,18 +390,18 @@ bool IsDescriptorPath(const std::string& path) {
 // The folder of a model's files with --per-model: the model's file name
 // without its last extension ("stdin" for standard input or a descriptor;
 // the whole name when nothing is left).
-std::string ModelStem(const std::string& path) {
-  if (path == "-" || IsDescriptorPath(path)) return "stdin";
-  const std::string name = path.substr(path.find_last_of('/') + 1);
+std::string ModelStem(const ModelInput& in) {
+  if (in.IsStandardInput() || IsDescriptorPath(in.Path)) return "stdin";
+  const std::string name = in.Name.substr(in.Name.find_last_of('/') + 1);
   const std::size_t dot = name.find_last_of('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 // Refuses a model whose folder an earlier model of the run has
 // (takenBy: the model of each folder), and records its own.
-void ClaimStem(const std::string& path, std::map<std::string, std::string>& takenBy) {
-  const std::string stem = ModelStem(path);
-  const auto [it, isNew] = takenBy.emplace(stem, path);
+void ClaimStem(const ModelInput& in, std::map<std::string, std::string>& takenBy) {
+  const std::string stem = ModelStem(in);
+  const auto [it, isNew] = takenBy.emplace(stem, in.Name);
   if (!isNew)
     throw Error("its files would go to the folder " + Utf8ToCp1252(stem) + "/ of " +
                 Utf8ToCp1252(it->second) + "; nothing of this model is written");
@@ -376,7 +420,7 @@ class ModelsReport {
     options.Drawers = drawers;
     // Warned of also with -q, as the load's warnings are.
     options.Warning = [this](const std::string& series, const std::string& text) {
-      err_ << "borx-explorer: warning: " << Printable(Path()) << ": series "
+      err_ << "borx-explorer: warning: " << Printable(Name()) << ": series "
            << PrintableName(series) << ": " << text << '\n';
     };
     if (!r_.Quiet)
@@ -389,20 +433,22 @@ class ModelsReport {
   }
 
  private:
-  const std::string& Path() const { return r_.Models[static_cast<std::size_t>(current_)]; }
+  const ModelInput& Input(int i) const { return r_.Models[static_cast<std::size_t>(i)]; }
+  // The name of the model being written, as given.
+  const std::string& Name() const { return Input(current_).Name; }
 
   ModelSteps Steps() {
     ModelSteps steps;
     steps.Load = [this](int i, const std::function<void(int)>& progress,
                         const std::atomic<bool>* stop) { return Load(i, progress, stop); };
     steps.Accept = [this](int i, TModeloSintetizadorBORX& m) {
-      if (!r_.PerModel) ClaimSeriesNames(m, r_.Models[static_cast<std::size_t>(i)], writtenBy_);
+      if (!r_.PerModel) ClaimSeriesNames(m, Input(i).Name, writtenBy_);
       m.WritePendingCache();
     };
-    if (r_.PerModel) steps.MakeFolder = [this](int) { return MakeModelFolder(); };
+    if (r_.PerModel) steps.MakeFolder = [this](int i) { return MakeModelFolder(i); };
     steps.Begin = [this](int i) { Begin(i); };
     steps.Loading = [this](int, int percent) {
-      err_ << "\rborx-explorer: loading " << Printable(Path()) << ' ' << percent << '%'
+      err_ << "\rborx-explorer: loading " << Printable(Name()) << ' ' << percent << '%'
            << std::flush;
       lineOpen_ = true;
     };
@@ -419,17 +465,22 @@ class ModelsReport {
   // On the loading thread, in model order.
   std::unique_ptr<TModeloSintetizadorBORX> Load(int i, const std::function<void(int)>& progress,
                                                 const std::atomic<bool>* stop) {
-    const std::string& path = r_.Models[static_cast<std::size_t>(i)];
-    if (r_.PerModel) ClaimStem(path, takenBy_);
-    LoadOptions load = r_.Load;
+    const ModelInput& in = Input(i);
+    if (r_.PerModel) ClaimStem(in, takenBy_);
+    LoadOptions load = LoadOptionsFor(in, r_.Load);
     load.CacheLater = true;
     load.Stop = stop;
     if (!r_.Quiet && terminal_) load.Progress = progress;
-    return std::make_unique<TModeloSintetizadorBORX>(path, load);
+    return std::make_unique<TModeloSintetizadorBORX>(in.Path, load);
   }
 
-  std::string MakeModelFolder() const {
-    const std::string folder = r_.Options.Folder + ModelStem(Path()) + '/';
+  std::string FolderOf(int i) const {
+    return r_.PerModel ? r_.Options.Folder + ModelStem(Input(i)) + '/' : r_.Options.Folder;
+  }
+
+  // On the calling thread, ahead of the model being written.
+  std::string MakeModelFolder(int i) const {
+    const std::string folder = FolderOf(i);
     if (const std::string problem = MakeOutputFolder(folder); !problem.empty())
       throw Error(Utf8ToCp1252(problem));
     return folder;
@@ -439,7 +490,7 @@ class ModelsReport {
     current_ = i;
     if (!r_.Quiet)
       err_ << "borx-explorer: model " << i + 1 << " of " << r_.Models.size() << ": "
-           << Printable(Path()) << '\n';
+           << Printable(Name()) << '\n';
   }
 
   void End(int i, std::unique_ptr<TModeloSintetizadorBORX> m, std::exception_ptr failure) {
@@ -449,14 +500,12 @@ class ModelsReport {
       try {
         std::rethrow_exception(failure);
       } catch (std::exception& e) {
-        PrintModelFailure(err_, Path(), loaded, false, e);
+        PrintModelFailure(err_, Input(i), loaded, e);
       }
       status_ = 1;
     } else {
-      const std::string folder =
-          r_.PerModel ? r_.Options.Folder + ModelStem(Path()) + '/' : r_.Options.Folder;
-      out_ << Printable(Path()) << ": " << 2 * m->SeriesCount << " charts written to "
-           << Printable(folder) << '\n';
+      out_ << Printable(Name()) << ": " << 2 * m->SeriesCount << " charts written to "
+           << Printable(FolderOf(i)) << '\n';
     }
     if (i + 1 == static_cast<int>(r_.Models.size()) && m) KeepUntilExit(std::move(m));
   }
@@ -488,6 +537,17 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "borx-explorer: " << problem << '\n';
     return 1;
   }
+  // A file given twice is reported once, before anything else is checked.
+  SeenFiles seen;
+  std::vector<ModelInput> models;
+  for (ModelInput& in : r.Models) {
+    if (const std::string* first = EarlierName(in, seen))
+      err << "borx-explorer: warning: " << Printable(in.Name) << ": the same file as "
+          << Printable(*first) << ", reported once\n";
+    else
+      models.push_back(std::move(in));
+  }
+  r.Models = std::move(models);
   // The charts are drawn on a few threads that set up their fonts while the
   // first model loads; the series' other work (statistics, encoding,
   // writing) goes to the report's workers.
@@ -496,28 +556,109 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }
 
+// The first of --help, -h and --version before any --, or null: it is
+// answered whatever else the line holds.
+const std::string* HelpOrVersion(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h" || a == "--version") return &a;
+  }
+  return nullptr;
+}
+
+// The usage of the command asked about, or the version.
+int Answer(const std::string& asked, const std::string& command, std::ostream& out) {
+  if (asked == "--version")
+    out << "borx-explorer " << BORX_VERSION << '\n';
+  else if (command == "report")
+    out << kReportUsage;
+  else if (command == "info")
+    out << kInfoUsage;
+  else
+    out << kUsage;
+  return 0;
+}
+
+bool IsCommand(const std::string& arg) { return arg == "report" || arg == "info"; }
+
+// One word that is neither a command nor an existing file is a mistyped
+// command rather than a model: a model is named by a path or a file name
+// with its extension.
+bool IsMistypedCommand(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-' || IsCommand(args[0])) return false;
+  std::error_code ec;
+  return args[0].find_first_of("/.") == std::string::npos && !std::filesystem::exists(args[0], ec);
+}
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               bool errIsTerminal) {
+  if (args.empty()) return UsageError(err, "no command");
+  const std::string& cmd = args[0];
+  if (const std::string* asked = HelpOrVersion(args)) return Answer(*asked, cmd, out);
+  if (cmd == "report") return Report(args, out, err, errIsTerminal);
+  if (cmd == "info") return Info(args, out, err);
+  if (IsMistypedCommand(args))
+    return UsageError(err, "unknown command or missing model " + Quoted(cmd));
+  return UsageError(err, "unknown command " + Quoted(cmd));
+}
+
+// Passes every write on to the stream buffer it wraps, keeping the errno of
+// the first that failed: the files a report reads and writes afterwards
+// would overwrite it.
+class FirstWriteError : public std::streambuf {
+ public:
+  explicit FirstWriteError(std::streambuf* target) : target_(target) {}
+  int Error() const { return error_; }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    errno = 0;
+    const std::streamsize written = target_->sputn(s, n);
+    if (written < n) Failed();
+    return written;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override {
+    errno = 0;
+    const int result = target_->pubsync();
+    if (result != 0) Failed();
+    return result;
+  }
+
+ private:
+  void Failed() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  }
+  std::streambuf* target_;
+  int error_ = 0;
+};
+
 }  // namespace
 
 bool OpensWindow(const std::vector<std::string>& args) {
-  return args.size() == 1 && args[0] != "report" && args[0] != "info" && !args[0].empty() &&
-         args[0][0] != '-';
+  return args.size() == 1 && !args[0].empty() && args[0][0] != '-' && !IsCommand(args[0]) &&
+         !IsMistypedCommand(args);
 }
 
+bool AsksForHelpOrVersion(const std::vector<std::string>& args) {
+  return HelpOrVersion(args) != nullptr;
+}
+
+// The standard output is checked after its last write: a full disk or a
+// closed pipe is a failure, not a silent success.
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
-  if (args.empty()) return UsageError(err, "no command");
-  const std::string& cmd = args[0];
-  if (cmd == "--version" && args.size() == 1) {
-    out << "borx-explorer " << BORX_VERSION << '\n';
-    return 0;
-  }
-  if ((cmd == "--help" || cmd == "-h") && args.size() == 1) {
-    out << kUsage;
-    return 0;
-  }
-  if (cmd == "report") return Report(args, out, err, errIsTerminal);
-  if (cmd == "info") return Info(args, out, err);
-  return UsageError(err, "unknown command " + Quoted(cmd));
+  FirstWriteError checked(out.rdbuf());
+  std::ostream checkedOut(&checked);
+  const int status = RunCommand(args, checkedOut, err, errIsTerminal);
+  checkedOut.flush();
+  if (checked.Error() == 0) return status;
+  err << "borx-explorer: write error: " << std::strerror(checked.Error()) << '\n';
+  return 1;
 }
 
 }  // namespace borx

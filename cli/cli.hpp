@@ -15,8 +15,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
 // Whether the arguments ask for the window with a model loaded: one
 // argument that is neither a command nor an option (`borx-explorer MODEL`,
-// as a file manager starts it).
+// as a file manager starts it), nor a single word that names no file (a
+// mistyped command).
 bool OpensWindow(const std::vector<std::string>& args);
+
+// Whether the line asks for a usage or the version, which is answered
+// without looking at the rest.
+bool AsksForHelpOrVersion(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
 

@@ -16,7 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 int main(int argc, char** argv) {
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path p = argv[i];
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf(
+          "usage: %s FILE|FOLDER...\nReplays each file, and each file of each folder, "
+          "through the fuzz target (a name starting with - as ./-NAME).\n",
+          argv[0]);
+      return 0;
+    }
+    if (arg[0] == '-') {
+      std::fprintf(stderr, "%s: unknown option %s\n", argv[0], arg.c_str());
+      return 2;
+    }
+    const std::filesystem::path p = arg;
     if (std::filesystem::is_directory(p)) {
       for (const auto& e : std::filesystem::directory_iterator(p))
         // Hidden and backup files (an editor's) are no inputs.

@@ -50,8 +50,13 @@ bool FileReader::Ready() const {
 }
 
 bool FileReader::IsSameFile(const std::string& path) const {
+  return IdentityOf(path) == FileIdentity{device_, inode_};
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
 }
 
 int ReadAccessError(const std::string& path) {

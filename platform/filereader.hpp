@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ class FileReader {
 // otherwise the errno with which reading it would fail (EISDIR for a
 // folder), for a caller that tells such errors before it reads.
 int ReadAccessError(const std::string& path);
+
+// What tells one file from another whatever its path or link: its device
+// and inode. None when path names no file.
+struct FileIdentity {
+  unsigned long long Device = 0;
+  unsigned long long Inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Bytes about to be filled by a read: growing the buffer leaves the new
 // bytes unset instead of zeroing memory that is written right after.

@@ -1,8 +1,12 @@
-// What the program asks of its process: whether stderr is a terminal, and
-// room for the files a report keeps open.
+// What the program asks of its process: its standard input again, whether
+// stderr is a terminal, and room for the files a report keeps open.
 #pragma once
 
 namespace borx {
+
+// A path that opens the standard input again, for a reader that takes a
+// path: the model `-` of the command line.
+inline constexpr const char* kStandardInputPath = "/dev/stdin";
 
 // True when the standard error stream is a terminal.
 bool StderrIsTerminal() noexcept;

@@ -32,7 +32,17 @@ std::string MakeOutputFolder(const std::string& folder) {
     return shown +
            ": is a link to a missing folder: " + Printable(fs::read_symlink(dir, ec).string());
   if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) return shown + ": Not a directory";
-  fs::create_directories(dir, ec);
+  // The default folder is the one folder made inside the home folder, never
+  // a chain of folders from a mistaken HOME.
+  if (folder == DefaultOutputFolder()) {
+    const fs::path home = dir.parent_path();
+    if (!fs::is_directory(home, ec))
+      return Printable(home.string()) + ": the home folder (HOME) does not exist, so " + shown +
+             " is not made";
+    fs::create_directory(dir, ec);
+  } else {
+    fs::create_directories(dir, ec);
+  }
   if (ec) return shown + ": cannot create the output folder: " + ec.message();
   return {};
 }

@@ -14,10 +14,12 @@ std::string HomeFolder();
 // $HOME/basura/ elsewhere.
 std::string DefaultOutputFolder();
 
-// Makes the folder (and its parents) when missing. Returns what is wrong
-// with it, as "FOLDER: reason" (UTF-8, printable), or an empty text when
-// the folder is there: a file of that name, a link to a missing folder
-// and a folder that cannot be made are refused.
+// Makes the folder (and its parents) when missing; of the default folder
+// only the last, inside a home folder that must exist. Returns what is
+// wrong with it, as "FOLDER: reason" (UTF-8, printable), or an empty text
+// when the folder is there: a file of that name, a link to a missing
+// folder, a missing home folder and a folder that cannot be made are
+// refused.
 std::string MakeOutputFolder(const std::string& folder);
 
 }  // namespace borx

@@ -18,8 +18,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets_all=(evaluator textreader cache roundtrip)
-if [ $# -ne 2 ]; then
-  echo "usage: $0 TARGET|all SECONDS   (TARGET: ${targets_all[*]})" >&2
+usage="usage: $0 TARGET|all SECONDS   (TARGET: ${targets_all[*]})"
+if [ $# -ge 1 ] && { [ "$1" = --help ] || [ "$1" = -h ]; }; then
+  echo "$usage"
+  exit 0
+fi
+if [ $# -ne 2 ] || [[ ! " all ${targets_all[*]} " =~ " $1 " ]] || [[ ! $2 =~ ^[0-9]+$ ]]; then
+  echo "$usage" >&2
   exit 2
 fi
 if [ "$1" = all ]; then targets=("${targets_all[@]}"); else targets=("$1"); fi

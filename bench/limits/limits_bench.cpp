@@ -366,6 +366,10 @@ Figures MeasureInChild(const Input& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The options first: --help and a mistyped option are answered before the
+  // minutes of measuring.
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::vector<Input> inputs = Inputs();
   std::vector<Figures> figures;
   figures.reserve(inputs.size());
@@ -388,7 +392,6 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
   }
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 

@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (int n : kSizes) ModelPath(n);
   Summary summary;
   benchmark::RunSpecifiedBenchmarks(&summary);

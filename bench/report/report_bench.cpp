@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QThreadPool::globalInstance()->setExpiryTimeout(0);
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

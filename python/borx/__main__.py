@@ -61,15 +61,32 @@ def info(path, cache):
             print(f"{PROG}: warning: {w.message.filename}: {w.message}", file=sys.stderr)
         else:
             warnings.showwarning(w.message, w.category, w.filename, w.lineno)
-    out = sys.stdout.buffer
-    out.write(repr(model).encode("utf-8", "surrogateescape") + b"\n")
-    out.flush()
+    sys.stdout.buffer.write(repr(model).encode("utf-8", "surrogateescape") + b"\n")
     return 0
 
 
-def main(argv=None):
-    args = _parser().parse_args(argv)
+def _run(argv):
+    try:
+        args = _parser().parse_args(argv)
+    except SystemExit as done:  # --help, or bad usage
+        return done.code
     return info(args.model, not args.no_cache)
+
+
+def main(argv=None):
+    """Runs the command; a full disk or a closed pipe on stdout is a failure
+    said in one line, not a traceback or a silent success."""
+    try:
+        status = _run(argv)
+        sys.stdout.flush()
+    except OSError as error:
+        if error.filename is not None:
+            raise
+        print(f"{PROG}: write error: {error.strerror}", file=sys.stderr)
+        # What stays buffered would fail again at exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
+    return status
 
 
 if __name__ == "__main__":

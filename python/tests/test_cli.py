@@ -1,5 +1,7 @@
 """`python3 -m borx info MODEL` prints what `borx-explorer info` prints."""
 
+import errno
+import os
 import subprocess
 import sys
 
@@ -55,3 +57,14 @@ def test_info_prints_the_loads_warnings(tmp_path):
 @pytest.mark.parametrize("args", [[], ["info"], ["info", "a", "b"], ["nothing", "a"]])
 def test_bad_usage_exits_2(args):
     assert module(*args).returncode == 2
+
+
+@pytest.mark.parametrize("args", [["info", "MODEL"], ["--help"], ["info", "--help"]])
+def test_a_full_output_is_a_write_error_in_one_line(tmp_path, args):
+    path = write_model(tmp_path / "m.txt", model_text())
+    args = [str(path) if a == "MODEL" else a for a in args]
+    with open("/dev/full", "wb") as full:
+        r = subprocess.run([sys.executable, "-m", "borx", *args], stdout=full,
+                           stderr=subprocess.PIPE, env=module_env())
+    assert r.returncode == 1
+    assert r.stderr.decode() == f"borx: write error: {os.strerror(errno.ENOSPC)}\n"

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/cp1252.hpp"
 #include "reportfiles/report.hpp"
@@ -50,8 +54,23 @@ TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
       {{"--help"}, 0, "Usage:\n", ""},
       {{"report", "--help"}, 0, "Usage: borx-explorer report [options] MODEL...\n", ""},
       {{"report", "-h", "m.txt"}, 0, "Usage: borx-explorer report", ""},
+      // The first of --help, -h and --version is answered, whatever else the line holds.
+      {{"--version", "extra"}, 0, "borx-explorer 0.1.0\n", ""},
+      {{"--help", "--version"}, 0, "Usage:\n", ""},
+      {{"info", "--version", "a", "b"}, 0, "borx-explorer 0.1.0\n", ""},
+      {{"report", "--bogus", "--help", "--version"}, 0, "Usage: borx-explorer report", ""},
+      {{"info", "--", "--help"},
+       1,
+       "",
+       "borx-explorer: --help: Datos sintetizador, NO Encuentro el archivo:--help\n"},
       {{"info", "--help"}, 0, "Usage: borx-explorer info [options] MODEL\n", ""},
-      {{"nope"}, 2, "", "borx-explorer: unknown command 'nope'" + kTry},
+      {{"nope", "m.txt"}, 2, "", "borx-explorer: unknown command 'nope'" + kTry},
+      {{"reprot"}, 2, "", "borx-explorer: unknown command or missing model 'reprot'" + kTry},
+      {{"report", "-", "a.txt", "-"},
+       2,
+       "",
+       "borx-explorer: the standard input '-' can be read only once (a file named - is ./-)" +
+           kTry},
       {{"report"}, 2, "", "borx-explorer: report needs at least one model file" + kTry},
       {{"report", "m.txt", "--bogus"}, 2, "", "borx-explorer: unknown option '--bogus'" + kTry},
       {{"report", "-qx", "m.txt"}, 2, "", "borx-explorer: unknown option '-x'" + kTry},
@@ -125,8 +144,19 @@ TEST(CommandLine, OneArgumentThatIsNeitherACommandNorAnOptionOpensTheWindow) {
       {{"report", "m.txt"}, false},
       {{}, false},
       {{""}, false},
+      // One word that names no file is a mistyped command; a path opens the
+      // window, which says that the file is missing.
+      {{"reprot"}, false},
+      {{"nada.txt"}, true},
+      {{"x/reprot"}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(OpensWindow(c.args), c.window) << Joined(c.args);
+  test::TempDir dir;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  test::WriteFile("reprot", "");
+  EXPECT_TRUE(OpensWindow({"reprot"}));
+  fs::current_path(cwd);
 }
 
 TEST(CommandLine, FormatsListTheFilesOfEachChartAndFitAxesHidesNoValue) {
@@ -442,6 +472,199 @@ TEST(CommandLine, ALaterModelWithASeriesNameOfAnEarlierOneIsRefused) {
   EXPECT_EQ(FileNames(out).size(), 4u);  // the first model's, none of the second
   // The same model twice, and one model repeating a name, are no conflict.
   EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("p"), first, first}).status, 0);
+}
+
+TEST(CommandLine, ArgumentsThatAreNotUtf8KeepTheirOwnBytes) {
+  test::TempDir dir;
+  // Latin-1 names: each invalid byte would decode to the same U+FFFD.
+  const std::string first = dir.File("modelo_\xe1.txt");
+  const std::string second = dir.File("modelo_\xe9.txt");
+  test::WriteFile(first, test::YearModelText({"KTM_a"}, 2));
+  test::WriteFile(second, test::YearModelText({"TMP_b"}, 2));
+  const std::string out = dir.File("salida");
+  CliResult r = Cli({"report", "-q", "-o", out, first, second});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FileNames(out),
+            (std::vector<std::string>{"PerfilAnual_KTM_a.jpg", "PerfilAnual_TMP_b.jpg",
+                                      "PerfilDiarioEstacional_KTM_a.jpg",
+                                      "PerfilDiarioEstacional_TMP_b.jpg"}));
+  // A folder and a model that differ in their invalid byte, in both forms of -o.
+  const std::string model = dir.File("d\xe1");
+  test::WriteFile(model, test::YearModelText({"VEL_c"}, 2));
+  for (const std::string& folder : {std::string("d\xe9"), std::string("e\xe9")}) {
+    const std::vector<std::string> args =
+        folder[0] == 'd'
+            ? std::vector<std::string>{"report", "-q", "-o", dir.File(folder), model}
+            : std::vector<std::string>{"report", "-q", "--output=" + dir.File(folder), model};
+    r = Cli(args);
+    EXPECT_EQ(r.status, 0) << Joined(args) << ": " << r.err;
+    EXPECT_EQ(
+        FileNames(dir.File(folder)),
+        (std::vector<std::string>{"PerfilAnual_VEL_c.jpg", "PerfilDiarioEstacional_VEL_c.jpg"}))
+        << Joined(args);
+  }
+}
+
+TEST(CommandLine, AFullOutputStreamIsAWriteError) {
+  test::TempDir dir;
+  const std::string model = dir.File("m.txt");
+  test::WriteFile(model, test::YearModelText({"KTM_a", "TMP_b"}, 4));
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"--version"},
+                                             {"info", model},
+                                             {"report", "-q", "-o", dir.File("o"), model}}) {
+    std::ofstream full("/dev/full");
+    ASSERT_TRUE(full.is_open());
+    std::ostringstream err;
+    EXPECT_EQ(RunCommandLine(args, full, err), 1) << Joined(args);
+    EXPECT_EQ(err.str(), "borx-explorer: write error: " + SystemText(ENOSPC) + "\n")
+        << Joined(args);
+  }
+  // A write that fails at once, before the report goes on reading and
+  // writing files: its reason is the one told.
+  std::ofstream full;
+  full.rdbuf()->pubsetbuf(nullptr, 0);
+  full.open("/dev/full");
+  std::ostringstream err;
+  const std::string other = dir.File("otro.txt");
+  test::WriteFile(other, test::YearModelText({"VEL_c"}, 4));
+  EXPECT_EQ(RunCommandLine({"report", "-q", "-o", dir.File("p"), model, other, dir.File("nada")},
+                           full, err),
+            1);
+  EXPECT_EQ(err.str().substr(err.str().find("borx-explorer: write error")),
+            "borx-explorer: write error: " + SystemText(ENOSPC) + "\n");
+}
+
+// The command run with its standard input reading fd (closed here).
+CliResult CliWithInput(int fd, std::vector<std::string> args) {
+  const int saved = ::dup(0);
+  ::dup2(fd, 0);
+  ::close(fd);
+  CliResult r = Cli(std::move(args));
+  ::dup2(saved, 0);
+  ::close(saved);
+  return r;
+}
+
+CliResult CliWithInputFile(const std::string& file, std::vector<std::string> args) {
+  return CliWithInput(::open(file.c_str(), O_RDONLY), std::move(args));
+}
+
+// The command run with its standard input a pipe that text is written into.
+// A command that leaves the pipe unread fails its test instead of killing
+// it: the writer then meets a closed pipe.
+CliResult CliWithPipedInput(const std::string& text, std::vector<std::string> args) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {-1, "", "pipe failed"};
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&text, end = ends[1]] {
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(end, text.data() + at, text.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(end);
+  });
+  CliResult r = CliWithInput(ends[0], std::move(args));
+  writer.join();
+  std::signal(SIGPIPE, previous);
+  return r;
+}
+
+TEST(CommandLine, DashIsTheStandardInputNamedDashAndReadWithoutACache) {
+  test::TempDir dir;
+  const std::string text = test::YearModelText({"KTM_a"}, 2);
+  const std::string model = dir.File("m.txt");
+  test::WriteFile(model, text);
+  CliResult r = CliWithInputFile(model, {"info", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no cache beside the standard input, not even a warning
+  EXPECT_EQ(r.out.rfind("model: -\nread from: text\n", 0), 0u) << r.out;
+  EXPECT_FALSE(fs::exists(dir.File("m.bin")));
+  r = CliWithPipedInput(text, {"report", "-q", "-o", dir.File("o"), "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("-: 2 charts written to ", 0), 0u) << r.out;
+  EXPECT_EQ(FileNames(dir.File("o")).size(), 2u);
+  test::ModelText bad = test::SmallModel();
+  bad.lines[3] = "NPasos tres";
+  r = CliWithPipedInput(bad.Text(), {"info", "-"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: -:4: \"tres\" is an invalid integer\n");
+  // A file named - is given as ./-.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  test::WriteFile("-", text);
+  r = Cli({"info", "./-"});
+  fs::current_path(cwd);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("model: ./-\nread from: text\n", 0), 0u) << r.out;
+}
+
+TEST(CommandLine, AFileGivenTwiceIsReportedOnce) {
+  test::TempDir dir;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  test::WriteFile("m1.txt", test::YearModelText({"KTM_a"}, 2));
+  fs::create_symlink("m1.txt", "enlace.txt");
+  const CliResult r = Cli({"report", "-q", "-o", "o", "m1.txt", "./m1.txt", "enlace.txt"});
+  // The standard input may be the same file too.
+  const CliResult input = CliWithInputFile("m1.txt", {"report", "-q", "-o", "o", "m1.txt", "-"});
+  fs::current_path(cwd);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "borx-explorer: warning: ./m1.txt: the same file as m1.txt, reported once\n"
+            "borx-explorer: warning: enlace.txt: the same file as m1.txt, reported once\n");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_EQ(input.status, 0) << input.err;
+  EXPECT_EQ(input.err, "borx-explorer: warning: -: the same file as m1.txt, reported once\n");
+}
+
+TEST(CommandLine, TheDefaultFolderIsMadeInsideAnExistingHomeOnly) {
+  test::TempDir dir;
+  const std::string good = dir.File("m.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
+  const char* home = std::getenv("HOME");
+  const std::string saved = home != nullptr ? home : "";
+  ::setenv("HOME", dir.File("no/deep").c_str(), 1);
+  const CliResult missing = Cli({"report", "-q", good});
+  fs::create_directory(dir.File("casa"));
+  ::setenv("HOME", dir.File("casa").c_str(), 1);
+  const CliResult made = Cli({"report", "-q", good});
+  if (home != nullptr)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "borx-explorer: " + dir.File("no/deep") +
+                             ": the home folder (HOME) does not exist, so " +
+                             dir.File("no/deep/basura") + " is not made\n");
+  EXPECT_FALSE(fs::exists(dir.File("no")));
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(FileNames(dir.File("casa/basura")).size(), 2u);
+  // -o DIR makes the missing folders of its path.
+  EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("a/b/c"), good}).status, 0);
+  EXPECT_EQ(FileNames(dir.File("a/b/c")).size(), 2u);
+}
+
+TEST(CommandLine, OnATerminalOnlyALoadThatShowedItsPercentageEndsItsLine) {
+  test::TempDir dir;
+  const std::string missing = dir.File("nada.txt");
+  const std::string good = dir.File("m.txt");
+  test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCommandLine({"report", missing, good, "-o", dir.File("o")}, out, err, true), 1);
+  EXPECT_EQ(
+      err.str().rfind("borx-explorer: model 1 of 2: " + missing + "\nborx-explorer: " + missing +
+                          ": Datos sintetizador, NO Encuentro el archivo:" + missing +
+                          "\nborx-explorer: model 2 of 2: " + good + "\n",
+                      0),
+      0u)
+      << err.str();
+  EXPECT_EQ(err.str().find("\n\n"), std::string::npos) << err.str();
+  std::ostringstream out1, err1;
+  EXPECT_EQ(RunCommandLine({"report", missing, "-o", dir.File("o")}, out1, err1, true), 1);
+  EXPECT_EQ(err1.str().find("\n\n"), std::string::npos) << err1.str();
 }
 
 }  // namespace
