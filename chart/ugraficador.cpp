@@ -1,6 +1,7 @@
 // Chart model: constant tables, axes, series and the chart's bookkeeping.
 #include "chart/ugraficador.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,21 @@ const std::array<std::string, kMarkerKinds> MarkerNames = {"Circulo", "Cuadro", 
 
 // ---- TEjeGrafico ----
 
+namespace {
+
+// "a to b", each value with as few significant digits as tell the two
+// apart (in full when they are equal).
+std::string RangeText(double a, double b) {
+  const FormatSettings plain;
+  for (int digits = 1;; ++digits) {
+    const std::string ta = FloatToText(a, FloatFormat::General, digits, 0, plain);
+    const std::string tb = FloatToText(b, FloatFormat::General, digits, 0, plain);
+    if (ta != tb || digits >= 17) return ta + " to " + tb;
+  }
+}
+
+}  // namespace
+
 TEjeGrafico::TEjeGrafico(std::string title) : Title(std::move(title)) {}
 
 void TEjeGrafico::SetMinimum(double v) noexcept {
@@ -52,7 +68,15 @@ void TEjeGrafico::FitScale(double& min, double& max) {
   NiceMin = min;
   NiceMax = max;
   // Runs even when everything is fixed: its failures still count.
-  NiceScale(NiceMin, NiceMax, Step, Divisions, AutoMin && AutoMax ? 1 : 0);
+  try {
+    NiceScale(NiceMin, NiceMax, Step, Divisions, AutoMin && AutoMax ? 1 : 0);
+  } catch (const RangeError&) {
+    // With finite data its one range error: a bound over the step beyond
+    // 32 bits.
+    if (!std::isfinite(min) || !std::isfinite(max)) throw;
+    throw AxisScaleError("the values (" + RangeText(std::min(min, max), std::max(min, max)) +
+                         ") lie too close together, far from zero, for an axis scale");
+  }
   if (!AutoDivisions) Divisions = FixedDivisions;
   AxisMin = AutoMin ? NiceMin : FixedMin;
   AxisMax = AutoMax ? NiceMax : FixedMax;

@@ -28,6 +28,7 @@
 
 #include "chart/surface.hpp"
 #include "numeric/xmatdefs.hpp"
+#include "platform/errors.hpp"
 
 namespace borx {
 
@@ -64,6 +65,14 @@ inline constexpr std::uint8_t kLabelNumber = 0;
 inline constexpr std::uint8_t kLabelRounded = 1;
 inline constexpr std::uint8_t kLabelDateTime = 2;
 
+// The range error of an axis whose data lie too close together, far from
+// zero, for its scale: a bound over the step does not fit 32 bits. The
+// message gives the data's range.
+class AxisScaleError : public RangeError {
+ public:
+  using RangeError::RangeError;
+};
+
 class TEjeGrafico {
  public:
   explicit TEjeGrafico(std::string title = {});
@@ -72,7 +81,7 @@ class TEjeGrafico {
   void SetMaximum(double v) noexcept;
   void SetDivisions(int n) noexcept;
   // Fits the axis to the data range [min, max] and returns its effective
-  // range in min and max.
+  // range in min and max. The AxisScaleError when no scale fits the data.
   void FitScale(double& min, double& max);
   // The text of label i under the format settings in force.
   std::string LabelText(int i) const;

@@ -21,6 +21,7 @@
 #include "platform/filereader.hpp"
 #include "platform/numtext.hpp"
 #include "platform/process.hpp"
+#include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
 #include "report/messages.hpp"
 #include "report/summary.hpp"
@@ -40,7 +41,7 @@ const char* const kUsage =
     "report  loads each model (from its cache when the cache is newer, otherwise\n"
     "        from the text, which rewrites the cache) and writes, for every\n"
     "        series, PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg\n"
-    "        (or PNG, SVG and PDF files with --format) into DIR (default: the\n"
+    "        (or PNG, SVG, PDF and CSV files with --format) into DIR (default: the\n"
     "        fixed folder $HOME/basura/), creating DIR when missing.\n"
     "info    loads a model as the window does and prints its summary.\n"
     "\n"
@@ -59,8 +60,8 @@ const char* const kReportUsage =
     "Options:\n"
     "  -o, --output DIR  output folder (default: the fixed folder $HOME/basura/)\n"
     "  --format LIST     the files of each chart, a comma-separated list of jpg, png,\n"
-    "                    svg and pdf (default: jpg); each is named like the JPEG\n"
-    "                    with its own extension\n"
+    "                    svg, pdf and csv (default: jpg); each is named like the\n"
+    "                    JPEG with its own extension (csv: the chart's numbers)\n"
     "  --fit-axes        fit each y axis to the chart's values instead of the fixed\n"
     "                    range (values outside the fixed range are warned of)\n"
     "  --csv             also write each chart's numbers as NAME.csv beside its image\n"
@@ -203,10 +204,14 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
+// "borx-explorer: warning: TEXT".
+void PrintWarning(std::ostream& err, const std::string& text) {
+  err << "borx-explorer: warning: " << text << '\n';
+}
+
 // "borx-explorer: warning: FILE: message" for each thing the load got past.
 void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
-  for (const LoadWarning& w : m.Warnings())
-    err << "borx-explorer: warning: " << WarningText(w) << '\n';
+  for (const LoadWarning& w : m.Warnings()) PrintWarning(err, WarningText(w));
 }
 
 // A model's failure on stderr: a load's error where it was found (the
@@ -381,17 +386,11 @@ void ClaimSeriesNames(const TModeloSintetizadorBORX& m, const std::string& path,
   for (int i = 0; i < m.SeriesCount; ++i) writtenBy.emplace(m.SeriesNames[i], path);
 }
 
-// Standard input or an open descriptor named as a file.
-bool IsDescriptorPath(const std::string& path) {
-  return path == "/dev/stdin" || path.rfind("/dev/fd/", 0) == 0 ||
-         (path.rfind("/proc/", 0) == 0 && path.find("/fd/") != std::string::npos);
-}
-
 // The folder of a model's files with --per-model: the model's file name
 // without its last extension ("stdin" for standard input or a descriptor;
 // the whole name when nothing is left).
 std::string ModelStem(const ModelInput& in) {
-  if (in.IsStandardInput() || IsDescriptorPath(in.Path)) return "stdin";
+  if (in.IsStandardInput() || IsDescriptorOrDevicePath(in.Path)) return "stdin";
   const std::string name = in.Name.substr(in.Name.find_last_of('/') + 1);
   const std::size_t dot = name.find_last_of('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -423,6 +422,7 @@ class ModelsReport {
       err_ << "borx-explorer: warning: " << Printable(Name()) << ": series "
            << PrintableName(series) << ": " << text << '\n';
     };
+    options.ThreadWarning = [this](const std::string& text) { PrintWarning(err_, text); };
     if (!r_.Quiet)
       options.Progress = [this](int i, const std::string& name) {
         err_ << "borx-explorer: [" << i + 1 << '/' << series_ << "] " << PrintableName(name)
@@ -504,8 +504,13 @@ class ModelsReport {
       }
       status_ = 1;
     } else {
-      out_ << Printable(Name()) << ": " << 2 * m->SeriesCount << " charts written to "
-           << Printable(FolderOf(i)) << '\n';
+      // A chart counts once whatever its formats; numbers alone are files.
+      const std::vector<OutputFormat>& formats = r_.Options.Formats;
+      const bool csvOnly = std::all_of(formats.begin(), formats.end(),
+                                       [](OutputFormat f) { return f == OutputFormat::Csv; });
+      out_ << Printable(Name()) << ": " << 2 * m->SeriesCount
+           << (csvOnly ? " CSV files written to " : " charts written to ") << Printable(FolderOf(i))
+           << '\n';
     }
     if (i + 1 == static_cast<int>(r_.Models.size()) && m) KeepUntilExit(std::move(m));
   }
@@ -553,6 +558,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // writing) goes to the report's workers.
   const std::unique_ptr<WorkQueue> drawers =
       StartChartDrawers(std::min(r.Options.Jobs, kChartDrawers));
+  if (!drawers->Shortfall().empty()) PrintWarning(err, drawers->Shortfall());
   return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }
 

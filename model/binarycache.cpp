@@ -34,6 +34,8 @@ constexpr unsigned long long StepRecordBytes(int samples) {
   return 16 + 2ULL * static_cast<unsigned>(samples);
 }
 
+constexpr int kCacheMarker = -1;
+
 class CacheWriter {
  public:
   explicit CacheWriter(const std::string& name) : out_(name) {}
@@ -99,14 +101,28 @@ void WriteFilterPair(CacheWriter& w, const TMatR& a, const TMatR& b) {
 
 }  // namespace
 
+bool TModeloSintetizadorBORX::StartsAsCache(std::string_view bytes) noexcept {
+  if (bytes.size() < 8) return false;
+  int marker, version;
+  std::memcpy(&marker, bytes.data(), 4);
+  std::memcpy(&version, bytes.data() + 4, 4);
+  return marker == kCacheMarker && version == kCacheVersion;
+}
+
 void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int threads) const {
+  WorkQueue queue(threads);
+  WriteBinaryCache(cacheName, queue);
+}
+
+void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName,
+                                               WorkQueue& queue) const {
   try {
     // T and S come from the data: the first series' deformers and the first
     // deformer's samples.
     const int t = Deformers[0].Length();
     const int s = Deformers[0].SampleCount();
     CacheWriter w(cacheName);
-    w.Int32(-1);
+    w.Int32(kCacheMarker);
     w.Int32(kCacheVersion);
     w.Int32(SeriesCount);
     w.Int32(t);
@@ -117,7 +133,11 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int
     // failure, as one step after the other would meet it.
     const std::size_t record = StepRecordBytes(s);
     ByteBuffer records(static_cast<std::size_t>(t) * record);
-    WorkQueue queue(threads);
+    // The pool outlives this call: no step may still be coded into records.
+    const struct WaitOnExit {
+      WorkQueue& Queue;
+      ~WaitOnExit() { Queue.Wait(); }
+    } waitOnExit{queue};
     for (int i = 0; i < SeriesCount; ++i) {
       w.String(SeriesNames[i]);
       const TDAOf_ddp_VectDeMuestras& row = Deformers[i];
@@ -162,7 +182,7 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int
 // Reads a cache file from memory; every read is checked against the end.
 class CacheReader {
  public:
-  CacheReader(TModeloSintetizadorBORX& model, const std::string& name, int threads,
+  CacheReader(TModeloSintetizadorBORX& model, const std::string& name, WorkQueue& queue,
               const std::atomic<bool>* stop)
       : m_(model),
         build_(model,
@@ -172,7 +192,9 @@ class CacheReader {
                }),
         name_(name),
         stop_(stop),
-        queue_(threads) {}
+        queue_(queue) {}
+  // The pool outlives the reader: no step may still be decoded.
+  ~CacheReader() { queue_.Wait(); }
   CacheReader(const CacheReader&) = delete;
   CacheReader& operator=(const CacheReader&) = delete;
 
@@ -271,7 +293,7 @@ class CacheReader {
   std::size_t got_ = 0;   // the bytes read so far
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
-  WorkQueue queue_;
+  WorkQueue& queue_;
   FirstFailure failure_;
 };
 
@@ -283,6 +305,13 @@ void CacheReader::Open() {
                       e.Errno());
     cannot.SetLocation(name_, 0);
     throw cannot;
+  }
+  // Opened without waiting, the file is judged by what is open: a FIFO or
+  // a device named like the cache would never end.
+  if (!file_->IsRegular()) {
+    InOutError notRegular(W("No se puede abrir la caché: no es un archivo regular"), 0);
+    notRegular.SetLocation(name_, 0);
+    throw notRegular;
   }
   size_ = file_->Size();
   bytes_.resize(size_);
@@ -362,7 +391,7 @@ void CacheReader::ReadFilterPair(int k) {
 void CacheReader::Read() {
   Open();
   const int first = Int32("marca");
-  if (first == -1) {
+  if (first == kCacheMarker) {
     m_.FormatVersion = Int32("versión");
     m_.SeriesCount = Count("número de series", 1);
   } else {
@@ -417,7 +446,9 @@ void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int 
                                               const std::atomic<bool>* stop) {
   if (!FileExists(cacheName)) throw MissingFileError(cacheName);
   try {
-    CacheReader reader(*this, cacheName, threads, stop);
+    WorkQueue queue(threads);
+    NoteShortfall(queue);
+    CacheReader reader(*this, cacheName, queue, stop);
     try {
       reader.Read();
     } catch (...) {

@@ -44,8 +44,12 @@ void ParseDeformerLine(std::string_view line, int samples, double* out) {
 // it.
 class DeformerLines {
  public:
-  DeformerLines(int threads, int samples, const std::string& fileName)
-      : queue_(threads), samples_(samples), fileName_(fileName) {}
+  DeformerLines(WorkQueue& queue, int samples, const std::string& fileName)
+      : queue_(queue), samples_(samples), fileName_(fileName) {}
+  // The pool outlives the lines: none may still be parsed.
+  ~DeformerLines() { queue_.Wait(); }
+  DeformerLines(const DeformerLines&) = delete;
+  DeformerLines& operator=(const DeformerLines&) = delete;
 
   // Parses the line into step of row, now or later.
   void Add(std::string_view line, int lineNumber, DeformerRow& row, int step) {
@@ -122,7 +126,7 @@ class DeformerLines {
     }
   }
 
-  WorkQueue queue_;
+  WorkQueue& queue_;
   const int samples_;
   const std::string& fileName_;
   Chunk chunk_;
@@ -134,13 +138,13 @@ class DeformerLines {
 // Reads one model text file into a model whose fields are all empty.
 class TextModelReader {
  public:
-  TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, int threads,
+  TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, WorkQueue& queue,
                   const std::function<void(int)>& progress, const std::atomic<bool>* stop)
       : m_(model),
         build_(model),
         fileName_(fileName),
         file_(fileName, stop),
-        threads_(threads),
+        queue_(queue),
         progress_(progress) {}
 
   void Read();
@@ -193,7 +197,7 @@ class TextModelReader {
   ModelBuilder build_;
   const std::string& fileName_;
   TextFile file_;
-  const int threads_;
+  WorkQueue& queue_;
   const std::function<void(int)>& progress_;
   int percent_ = -1;
   int sampleCount_ = 0;
@@ -204,7 +208,7 @@ class TextModelReader {
 void TextModelReader::Read() {
   try {
     ReadHeader();
-    deformerLines_ = std::make_unique<DeformerLines>(threads_, sampleCount_, fileName_);
+    deformerLines_ = std::make_unique<DeformerLines>(queue_, sampleCount_, fileName_);
     for (int i = 0; i < m_.SeriesCount; ++i) ReadSeries(i);
     deformerLines_->Finish();
     // A block cut short holds fewer lines than the rest of its file could:
@@ -226,6 +230,12 @@ void TextModelReader::Read() {
 
 void TextModelReader::ReadHeader() {
   std::string_view first = Physical();
+  // A cache holds no line end in its first eight bytes: they are the line's.
+  if (TModeloSintetizadorBORX::StartsAsCache(first)) {
+    Error e("this is a binary model cache, not a model text; give the text it was made from");
+    e.SetLocation(fileName_, 0);
+    throw e;
+  }
   if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF"))
     throw Error(
         W("El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
@@ -301,8 +311,11 @@ void TextModelReader::ReadFilterBlock(int k) {
   }
   Physical();
   const int rows = m_.SeriesCount;
-  RequireValues(static_cast<long long>(rows) * (static_cast<long long>(ncolsA) + ncolsB + 4),
-                "las matrices del filtro");
+  // A row's tokens: three skipped, A's values, one skipped and B's values;
+  // without B the skipped token after A need not be there, and without
+  // either matrix the row may be empty.
+  const long long rowTokens = ncolsB > 0 ? 4LL + ncolsA + ncolsB : (ncolsA > 0 ? 3LL + ncolsA : 0);
+  RequireValues(rows * rowTokens, "las matrices del filtro");
   const auto filter = build_.AddFilter(k, ncolsA, ncolsB);
   ncolsA_ = ncolsA;
   for (int i = 1; i <= rows; ++i) {
@@ -355,13 +368,28 @@ void TextModelReader::ReadAuxiliaryReducer() {
   std::string_view line = NonEmpty();
   const int rows = NextLabelledInt(line, "nVE");
   RequireAtLeast(rows, 0, W("El número de filas de Raux").c_str());
-  RequireValues(static_cast<long long>(rows) * (ncolsA_ + 1LL), "Raux");
+  // Its rows have no label: NCOLSA values each.
+  RequireValues(static_cast<long long>(rows) * ncolsA_, "Raux");
   TMatR& raux = build_.SetAuxiliaryReducer(rows, ncolsA_);
   for (int k = 1; k <= rows; ++k) {
     line = NonEmpty();
     ReadReals(line, raux.Row(k)->Data() + 1, ncolsA_);
   }
 }
+
+namespace {
+
+// A model read from a file that changed meanwhile may be part old, part new.
+void ThrowIfChanged(const TextFile& file) {
+  std::size_t now = 0;
+  if (!file.ChangedSinceOpened(now)) return;
+  Error e("the file changed while it was read (" + Num(static_cast<long long>(file.FileSize())) +
+          " bytes when opened, " + Num(static_cast<long long>(now)) + " now)");
+  e.SetLocation(file.Path(), 0);
+  throw e;
+}
+
+}  // namespace
 
 void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName,
                                        int threads, const LoadOptions& options) {
@@ -373,21 +401,32 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     throw e;
   }
   try {
-    TextModelReader reader(*this, fileName, threads, progress, options.Stop);
+    // One pool for the deformer lines and for the cache they are written to.
+    WorkQueue queue(threads);
+    NoteShortfall(queue);
+    TextModelReader reader(*this, fileName, queue, progress, options.Stop);
     FileFormatScope fileFormat;
     try {
       reader.Read();
-      if (progress) progress(100);
     } catch (Error& e) {
+      // A file cut while it was read fails where it was cut: the change is
+      // what to tell.
+      ThrowIfChanged(reader.File());
       e.SetLocation(fileName, reader.LineNumber());
       throw;
     }
+    ThrowIfChanged(reader.File());
+    if (progress) progress(100);
     // A load stopped after its last read leaves the cache as it was.
     if (options.Stop != nullptr && *options.Stop) throw ReadStopped();
     // The cache write ends the text read, still under the file format and
     // with the text file open.
-    if (!cacheName.empty())
-      WriteCacheAfterText(reader.File(), fileName, cacheName, threads, options.CacheLater);
+    if (!cacheName.empty()) {
+      if (options.CacheLater)
+        LeaveCacheAfterText(reader.File(), fileName, cacheName, queue);
+      else
+        WriteCacheAfterText(reader.File(), fileName, cacheName, queue);
+    }
   } catch (Error& e) {
     e.SetLocation(fileName, 0);
     throw;

@@ -37,7 +37,9 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
                                           const std::string& cacheName) {
   FileTime textTime, cacheTime;
   if (!FileExists(fileName) || !FileExists(cacheName)) return false;
-  if (!FileModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime))
+  // A link switched to another text makes the text newer, however old
+  // that text is.
+  if (!LatestModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime))
     return false;
   // A cache from the cut-off date or before is never used, whatever the text.
   return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
@@ -71,8 +73,10 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
     loadedFromCache_ = true;
     return;
   }
-  // A pipe or a device has no stable time to compare with a cache's.
-  const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName);
+  // A pipe or a device has no stable time to compare with a cache's, and a
+  // descriptor's name (/dev/stdin) another file each time.
+  const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName) &&
+                      !IsDescriptorOrDevicePath(fileName);
   const std::string cacheName = cached ? CacheFileName(fileName) : std::string();
   if (cached && CacheServes(fileName, cacheName)) {
     try {
@@ -82,42 +86,52 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
     } catch (const Error& e) {
       // The cache only saves time: the text is there, so it is read instead
       // and the cache rewritten.
+      std::vector<LoadWarning> kept = std::move(warnings_);
       *this = TModeloSintetizadorBORX();
+      warnings_ = std::move(kept);
       warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset()});
     }
   }
   ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options);
 }
 
-void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                                                  const std::string& cacheName, int threads,
-                                                  bool later) {
+bool TModeloSintetizadorBORX::CacheIsTheText(const TextFile& text, const std::string& fileName,
+                                             const std::string& cacheName) {
   // A text named *.bin is its own cache's name (or MODEL.BIN on a file
   // system that ignores case): writing would destroy the model.
   std::error_code ec1, ec2;
   const auto textPath = std::filesystem::weakly_canonical(fileName, ec1);
   const auto cachePath = std::filesystem::weakly_canonical(cacheName, ec2);
-  if (text.IsSameFile(cacheName) || (!ec1 && !ec2 && textPath == cachePath)) {
-    warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1});
-    return;
-  }
-  if (later) {
-    pendingCache_ = cacheName;
-    pendingThreads_ = threads;
-    return;
-  }
-  WriteCacheOrWarn(cacheName, threads);
+  if (!text.IsSameFile(cacheName) && (ec1 || ec2 || textPath != cachePath)) return false;
+  warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1});
+  return true;
+}
+
+void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
+                                                  const std::string& cacheName, WorkQueue& queue) {
+  if (!CacheIsTheText(text, fileName, cacheName)) WriteCacheOrWarn(cacheName, queue);
+}
+
+void TModeloSintetizadorBORX::LeaveCacheAfterText(const TextFile& text, const std::string& fileName,
+                                                  const std::string& cacheName,
+                                                  const WorkQueue& queue) {
+  if (CacheIsTheText(text, fileName, cacheName)) return;
+  pendingCache_ = cacheName;
+  // The threads the read could start: a shortfall was told once already.
+  pendingThreads_ = queue.Threads();
 }
 
 void TModeloSintetizadorBORX::WritePendingCache() {
   if (pendingCache_.empty()) return;
   const FileFormatScope fileFormat;
-  WriteCacheOrWarn(std::exchange(pendingCache_, std::string()), pendingThreads_);
+  WorkQueue queue(pendingThreads_);
+  NoteShortfall(queue);
+  WriteCacheOrWarn(std::exchange(pendingCache_, std::string()), queue);
 }
 
-void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, int threads) {
+void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue) {
   try {
-    WriteBinaryCache(cacheName, threads);
+    WriteBinaryCache(cacheName, queue);
   } catch (const InOutError& e) {
     warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1});
   } catch (const Error& e) {
@@ -125,6 +139,10 @@ void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, int
         {cacheName,
          "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1});
   }
+}
+
+void TModeloSintetizadorBORX::NoteShortfall(const WorkQueue& queue) {
+  if (!queue.Shortfall().empty()) warnings_.push_back({"", Utf8ToCp1252(queue.Shortfall()), -1});
 }
 
 TModeloSintetizadorBORX::~TModeloSintetizadorBORX() = default;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "numeric/fddp.hpp"
@@ -19,6 +20,7 @@
 namespace borx {
 
 class TextFile;
+class WorkQueue;
 
 // The deformers of one series, in one block (numeric/fddp.hpp).
 using TDAOf_ddp_VectDeMuestras = DeformerRow;
@@ -54,10 +56,11 @@ struct LoadOptions {
 };
 
 // What a load got past: the model loaded, but its cache was not used or
-// not written.
+// not written, or it was read on fewer threads than asked for.
 struct LoadWarning {
-  std::string File;       // the cache file
-  std::string Message;    // Windows-1252: "cache not written: REASON", "cache not used: REASON"
+  std::string File;       // the cache file; empty for the threads
+  std::string Message;    // Windows-1252: "cache not written: REASON", "cache not used: REASON",
+                          // "only N of M threads could be started (REASON)"
   long long Offset = -1;  // the byte offset of a damaged cache, or -1
 };
 
@@ -82,6 +85,8 @@ class TModeloSintetizadorBORX {
   // True when both files exist and the cache is strictly newer than the text
   // (as instants) and than 2013-10-14 00:00 local time.
   static bool CacheServes(const std::string& fileName, const std::string& cacheName);
+  // Whether a file that begins with bytes is a cache: its marker and version.
+  static bool StartsAsCache(std::string_view bytes) noexcept;
 
   // Writes the whole model to the cache file, safely: a temporary file in the
   // same folder renamed over the old cache only once everything is written.
@@ -132,9 +137,18 @@ class TModeloSintetizadorBORX {
                 const LoadOptions& options);
   // The last step of a text read: the cache, or a warning why not.
   void WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                           const std::string& cacheName, int threads, bool later);
+                           const std::string& cacheName, WorkQueue& queue);
+  // The same with CacheLater: the cache is left to WritePendingCache.
+  void LeaveCacheAfterText(const TextFile& text, const std::string& fileName,
+                           const std::string& cacheName, const WorkQueue& queue);
+  // Whether the cache would be the text itself (a warning then).
+  bool CacheIsTheText(const TextFile& text, const std::string& fileName,
+                      const std::string& cacheName);
   // The cache, or a warning why not.
-  void WriteCacheOrWarn(const std::string& cacheName, int threads);
+  void WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue);
+  void WriteBinaryCache(const std::string& cacheName, WorkQueue& queue) const;
+  // The warning of a load's pool that started fewer threads than asked for.
+  void NoteShortfall(const WorkQueue& queue);
   void ReadBinaryCache(const std::string& cacheName, int threads,
                        const std::atomic<bool>* stop = nullptr);
   // Checks the state reducer's rows and builds ReducerInverse from it.

@@ -27,6 +27,8 @@ FileReader::FileReader(const std::string& path, const std::atomic<bool>* stop)
   size_ = regular_ && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   device_ = st.st_dev;
   inode_ = st.st_ino;
+  mtimeSeconds_ = st.st_mtim.tv_sec;
+  mtimeNanoseconds_ = st.st_mtim.tv_nsec;
 }
 
 FileReader::~FileReader() { ::close(fd_); }
@@ -57,6 +59,17 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino};
+}
+
+bool FileReader::ChangedSinceOpened(std::size_t& sizeNow) const {
+  sizeNow = size_;
+  if (!regular_) return false;
+  struct stat st {};
+  // A file removed since (its path names nothing) is still the one open.
+  if (::stat(path_.c_str(), &st) != 0 && ::fstat(fd_, &st) != 0) return false;
+  sizeNow = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  return st.st_dev != device_ || st.st_ino != inode_ || sizeNow != size_ ||
+         st.st_mtim.tv_sec != mtimeSeconds_ || st.st_mtim.tv_nsec != mtimeNanoseconds_;
 }
 
 int ReadAccessError(const std::string& path) {

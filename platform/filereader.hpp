@@ -48,6 +48,11 @@ class FileReader {
   std::size_t Size() const noexcept { return size_; }
   // Whether path names this open file (the same device and inode).
   bool IsSameFile(const std::string& path) const;
+  // Whether the regular file its path names now is another one, or has
+  // another size or modification time, than when it was opened: what was
+  // read of it may be part old, part new. sizeNow gets its size now. False
+  // for any other input, which was not read in pieces.
+  bool ChangedSinceOpened(std::size_t& sizeNow) const;
 
  private:
   // Waits at most kStopLatencyMs for input on a pipe or a device: whether
@@ -61,6 +66,8 @@ class FileReader {
   std::size_t size_ = 0;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
+  long long mtimeSeconds_ = 0;
+  long long mtimeNanoseconds_ = 0;
 };
 
 // 0 when path names a file (not a folder) that this process may read;

@@ -1,7 +1,11 @@
 #include "platform/process.hpp"
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace borx {
 
@@ -13,6 +17,21 @@ void RaiseOpenFileLimit() noexcept {
     rl.rlim_cur = rl.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &rl);
   }
+}
+
+int OpenableFiles() noexcept {
+  struct rlimit rl {};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return INT_MAX;
+  const long long limit = static_cast<long long>(std::min<rlim_t>(rl.rlim_cur, INT_MAX));
+  // Without /proc, the standard streams are all that is known to be open.
+  long long open = 3;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    open = -1;  // the folder's own descriptor
+    while (const dirent* e = ::readdir(dir))
+      if (e->d_name[0] != '.') ++open;
+    ::closedir(dir);
+  }
+  return static_cast<int>(std::max(0LL, limit - open));
 }
 
 }  // namespace borx

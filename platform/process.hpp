@@ -1,5 +1,6 @@
 // What the program asks of its process: its standard input again, whether
-// stderr is a terminal, and room for the files a report keeps open.
+// stderr is a terminal, and room for the files a report keeps open, and how
+// much of it there is.
 #pragma once
 
 namespace borx {
@@ -15,5 +16,9 @@ bool StderrIsTerminal() noexcept;
 // prepares a few per core ahead: the soft limit of open files (often 1024)
 // goes up to the hard one.
 void RaiseOpenFileLimit() noexcept;
+
+// The files this process may still open at once: its soft limit of open
+// files less those open now (INT_MAX without a limit).
+int OpenableFiles() noexcept;
 
 }  // namespace borx

@@ -1,11 +1,14 @@
 #include "platform/textfile.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <vector>
 
 #include "platform/errors.hpp"
 
@@ -174,6 +177,101 @@ bool FileModifiedTime(const std::string& path, FileTime& time) {
   time.Seconds = static_cast<long long>(st.st_mtim.tv_sec);
   time.Nanoseconds = static_cast<int>(st.st_mtim.tv_nsec);
   return true;
+}
+
+namespace {
+
+FileTime TimeOf(const struct stat& st) {
+  return FileTime{static_cast<long long>(st.st_mtim.tv_sec), static_cast<int>(st.st_mtim.tv_nsec)};
+}
+
+// Pushes the components of path onto stack, the first on top ("" and "."
+// left out).
+void PushComponents(std::string_view path, std::vector<std::string>& stack) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i <= path.size();) {
+    const std::size_t end = std::min(path.find('/', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    i = end + 1;
+  }
+  stack.insert(stack.end(), parts.rbegin(), parts.rend());
+}
+
+// The folder above folder, a path without links ("" is the current one).
+std::string ParentOf(const std::string& folder) {
+  if (folder == "/") return folder;
+  if (folder.empty() || folder == ".." || folder.ends_with("/.."))
+    return folder + (folder.empty() ? ".." : "/..");
+  const std::size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+bool ReadLink(const std::string& link, std::string& target) {
+  std::vector<char> buf(256);
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      target.assign(buf.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace
+
+bool LatestModifiedTime(const std::string& path, FileTime& time) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  time = TimeOf(st);
+  // The path resolved a component at a time, as the system resolves it, to
+  // meet every link on the way. A path that changes meanwhile keeps what
+  // was met.
+  constexpr int kMaxLinks = 40;
+  std::string folder = path.starts_with('/') ? "/" : "";
+  std::vector<std::string> stack;
+  PushComponents(path, stack);
+  for (int links = 0; !stack.empty() && links <= kMaxLinks;) {
+    const std::string part = std::move(stack.back());
+    stack.pop_back();
+    if (part == "..") {
+      folder = ParentOf(folder);
+      continue;
+    }
+    std::string next = Joined(folder, part);
+    struct stat link {};
+    if (::lstat(next.c_str(), &link) != 0) break;
+    if (!S_ISLNK(link.st_mode)) {
+      folder = std::move(next);
+      continue;
+    }
+    ++links;
+    time = std::max(time, TimeOf(link));
+    std::string target;
+    if (!ReadLink(next, target)) break;
+    if (target.starts_with('/')) folder = "/";
+    PushComponents(target, stack);
+  }
+  return true;
+}
+
+bool IsDescriptorOrDevicePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(path, ec).lexically_normal();
+  if (ec) return false;
+  const std::filesystem::path folder = p.parent_path();
+  if (folder == "/dev" || folder == "/dev/fd") return true;
+  std::vector<std::string> parts;
+  for (const auto& part : folder) parts.push_back(part.string());
+  return parts.size() == 4 && parts[0] == "/" && parts[1] == "proc" && parts[3] == "fd";
 }
 
 FileTime LocalDate(int year, int month, int day) {

@@ -54,6 +54,8 @@ class TextFile {
   bool IsRegular() const noexcept { return file_.IsRegular(); }
   // Whether path names the open file itself (the same device and inode).
   bool IsSameFile(const std::string& path) const { return file_.IsSameFile(path); }
+  // FileReader::ChangedSinceOpened.
+  bool ChangedSinceOpened(std::size_t& sizeNow) const { return file_.ChangedSinceOpened(sizeNow); }
 
  private:
   bool Fill();       // reads more bytes; false at end of file
@@ -85,6 +87,15 @@ bool FileExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // The file's last-modification time; false when the file does not exist.
 bool FileModifiedTime(const std::string& path, FileTime& time);
+// The latest modification time along path: of the file it ends at and of
+// every symbolic link passed on the way there, its folders' included (a
+// link switched to an older file makes the path newer); false when the
+// file does not exist.
+bool LatestModifiedTime(const std::string& path, FileTime& time);
+// True for a path that lies, as given, directly in /dev/, /dev/fd/ or a
+// /proc/*/fd/ folder (/dev/stdin, /dev/fd/3, /proc/self/fd/0): a device or
+// an open descriptor, which names another file from run to run.
+bool IsDescriptorOrDevicePath(const std::string& path);
 // The instant of 00:00 local time of the given day.
 FileTime LocalDate(int year, int month, int day);
 

@@ -1,13 +1,83 @@
 #include "platform/workqueue.hpp"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "platform/formatsettings.hpp"
 
 namespace borx {
+
+namespace {
+
+std::atomic<ThreadStartHook> g_startHook{nullptr};
+
+// A thread is started only while room is left beside it for its work and
+// for that of every thread running: one started where memory ends leaves
+// them none, not even for a thread's first thread-local object, which the
+// C library cannot refuse but by aborting the process.
+constexpr std::size_t kRoom = std::size_t{16} << 20;
+constexpr std::size_t kRoomPerThread = std::size_t{8} << 20;
+std::atomic<std::size_t> g_running{0};  // threads of StartThread
+
+// The room, as address space held while a thread starts.
+class Room {
+ public:
+  explicit Room(std::size_t size)
+      : size_(size),
+        p_(::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)),
+        err_(p_ == MAP_FAILED ? errno : 0) {}
+  ~Room() {
+    if (p_ != MAP_FAILED) ::munmap(p_, size_);
+  }
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+  int Error() const noexcept { return err_; }
+
+ private:
+  std::size_t size_;
+  void* p_;
+  int err_;
+};
+
+}  // namespace
+
+void SetThreadStartHook(ThreadStartHook hook) noexcept { g_startHook.store(hook); }
+
+std::string StartThread(std::thread& thread, std::function<void()> fn) {
+  const ThreadStartHook hook = g_startHook.load(std::memory_order_relaxed);
+  if (const int err = hook != nullptr ? hook() : 0) return std::strerror(err);
+  const Room room(kRoom + kRoomPerThread * g_running.load());
+  if (room.Error() != 0) return std::strerror(room.Error());
+  ++g_running;
+  try {
+    thread = std::thread([fn = std::move(fn)] {
+      const struct Ended {
+        ~Ended() { --g_running; }
+      } ended;
+      fn();
+    });
+    return {};
+  } catch (const std::system_error& e) {
+    --g_running;
+    return e.code().message();
+  } catch (const std::bad_alloc&) {
+    --g_running;
+    return std::strerror(ENOMEM);
+  }
+}
+
+std::string ThreadShortfallText(int started, int wanted, const std::string& reason) {
+  return "only " + std::to_string(started) + " of " + std::to_string(wanted) +
+         " threads could be started (" + reason + ")";
+}
 
 int WorkQueue::Cores() noexcept {
   // The cores this process may run on (taskset, a container's CPU set), not
@@ -21,13 +91,20 @@ WorkQueue::WorkQueue(int threads) : WorkQueue(threads < 2 ? 0 : threads, nullptr
 
 WorkQueue::WorkQueue(int threads, std::function<void()> onStart) {
   if (threads < 1) return;
-  limit_ = 2 * static_cast<std::size_t>(threads);
   workers_.reserve(static_cast<std::size_t>(threads));
-  for (int i = 0; i < threads; ++i)
-    workers_.emplace_back([this, onStart] {
+  for (int i = 0; i < threads; ++i) {
+    std::thread worker;
+    const std::string failed = StartThread(worker, [this, onStart] {
       if (onStart) onStart();
       Work();
     });
+    if (!failed.empty()) {
+      shortfall_ = ThreadShortfallText(i, threads, failed);
+      break;
+    }
+    workers_.push_back(std::move(worker));
+  }
+  limit_ = 2 * workers_.size();
 }
 
 WorkQueue::~WorkQueue() {

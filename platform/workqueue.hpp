@@ -1,23 +1,41 @@
 // A small pool of worker threads for the loaders and the report: tasks are
 // submitted in order and run on the workers; Submit blocks while too many
-// are waiting, so a producer cannot run arbitrarily far ahead.
+// are waiting, so a producer cannot run arbitrarily far ahead. A thread
+// that cannot be started (a limit of memory or of processes) means fewer
+// workers, down to none: then Submit runs every task itself.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace borx {
 
+// Starts thread running fn: empty, or, when the system cannot start one,
+// why not (UTF-8), thread left without one.
+std::string StartThread(std::thread& thread, std::function<void()> fn);
+
+// What a person is told of a pool that could start only started of its
+// wanted threads: "only N of M threads could be started (REASON)".
+std::string ThreadShortfallText(int started, int wanted, const std::string& reason);
+
+// Fault injection for tests: called before each thread start; a nonzero
+// errno value makes that start fail with it. nullptr (the default)
+// injects nothing.
+using ThreadStartHook = int (*)();
+void SetThreadStartHook(ThreadStartHook hook) noexcept;
+
 class WorkQueue {
  public:
   // threads < 2 runs every task inline, in Submit.
   explicit WorkQueue(int threads);
-  // At least one worker, each of which runs onStart (which must not throw)
-  // before its first task: threads that set up what their tasks need.
+  // At least one worker (if one can be started), each of which runs
+  // onStart (which must not throw) before its first task: threads that set
+  // up what their tasks need.
   WorkQueue(int threads, std::function<void()> onStart);
   // Waits for the tasks still pending.
   ~WorkQueue();
@@ -30,6 +48,11 @@ class WorkQueue {
   // Returns once every submitted task has finished.
   void Wait();
   bool Inline() const noexcept { return workers_.empty(); }
+  // The workers started (0 when every task runs inline).
+  int Threads() const noexcept { return static_cast<int>(workers_.size()); }
+  // ThreadShortfallText when not every thread asked for could be started,
+  // otherwise empty.
+  const std::string& Shortfall() const noexcept { return shortfall_; }
 
   // The number of cores, at least 1.
   static int Cores() noexcept;
@@ -46,6 +69,7 @@ class WorkQueue {
   std::size_t limit_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
+  std::string shortfall_;
 };
 
 }  // namespace borx

@@ -8,14 +8,19 @@ std::string Printable(std::string_view utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(utf8.size());
-  for (const char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto u = static_cast<unsigned char>(utf8[i]);
+    // A C1 control character (U+0080..U+009F) is the pair C2 80..C2 9F.
+    const bool c1 = u == 0xC2 && i + 1 < utf8.size() &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+    if (c1) u = static_cast<unsigned char>(utf8[++i]);
+    if (u < 32 || u == 127 || c1) {
       out += "\\x";
       out += kHex[u >> 4];
       out += kHex[u & 15];
     } else {
-      out += c;
+      out += static_cast<char>(u);
     }
   }
   return out;
@@ -73,7 +78,8 @@ std::string MessageText(const Error& e) {
 bool NeedsSeriesName(const Error& e) { return !e.Series().empty() && !e.NamesSeries(); }
 
 std::string WarningText(const LoadWarning& w) {
-  return Printable(w.File + ": " + Cp1252ToUtf8(w.Message));
+  const std::string message = Cp1252ToUtf8(w.Message);
+  return Printable(w.File.empty() ? message : w.File + ": " + message);
 }
 
 ErrorDescription Describe(const std::exception& e) {

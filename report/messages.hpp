@@ -12,7 +12,8 @@
 
 namespace borx {
 
-// utf8 with every control character (below 32, and 127) written as \xNN.
+// utf8 with every control character (below 32, 127, and the C1 characters
+// U+0080..U+009F) written as \xNN.
 std::string Printable(std::string_view utf8);
 // A text of the model (Windows-1252: a series or state-variable name), the
 // same way.
@@ -26,7 +27,8 @@ std::string MessageText(const Error& e);
 // messages about a series ("La serie NAME ...") name it already.
 bool NeedsSeriesName(const Error& e);
 
-// What a person is told of a load's warning: "FILE: message", printable.
+// What a person is told of a load's warning: "FILE: message" ("message"
+// for one about no file), printable.
 std::string WarningText(const LoadWarning& warning);
 
 // What a person is told about an error, each text UTF-8 and printable; the

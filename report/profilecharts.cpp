@@ -4,9 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "numeric/matreal.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/numtext.hpp"
 
 namespace borx {
 
@@ -69,6 +72,10 @@ std::string Shown(double v) {
 
 const char* XUnit(ProfileChart which) { return which == ProfileChart::Seasonal ? "hora" : "mes"; }
 
+std::string ChartLabel(ProfileChart which) {
+  return which == ProfileChart::Seasonal ? "seasonal chart: " : "annual chart: ";
+}
+
 std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
                                            const std::string& seriesName,
                                            const ProfileStatistics& st) {
@@ -98,16 +105,71 @@ int LabelDigitsOf(double step) {
   return t >= 0 ? 0 : static_cast<int>(-t);
 }
 
+namespace {
+
+// A range narrower than 1e-9 of its largest magnitude (a constant series)
+// becomes its middle +- 5 % of max(|middle|, 1), so that the data do not sit
+// on the edge of the nice scale's widened range.
+void WidenConstant(double& lo, double& hi) {
+  const double largest = std::max(std::fabs(lo), std::fabs(hi));
+  if (hi - lo > 1e-9 * largest) return;
+  const double middle = lo + (hi - lo) / 2;
+  const double half = 0.05 * std::max(std::fabs(middle), 1.0);
+  lo = middle - half;
+  hi = middle + half;
+}
+
+// 10^k bringing the largest magnitude of values below 1e-10 into 1..10, the
+// nice scale's own decimals being too few for them; 1 for any other range.
+long double TinyScale(double lo, double hi) {
+  const double largest = std::max(std::fabs(lo), std::fabs(hi));
+  if (!(largest < 1e-10)) return 1;
+  return std::pow(10.0L, -std::floor(std::log10(static_cast<long double>(largest))));
+}
+
+// The texts of the axis' labels as a drawing with its fixed range and
+// count gives them.
+std::vector<std::string> LabelsOf(const TEjeGrafico& axis) {
+  TEjeGrafico probe = axis;
+  probe.Divisions = axis.FixedDivisions;
+  probe.LabelOrigin = axis.FixedMin;
+  probe.Step = static_cast<double>((static_cast<long double>(axis.FixedMax) - axis.FixedMin) /
+                                   axis.FixedDivisions);
+  std::vector<std::string> labels;
+  for (int i = 0; i <= probe.Divisions; ++i) labels.push_back(probe.LabelText(i));
+  return labels;
+}
+
+bool AdjacentAlike(const std::vector<std::string>& labels) {
+  return std::adjacent_find(labels.begin(), labels.end()) != labels.end();
+}
+
+// When two adjacent labels read alike in the fixed form, the exponent form
+// with as few significant digits as tell them apart.
+void LabelsApart(TEjeGrafico& y) {
+  if (!AdjacentAlike(LabelsOf(y))) return;
+  y.FloatFormat = static_cast<int>(FloatFormat::Exponent);
+  y.Digits = 0;
+  for (y.Precision = 1; y.Precision < 17; ++y.Precision)
+    if (!AdjacentAlike(LabelsOf(y))) return;
+}
+
+}  // namespace
+
 void FitYAxisToData(TGrafico& chart) {
   auto [lo, hi] = YDataRange(chart);
   if (lo > hi) return;  // no values: the axis stays as it is
-  TEjeGrafico fit;      // a new axis: automatic bounds, 10 divisions wanted
-  fit.FitScale(lo, hi);
+  WidenConstant(lo, hi);
+  const long double scale = TinyScale(lo, hi);
+  double scaledLo = static_cast<double>(lo * scale), scaledHi = static_cast<double>(hi * scale);
+  TEjeGrafico fit;  // a new axis: automatic bounds, 10 divisions wanted
+  fit.FitScale(scaledLo, scaledHi);
   TEjeGrafico& y = chart.YAxis;
-  y.SetMinimum(fit.AxisMin);
-  y.SetMaximum(fit.AxisMax);
+  y.SetMinimum(static_cast<double>(fit.AxisMin / scale));
+  y.SetMaximum(static_cast<double>(fit.AxisMax / scale));
   y.SetDivisions(fit.Divisions);
-  y.Digits = LabelDigitsOf(fit.Step);
+  y.Digits = LabelDigitsOf(static_cast<double>(fit.Step / scale));
+  LabelsApart(y);
 }
 
 std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart which) {
@@ -117,7 +179,7 @@ std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart
   const bool below = lo < min;
   const bool above = hi > max;
   if (!below && !above) return std::nullopt;
-  std::string text = which == ProfileChart::Seasonal ? "seasonal chart: " : "annual chart: ";
+  std::string text = ChartLabel(which);
   if (below && above)
     text += "values from " + Shown(lo) + " to " + Shown(hi) + " lie outside";
   else if (below)

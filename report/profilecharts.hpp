@@ -32,6 +32,8 @@ std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
 
 // The unit of the chart's x values: "hora" or "mes".
 const char* XUnit(ProfileChart which);
+// How a message names the chart: "seasonal chart: " or "annual chart: ".
+std::string ChartLabel(ProfileChart which);
 
 // Fits the chart's y axis to the values of its y series by the axis' own
 // nice-scale selection (outward, aiming at 10 divisions), labelled with as

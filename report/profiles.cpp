@@ -1,6 +1,7 @@
 #include "report/profiles.hpp"
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "platform/cp1252.hpp"
@@ -34,6 +35,17 @@ int CheckedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& 
   return t;
 }
 
+// A mean of finite samples of a season-hour cell, or of one of its steps,
+// that left the double range: told with the cell, as the Python module's
+// labels name it.
+[[noreturn]] void MeanBeyondRange(double mean, int season, int hour) {
+  static const std::array<std::string, 4> kSeasons = {"verano", W("otoño"), "invierno",
+                                                      "primavera"};
+  throw FloatError(std::isnan(mean) ? FloatErrorKind::Invalid : FloatErrorKind::Overflow,
+                   "seasonal profile: the mean of the samples of season " + kSeasons[season] +
+                       ", hour " + std::to_string(hour) + " is beyond the double range");
+}
+
 }  // namespace
 
 SeriesKind KindOf(const std::string& seriesName) {
@@ -54,6 +66,7 @@ ProfileStatistics::ProfileStatistics(const std::string& seriesName,
   std::array<std::array<int, 24>, 4> cellCount{};
   for (auto& season : cellSum)
     for (auto& cell : season) cell = std::make_unique<TVectR>(s);
+  bool finiteSamples = true;
   for (int k = 1; k <= t; ++k) {
     const TVectR& v = *deformers[k - 1]->Samples;
     const int r = (k - 1 + kSeasonShift) % kHoursPerYear;
@@ -61,7 +74,15 @@ ProfileStatistics::ProfileStatistics(const std::string& seriesName,
     const int hour = (k - 1) % 24;
     cellSum[season][hour]->AddVector(v);
     ++cellCount[season][hour];
-    StepMean.SetElement(k, v.Mean());
+    const double mean = v.Mean();
+    if (!std::isfinite(mean)) {
+      // An infinite sample (the first or the last: a deformer's samples are
+      // sorted) is left to the checks that follow.
+      if (std::isfinite(v.Element(1)) && std::isfinite(v.Element(v.N)))
+        MeanBeyondRange(mean, season, hour);
+      finiteSamples = false;
+    }
+    StepMean.SetElement(k, mean);
     StepPE20.SetElement(k, v.ExceedanceValue(0.2));
     StepPE80.SetElement(k, v.ExceedanceValue(0.8));
   }
@@ -73,7 +94,9 @@ ProfileStatistics::ProfileStatistics(const std::string& seriesName,
       const double factor = 1.0 / cellCount[season][hour];
       cell.ScaleFrom(1, factor);
       const int p = season * 24 + hour + 1;
-      ProfileMean.SetElement(p, cell.Mean());
+      const double mean = cell.Mean();
+      if (!std::isfinite(mean) && finiteSamples) MeanBeyondRange(mean, season, hour);
+      ProfileMean.SetElement(p, mean);
       ProfilePE20.SetElement(p, cell.ExceedanceValue(0.2));
       ProfilePE80.SetElement(p, cell.ExceedanceValue(0.8));
     }

@@ -22,10 +22,19 @@ std::string AnnualChartFile(const std::string& folder, const std::string& series
   return ChartFile(folder, ProfileChart::Annual, seriesName, OutputFormat::Jpeg);
 }
 
+namespace {
+
+// The bytes that become control characters in a file name: C0, DEL, and
+// the five that Windows-1252 leaves undefined, which decode to C1.
+bool IsControl(unsigned char u) {
+  return u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+}
+
+}  // namespace
+
 void CheckFileNamePart(const std::string& seriesName) {
   for (char c : seriesName) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || u < 32 || u == 127) {
+    if (c == '/' || c == '\\' || IsControl(static_cast<unsigned char>(c))) {
       Error e(W("La serie \"") + seriesName +
               W("\" no puede dar nombre a un archivo: contiene '/', '\\' o un carácter de "
                 "control"));

@@ -15,6 +15,7 @@
 
 #include "chart/ugraficador.hpp"
 #include "platform/errors.hpp"
+#include "platform/process.hpp"
 #include "platform/safefile.hpp"
 #include "report/profilecharts.hpp"
 #include "report/profiles.hpp"
@@ -52,16 +53,20 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
     const bool drawn = std::any_of(options.Formats.begin(), options.Formats.end(),
                                    [](OutputFormat f) { return f != OutputFormat::Csv; });
     for (ProfileChart which : kProfileCharts) {
-      const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
-      if (options.FitAxes) FitYAxisToData(*chart);
-      for (OutputFormat format : options.Formats) {
-        const std::string file = ChartFile(options.Folder, which, seriesName, format);
-        out.Add(file, ChartBytes(*chart, which, format, file, options.Drawers));
+      try {
+        const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
+        if (options.FitAxes) FitYAxisToData(*chart);
+        for (OutputFormat format : options.Formats) {
+          const std::string file = ChartFile(options.Folder, which, seriesName, format);
+          out.Add(file, ChartBytes(*chart, which, format, file, options.Drawers));
+        }
+        // Said of the charts drawn, not of one whose drawing failed, nor of
+        // numbers written without an image.
+        if (drawn)
+          if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
+      } catch (const AxisScaleError& e) {
+        throw AxisScaleError(ChartLabel(which) + e.Message());
       }
-      // Said of the charts drawn, not of one whose drawing failed, nor of
-      // numbers written without an image.
-      if (drawn)
-        if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
     }
   } catch (Error& e) {
     e.SetSeries(seriesName);
@@ -84,6 +89,17 @@ void WriteSeries(SeriesFiles& series, const std::string& seriesName, const Repor
   if (options.Warning)
     for (const std::string& w : series.Warnings) options.Warning(seriesName, w);
   if (series.Failure) std::rethrow_exception(series.Failure);
+}
+
+// Files the report may hold open at once besides those the process has
+// open: room for what drawing and writing open meanwhile (fonts, folders).
+constexpr int kFilesKeptFree = 16;
+
+// Files a series holds open at most: its temporary files until each is put
+// in place, then the files they replaced until those are freed, and one
+// more while a file is put in place.
+int FilesPerSeries(const ReportOptions& options) {
+  return static_cast<int>(kProfileCharts.size() * options.Formats.size()) + 1;
 }
 
 // A model of the report, from its load until its files are written.
@@ -130,10 +146,9 @@ class ModelsPipeline {
   // Without a thread for them, the models load on the calling thread as
   // each is reached.
   void StartLoader() {
-    try {
-      loader_ = std::thread([this] { LoadAll(); });
-    } catch (const std::system_error&) {
-    }
+    const std::string reason = StartThread(loader_, [this] { LoadAll(); });
+    if (!reason.empty() && options_.ThreadWarning)
+      options_.ThreadWarning(ThreadShortfallText(0, 1, reason));
   }
   void Run() {
     for (int i = 0; i < static_cast<int>(slots_.size()); ++i) WriteModel(i);
@@ -260,7 +275,11 @@ class ModelsPipeline {
   // flight: model and series, or -1 when there is none yet.
   std::pair<int, int> NextSeries() {
     const std::lock_guard lock(mutex_);
-    if (inFlight_ >= ahead_) return {-1, 0};
+    // However many jobs, the series that hold files stay within what the
+    // process may open; the next series to write is always rendered.
+    const long long holding = static_cast<long long>(inFlight_) + 1 + unreleased_;
+    if (inFlight_ >= ahead_ || (inFlight_ > 0 && holding * FilesPerSeries(options_) > openable_))
+      return {-1, 0};
     for (; nextModel_ < static_cast<int>(slots_.size()); ++nextModel_, nextSeries_ = 0) {
       ModelSlot& slot = *slots_[nextModel_];
       if (!slot.Ready) return {-1, 0};
@@ -305,6 +324,8 @@ class ModelsPipeline {
     if (!queue_) {
       const int most = slots_.size() == 1 ? count : options_.Jobs;
       queue_ = std::make_unique<WorkQueue>(std::max(1, std::min(options_.Jobs, most)));
+      if (!queue_->Shortfall().empty() && options_.ThreadWarning)
+        options_.ThreadWarning(queue_->Shortfall());
       const std::lock_guard lock(mutex_);
       ahead_ = queue_->Inline() ? 1 : 2 * std::max(1, std::min(options_.Jobs, most));
     }
@@ -324,10 +345,15 @@ class ModelsPipeline {
   // The files a series replaced are freed on a worker, not between this
   // thread's renames.
   void ReleaseReplaced(std::vector<SafeFileWriter> files) {
-    if (queue_ && !queue_->Inline() && !files.empty())
-      queue_->Submit([written = std::make_shared<std::vector<SafeFileWriter>>(std::move(files))] {
-        for (SafeFileWriter& file : *written) file.ReleaseReplaced();
-      });
+    if (queue_ && !queue_->Inline() && !files.empty()) {
+      ++unreleased_;
+      queue_->Submit(
+          [this, written = std::make_shared<std::vector<SafeFileWriter>>(std::move(files))] {
+            for (SafeFileWriter& file : *written) file.ReleaseReplaced();
+            --unreleased_;
+            changed_.notify_all();
+          });
+    }
   }
 
   // After a failed series: the model's later series are skipped, and those
@@ -353,6 +379,8 @@ class ModelsPipeline {
   int nextModel_ = 0, nextSeries_ = 0;  // the next series to submit
   int inFlight_ = 0;                    // series submitted and not yet written or dropped
   int ahead_ = 1;                       // the most series in flight
+  std::atomic<int> unreleased_{0};      // series whose replaced files are yet to be freed
+  const long long openable_ = std::max(0, OpenableFiles() - kFilesKeptFree);
   std::unique_ptr<WorkQueue> queue_;
   std::thread loader_;
 };

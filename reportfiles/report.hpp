@@ -37,6 +37,10 @@ struct ReportOptions {
   // Hears, in series order, each chart whose values lie outside its y axis:
   // the series name and what to tell (ValuesOutsideAxis).
   std::function<void(const std::string& seriesName, const std::string& warning)> Warning;
+  // Hears, before the first series, that fewer of the Jobs threads could
+  // be started (ThreadShortfallText): the series are drawn on those, or
+  // on the calling thread.
+  std::function<void(const std::string& warning)> ThreadWarning;
 };
 
 // Computes the series' statistics, builds its two charts and writes them,
@@ -47,10 +51,10 @@ void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestra
 
 // ExportProfiles for every series of the model, in file order, the series
 // rendered on min(Jobs, series) worker threads, at most 2 x jobs series
-// ahead, while the calling thread puts their files in place in series
-// order. An error in series i stops the loop there: the files of series
-// 0 .. i-1 stay written (and those of series i before the error), and no
-// temporary file is left.
+// ahead, and no more than the files the process may still open can hold,
+// while the calling thread puts their files in place in series order. An error in series i stops
+// the loop there: the files of series 0 .. i-1 stay written (and those of series i before the
+// error), and no temporary file is left.
 void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options = {});
 
 // Models loaded ahead of the one whose files are being written.

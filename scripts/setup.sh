@@ -35,8 +35,9 @@ packages=(
   # metainfo, manual page, model file type (gio) and completion
   dpkg-dev file lintian desktop-file-utils appstream shared-mime-info
   libglib2.0-bin bash-completion groff-base
-  # scripts/icons.sh renders the icon's sizes
-  librsvg2-bin
+  # scripts/icons.sh renders the icon's sizes, and the chart tests render
+  # the SVG charts; the chart tests' XML check
+  librsvg2-bin libxml2-utils
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

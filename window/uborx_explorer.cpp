@@ -219,10 +219,14 @@ void TForm1::Post(std::function<void()> fn) {
 void TForm1::StartWorker(std::function<void()> job) {
   if (worker_.joinable()) worker_.join();
   // The worker formats numbers as this thread does.
-  worker_ = std::thread([job = std::move(job), format = CurrentFormat()] {
+  const std::string failed = StartThread(worker_, [job, format = CurrentFormat()] {
     CurrentFormat() = format;
     job();
   });
+  if (failed.empty()) return;
+  // Without a thread the job runs here, the window waiting for it.
+  AddWarning(QStringLiteral("aviso: ") + Q(Printable(ThreadShortfallText(0, 1, failed))));
+  job();
 }
 
 void TForm1::btCargarBORXClick() {
@@ -303,6 +307,9 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
       AddWarning(QStringLiteral("aviso: serie ") + Q(PrintableName(series)) + QStringLiteral(": ") +
                  Q(text));
     });
+  };
+  options.ThreadWarning = [this](const std::string& text) {
+    Post([this, text] { AddWarning(QStringLiteral("aviso: ") + Q(Printable(text))); });
   };
   const int count = Model->SeriesCount;
   options.Progress = [this, count](int i, const std::string&) {

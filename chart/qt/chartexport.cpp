@@ -24,9 +24,10 @@ std::string Bytes(const QByteArray& bytes) {
 }
 
 // Draws the chart on the painter's device: a white page, then Draw.
-void DrawVectors(TGrafico& chart, QPainter& painter, int width, int height) {
+void DrawVectors(TGrafico& chart, QPainter& painter, int width, int height,
+                 ClipMarks* marks = nullptr) {
   painter.fillRect(QRect(0, 0, width, height), Qt::white);
-  VectorSurface surface(painter);
+  VectorSurface surface(painter, marks);
   chart.Draw(surface, width, height);
   surface.Flush();
 }
@@ -45,6 +46,30 @@ void WithoutCreationDate(QByteArray& pdf) {
 
 void CheckSize(int width, int height) {
   if (width <= 0 || height <= 0) throw RangeError();
+}
+
+// Whether this toolkit's SVG generator escapes the document's title itself
+// (6.4 writes it as it stands), found once from a one-line document titled
+// "&", so that the title is escaped exactly once whatever the version.
+bool GeneratorEscapesTitle() {
+  static const bool escapes = [] {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(1, 1));
+    svg.setTitle(QStringLiteral("&"));
+    QPainter painter;
+    if (painter.begin(&svg)) painter.end();
+    return bytes.contains("<title>&amp;</title>");
+  }();
+  return escapes;
+}
+
+QString SvgTitle(const std::string& title) {
+  const QString text = ChartText(title);
+  return GeneratorEscapesTitle() ? text : text.toHtmlEscaped();
 }
 
 }  // namespace
@@ -69,13 +94,14 @@ std::string RenderSvg(TGrafico& chart, int width, int height, const std::string&
   svg.setSize(QSize(width, height));
   svg.setViewBox(QRect(0, 0, width, height));
   svg.setResolution(kChartFontDpi);
-  svg.setTitle(ChartText(chart.Title));
+  svg.setTitle(SvgTitle(chart.Title));
   QPainter painter;
   if (!painter.begin(&svg))
     throw ChartWriteFailure(fileName, "the SVG generator cannot be painted on");
-  DrawVectors(chart, painter, width, height);
+  ClipMarks marks;
+  DrawVectors(chart, painter, width, height, &marks);
   if (!painter.end()) throw ChartWriteFailure(fileName, "the SVG generator failed");
-  return Bytes(bytes);
+  return Bytes(marks.ApplyTo(bytes));
 }
 
 std::string RenderPdf(TGrafico& chart, int width, int height, const std::string& fileName) {

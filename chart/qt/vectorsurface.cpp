@@ -2,6 +2,8 @@
 // surface's pixel grid.
 #include "chart/qt/vectorsurface.hpp"
 
+#include <QPainterPath>
+#include <QTransform>
 #include <algorithm>
 
 #include "chart/qt/chartfont.hpp"
@@ -17,9 +19,46 @@ QRectF FillBoxF(int x1, int y1, int x2, int y2) { return QRectF(FillBox(x1, y1, 
 // width w over the pixels x - w/2 .. x - w/2 + w - 1, whose middle this is.
 double StrokeOffset(int penWidth) { return std::max(1, penWidth) % 2 == 1 ? 0.5 : 0.0; }
 
+QRectF ClipBox(const SurfaceState& s) {
+  return FillBoxF(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom);
+}
+
+QPainterPath RectPath(const QRectF& r) {
+  QPainterPath p;
+  p.addRect(r);
+  return p;
+}
+
+QByteArray ClipId(std::size_t i) { return "borx-clip-" + QByteArray::number(i); }
+
 }  // namespace
 
-VectorSurface::VectorSurface(QPainter& painter) : painter_(painter) {
+QString ClipMarks::Mark(const QRectF& clip) {
+  const auto at = std::find(rects_.begin(), rects_.end(), clip);
+  const auto i = static_cast<std::size_t>(at - rects_.begin());
+  if (at == rects_.end()) rects_.push_back(clip);
+  return QString::fromLatin1(ClipId(i));
+}
+
+QByteArray ClipMarks::ApplyTo(const QByteArray& svg) const {
+  if (rects_.empty()) return svg;
+  QByteArray defs = "<defs>\n";
+  QByteArray out = svg;
+  for (std::size_t i = 0; i < rects_.size(); ++i) {
+    const QRectF& r = rects_[i];
+    defs += "<clipPath id=\"" + ClipId(i) + "\"><rect x=\"" + QByteArray::number(r.x()) +
+            "\" y=\"" + QByteArray::number(r.y()) + "\" width=\"" + QByteArray::number(r.width()) +
+            "\" height=\"" + QByteArray::number(r.height()) + "\"/></clipPath>\n";
+    out.replace("font-family=\"" + ClipId(i) + "\"", "clip-path=\"url(#" + ClipId(i) + ")\"");
+  }
+  defs += "</defs>\n";
+  // Before the first group, where the drawing starts.
+  const qsizetype first = out.indexOf("<g ");
+  return first < 0 ? out : out.insert(first, defs);
+}
+
+VectorSurface::VectorSurface(QPainter& painter, ClipMarks* marks)
+    : painter_(painter), marks_(marks) {
   painter_.setRenderHint(QPainter::Antialiasing, true);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
 }
@@ -32,9 +71,10 @@ VectorSurface::~VectorSurface() {
 }
 
 void VectorSurface::ApplyClip(const SurfaceState& s) {
-  if (s.Clipping)
-    painter_.setClipRect(
-        FillBoxF(s.ClipRect.Left, s.ClipRect.Top, s.ClipRect.Right, s.ClipRect.Bottom));
+  if (marks_ != nullptr)
+    painter_.setFont(s.Clipping ? QFont(marks_->Mark(ClipBox(s))) : QFont());
+  else if (s.Clipping)
+    painter_.setClipRect(ClipBox(s));
   else
     painter_.setClipping(false);
 }
@@ -141,16 +181,50 @@ void VectorSurface::TextOut(int x, int y, const std::string& text) {
   const QFontMetrics& fm = Metrics();
   const QString s = ChartText(text);
   const SurfaceState& st = State();
-  ApplyClip(st);
+  QTransform at;
+  at.translate(x, y);
+  if (st.FontOrientation != 0) at.rotate(-st.FontOrientation / 10.0);
+  const QRectF box(0, 0, fm.horizontalAdvance(s), fm.height());
+  const QPointF baseline(0, fm.ascent());
+  QPainterPath glyphs;
+  glyphs.addText(baseline, font_.Font(), s);
+  const QRectF extent = at.mapRect(box.united(glyphs.boundingRect()));
   painter_.save();
-  painter_.translate(x, y);
-  if (st.FontOrientation != 0) painter_.rotate(-st.FontOrientation / 10.0);
-  if (st.BrushFills())
-    painter_.fillRect(QRectF(0, 0, fm.horizontalAdvance(s), fm.height()), ToQColor(st.BrushColor));
-  painter_.setFont(font_.Font());
-  painter_.setPen(ToQColor(st.FontColor));
-  painter_.drawText(QPointF(0, fm.ascent()), s);
+  painter_.setClipping(false);
+  if ((!st.Clipping || ClipBox(st).contains(extent)) && InChartFont(s)) {
+    painter_.setTransform(at, true);
+    if (st.BrushFills()) painter_.fillRect(box, ToQColor(st.BrushColor));
+    painter_.setFont(font_.Font());
+    painter_.setPen(ToQColor(st.FontColor));
+    painter_.drawText(baseline, s);
+  } else {
+    // As outlines: cut to the clip (a text's group carries its font, not a
+    // clip mark), and with no second font in the file for a character the
+    // chart font lacks (a PDF writer embeds the fallback font in an order
+    // that changes from process to process).
+    QPainterPath area = at.map(RectPath(box));
+    glyphs = at.map(glyphs);
+    if (st.Clipping) {
+      area = area.intersected(RectPath(ClipBox(st)));
+      glyphs = glyphs.intersected(RectPath(ClipBox(st)));
+    }
+    painter_.setFont(QFont());
+    if (st.BrushFills()) painter_.fillPath(area, ToQColor(st.BrushColor));
+    painter_.fillPath(glyphs, ToQColor(st.FontColor));
+  }
   painter_.restore();
+}
+
+bool VectorSurface::InChartFont(const QString& s) {
+  // Without merging: the font's own characters, not its fallbacks'.
+  if (!unmerged_) {
+    QFont font(font_.Font());
+    font.setStyleStrategy(QFont::NoFontMerging);
+    unmerged_.emplace(font, &measure_);
+  }
+  for (const char32_t c : s.toUcs4())
+    if (!unmerged_->inFontUcs4(c)) return false;
+  return true;
 }
 
 int VectorSurface::TextWidth(const std::string& text) {

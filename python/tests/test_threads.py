@@ -3,6 +3,8 @@ and two loads at once give what one gives."""
 
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -10,7 +12,7 @@ import numpy as np
 import pytest
 
 import borx
-from conftest import model_text, write_model
+from conftest import model_text, module_env, write_model
 
 
 def test_a_load_releases_the_gil(tmp_path):
@@ -78,3 +80,34 @@ def test_an_interrupt_stops_a_load_that_waits(tmp_path):
     timer.join()
     assert time.monotonic() - started < 30
     assert sorted(p.name for p in tmp_path.iterdir()) == ["m.txt"]
+
+
+# In a child whose address space is about to end (RLIMIT_AS just above
+# what it holds), no thread can be started: the load runs on the caller's
+# thread and says so, once per pool, as RuntimeWarnings (#29).
+_NO_ROOM = """
+import resource, sys, warnings
+import borx
+pages = int(open("/proc/self/statm").read().split()[0])
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + (8 << 20), hard))
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    model = borx.load(sys.argv[1], threads=4)
+print(model.series_names)
+for w in caught:
+    print(w.category.__name__, w.message)
+"""
+
+
+def test_without_threads_a_load_runs_on_the_caller_and_warns(small_model):
+    if "asan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("a sanitizer's allocator needs more address space than the limit leaves")
+    r = subprocess.run([sys.executable, "-c", _NO_ROOM, str(small_model)], capture_output=True,
+                       text=True, env=module_env(), timeout=120)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines() == [
+        "['KTM_1', 'TMP_x']",
+        "RuntimeWarning only 0 of 1 threads could be started (Cannot allocate memory)",
+        "RuntimeWarning only 0 of 4 threads could be started (Cannot allocate memory)",
+    ]

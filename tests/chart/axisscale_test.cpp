@@ -232,5 +232,37 @@ TEST(FitScale, Failures) {
   }
 }
 
+TEST(FitScale, DataTooCloseForAScaleAreTheRangeErrorGivingThem) {
+  // Each value with as few digits as tell the two apart, the lower first.
+  const struct {
+    double min, max;
+    bool fixed;
+    const char* values;
+  } rows[] = {
+      {1e6 + 0.001, 1e6 + 0.004, true, "1000000.001 to 1000000.004"},
+      {1e6 + 0.0004, 1e6 + 0.0001, false, "1000000.0001 to 1000000.0004"},
+      {20, 20.00000001, true, "20 to 20.00000001"},
+      {-1e12 - 1, -1e12, false, "-1000000000001 to -1000000000000"},
+      {1e20, 1e20 + 65536, false, "1E+20 to 1.000000000000001E+20"},
+  };
+  for (const auto& row : rows) {
+    TEjeGrafico axis;
+    if (row.fixed) {
+      axis.SetMinimum(-12);
+      axis.SetMaximum(12);
+      axis.SetDivisions(24);
+    }
+    double min = row.min, max = row.max;
+    EXPECT_THROW_MSG(axis.FitScale(min, max), AxisScaleError,
+                     std::string("the values (") + row.values +
+                         ") lie too close together, far from zero, for an axis scale");
+    EXPECT_THROW(axis.FitScale(min, max), RangeError) << row.values;
+  }
+  // An infinite value is no such case.
+  TEjeGrafico axis;
+  double min = 0.02, max = INFINITY;
+  EXPECT_THROW_MSG(axis.FitScale(min, max), RangeError, kMsgRange);
+}
+
 }  // namespace
 }  // namespace borx

@@ -168,12 +168,16 @@ TEST(CommandLine, FormatsListTheFilesOfEachChartAndFitAxesHidesNoValue) {
     std::vector<std::string> options;
     std::vector<std::string> extensions;  // of each chart's files
     bool warned;
+    const char* written;  // what the count counts: a chart once, whatever its files
   } cases[] = {
-      {{}, {".jpg"}, true},
-      {{"--format", "jpg,png,svg,pdf"}, {".jpg", ".pdf", ".png", ".svg"}, true},
-      {{"--format=pdf,PNG,pdf", "--csv"}, {".csv", ".pdf", ".png"}, true},
-      {{"--format", "svg", "--fit-axes"}, {".svg"}, false},
-      {{"--fit-axes", "-q"}, {".jpg"}, false},
+      {{}, {".jpg"}, true, "charts"},
+      {{"--format", "jpg,png,svg,pdf"}, {".jpg", ".pdf", ".png", ".svg"}, true, "charts"},
+      {{"--format=pdf,PNG,pdf", "--csv"}, {".csv", ".pdf", ".png"}, true, "charts"},
+      {{"--format", "svg", "--fit-axes"}, {".svg"}, false, "charts"},
+      {{"--fit-axes", "-q"}, {".jpg"}, false, "charts"},
+      {{"--format", "csv"}, {".csv"}, false, "CSV files"},
+      {{"--format", "csv", "--csv"}, {".csv"}, false, "CSV files"},
+      {{"--format", "csv,png"}, {".csv", ".png"}, true, "charts"},
   };
   int run = 0;
   for (const auto& c : cases) {
@@ -196,6 +200,7 @@ TEST(CommandLine, FormatsListTheFilesOfEachChartAndFitAxesHidesNoValue) {
                                 "y axis (-12 to 12)\n";
     EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << Joined(args) << ": " << r.err;
     EXPECT_EQ(r.err.find("series TMP_b"), std::string::npos) << Joined(args) << ": " << r.err;
+    EXPECT_EQ(r.out, model + ": 4 " + c.written + " written to " + out + "/\n") << Joined(args);
   }
 }
 
@@ -377,6 +382,9 @@ TEST(CommandLine, MessagesNameTheCulprit) {
   t = test::SmallModel();
   t.lines[7] = "serie: KTM_\x1b[31m";
   test::WriteFile(escape, t.Text());
+  const std::string c1 = dir.File("c1.txt");
+  t.lines[7] = "serie: KTM_\x81\x9D";
+  test::WriteFile(c1, t.Text());
   const std::string big = dir.File("grande.txt");  // a clearness index of 1e8 loads
   std::string model = test::YearModelText({"TMP_b", "KTM_a"}, 2);
   const std::size_t step = model.find("p x", model.find("serie KTM_a"));
@@ -426,6 +434,12 @@ TEST(CommandLine, MessagesNameTheCulprit) {
        "borx-explorer: " + escape +
            ": La serie \"KTM_\\x1b[31m\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
            "carácter de control\n"},
+      {{"report", "-q", "-o", dir.File("o3"), c1},
+       1,
+       "borx-explorer: " + c1 +
+           ": La serie \"KTM_\\x81\\x9d\" no puede dar nombre a un archivo: contiene '/', '\\' o "
+           "un "
+           "carácter de control\n"},
   };
   for (const auto& row : rows) {
     const CliResult r = Cli(row.args);
@@ -437,6 +451,8 @@ TEST(CommandLine, MessagesNameTheCulprit) {
   EXPECT_EQ(info.status, 0);
   EXPECT_NE(info.out.find("1. KTM_\\x1b[31m: 3 steps"), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find('\x1b'), std::string::npos);
+  const CliResult c1Info = Cli({"info", c1});
+  EXPECT_NE(c1Info.out.find("1. KTM_\\x81\\x9d: 3 steps"), std::string::npos) << c1Info.out;
 }
 
 TEST(CommandLine, WithoutHomeAndWithoutAFolderTheReportRefuses) {

@@ -7,17 +7,22 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "model/uauxiliares.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/textfile.hpp"
+#include "platform/workqueue.hpp"
 #include "tests/model/fixtures.hpp"
+#include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -204,6 +209,210 @@ TEST_F(Load, AnInputWithoutLineEndsIsRefusedAtTheLineLimit) {
     EXPECT_EQ(e.FileName(), "/dev/zero");
     EXPECT_EQ(e.Line(), 1);
   }
+}
+
+// The time of a link itself (the file it points at keeps its own).
+void SetLinkTime(const std::string& path, long long seconds) {
+  const struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST_F(Load, ALinkSwitchedToAnOlderTextIsNotServedTheCacheOfTheFirst) {
+  // current.txt, through links to v1/a.txt, wrote current.bin; then a link
+  // on the way is switched to v2/a.txt, older than the cache: the switched
+  // link's own time is the text's (#29).
+  fs::create_directories(dir_.Path() / "v1");
+  fs::create_directories(dir_.Path() / "v2");
+  test::ModelText other = SmallModel();
+  other.lines[other.LineOf("serie: KTM_1") - 1] = "serie: KTM_otra";
+  test::WriteFile(dir_.File("v1/a.txt"), SmallModel().Text());
+  test::WriteFile(dir_.File("v2/a.txt"), other.Text());
+  using Link = std::pair<const char*, const char*>;  // name -> target
+  const struct {
+    const char* name;
+    std::vector<Link> links;  // made in this order
+    Link switched;
+  } cases[] = {
+      {"a link to the text", {{"current.txt", "v1/a.txt"}}, {"current.txt", "v2/a.txt"}},
+      {"a folder link on the way",
+       {{"models", "v1"}, {"current.txt", "models/a.txt"}},
+       {"models", "v2"}},
+      {"a link to a link",
+       {{"mid.txt", "v1/a.txt"}, {"current.txt", "mid.txt"}},
+       {"mid.txt", "v2/a.txt"}},
+  };
+  const std::string model = dir_.File("current.txt");
+  const std::string cache = dir_.File("current.bin");
+  const auto makeLink = [&](const Link& link, long long time) {
+    fs::remove(dir_.File(link.first));
+    fs::create_symlink(link.second, dir_.File(link.first));
+    SetLinkTime(dir_.File(link.first), time);
+  };
+  for (const auto& c : cases) {
+    fs::remove(cache);
+    for (const Link& link : c.links) makeLink(link, k2020);
+    SetTime(dir_.File("v1/a.txt"), k2020);
+    SetTime(dir_.File("v2/a.txt"), k2020);
+    { const TModeloSintetizadorBORX first(model, 1); }
+    SetTime(cache, k2021);
+    makeLink(c.switched, k2021 + 60);
+    EXPECT_FALSE(TModeloSintetizadorBORX::CacheServes(model, cache)) << c.name;
+    const TModeloSintetizadorBORX m(model, 1);
+    EXPECT_FALSE(m.LoadedFromCache()) << c.name;
+    EXPECT_EQ(m.SeriesNames[0], "KTM_otra") << c.name;
+    // Without a change, the cache the text rewrote serves again.
+    SetTime(cache, k2021 + 120);
+    EXPECT_TRUE(TModeloSintetizadorBORX::CacheServes(model, cache)) << c.name;
+    for (const Link& link : c.links) fs::remove(dir_.File(link.first));
+  }
+}
+
+TEST_F(Load, AModelNamedByADescriptorOrADeviceUsesNoCache) {
+  // /dev/stdin and its kind name another file each run (#29); /dev/shm
+  // is an ordinary folder.
+  test::WriteFile(text_, SmallModel().Text());
+  const int fd = ::open(text_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const int savedStdin = ::dup(0);
+  ASSERT_GE(savedStdin, 0);
+  ASSERT_EQ(::dup2(fd, 0), 0);
+  const std::string n = std::to_string(fd);
+  for (const std::string& path :
+       {"/dev/fd/" + n, "/proc/self/fd/" + n, std::string("/dev/stdin")}) {
+    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    const TModeloSintetizadorBORX m(path, 1);
+    EXPECT_EQ(m.SeriesCount, 2) << path;
+    EXPECT_FALSE(m.LoadedFromCache()) << path;
+    EXPECT_TRUE(m.Warnings().empty()) << path << ": " << m.Warnings()[0].Message;
+    const std::string cache = TModeloSintetizadorBORX::CacheFileName(path);
+    EXPECT_FALSE(fs::exists(cache)) << path;
+    fs::remove(cache);  // as root, /dev/stdin.bin could be made
+  }
+  ::dup2(savedStdin, 0);
+  ::close(savedStdin);
+  ::close(fd);
+  test::TempDir shm;
+  const std::string inShm = "/dev/shm/" + shm.Path().filename().string() + ".txt";
+  test::WriteFile(inShm, SmallModel().Text());
+  { const TModeloSintetizadorBORX m(inShm, 1); }
+  const std::string shmCache = TModeloSintetizadorBORX::CacheFileName(inShm);
+  EXPECT_TRUE(fs::exists(shmCache));
+  fs::remove(inShm);
+  fs::remove(shmCache);
+}
+
+TEST_F(Load, AFifoNamedLikeTheCacheIsAWarningAndTheTextIsRead) {
+  // Opened without waiting and judged by what is open (#29).
+  test::WriteFile(text_, SmallModel().Text());
+  SetTime(text_, k2020);
+  ASSERT_EQ(::mkfifo(cache_.c_str(), 0600), 0);
+  SetTime(cache_, k2021);
+  const TModeloSintetizadorBORX m(text_, 1);
+  EXPECT_FALSE(m.LoadedFromCache());
+  EXPECT_EQ(m.SeriesCount, 2);
+  ASSERT_EQ(m.Warnings().size(), 1u);
+  EXPECT_EQ(m.Warnings()[0].File, cache_);
+  EXPECT_EQ(m.Warnings()[0].Message,
+            W("cache not used: No se puede abrir la caché: no es un archivo regular"));
+  EXPECT_TRUE(IsRegularFile(cache_));  // the text read wrote the cache
+}
+
+TEST_F(Load, ACacheGivenAsTheModelIsSaidToBeOne) {
+  test::WriteFile(text_, SmallModel().Text());
+  { const TModeloSintetizadorBORX m(text_, 1); }
+  for (const CachePolicy policy : {CachePolicy::UseAndWrite, CachePolicy::TextOnly}) {
+    try {
+      const TModeloSintetizadorBORX m(cache_, LoadOptions{policy, 1, {}});
+      ADD_FAILURE() << "loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "this is a binary model cache, not a model text; give the text it was made from");
+      EXPECT_EQ(e.FileName(), cache_);
+      EXPECT_EQ(e.Line(), 0);
+    }
+  }
+}
+
+TEST_F(Load, AFileChangedWhileItIsReadIsSaidToHaveChanged) {
+  // A text of more than a read's block: cut at the first progress, the
+  // read meets the cut part of the way through (#29).
+  const std::string big = test::YearModelText({"KTM_a", "TMP_b"}, 30);
+  ASSERT_GT(big.size(), std::size_t{2} << 20);
+  const std::string small = SmallModel().Text();
+  const std::string other = dir_.File("otro.txt");
+  const struct {
+    const char* name;
+    const std::string& text;
+    std::function<void()> change;
+    std::size_t now;
+  } cases[] = {
+      {"cut", big, [&] { fs::resize_file(text_, 1000); }, 1000},
+      {"cut after it was read whole", small, [&] { fs::resize_file(text_, 10); }, 10},
+      {"replaced by a file of the same size", small,
+       [&] {
+         test::WriteFile(other, small);
+         fs::rename(other, text_);
+       },
+       small.size()},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(text_, c.text);
+    bool changed = false;
+    LoadOptions options{CachePolicy::UseAndWrite, 1, [&](int) {
+                          if (!std::exchange(changed, true)) c.change();
+                        }};
+    try {
+      const TModeloSintetizadorBORX m(text_, options);
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "the file changed while it was read (" +
+                                           std::to_string(c.text.size()) + " bytes when opened, " +
+                                           std::to_string(c.now) + " now)")
+          << c.name;
+      EXPECT_EQ(e.FileName(), text_) << c.name;
+      EXPECT_EQ(e.Line(), 0) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(cache_)) << c.name;
+  }
+}
+
+std::atomic<int> g_startsAllowed{0};
+int FailAfterAllowed() { return g_startsAllowed.fetch_sub(1) > 0 ? 0 : EAGAIN; }
+
+TEST_F(Load, ThreadsThatCannotBeStartedAreOneWarningPerPoolAndTheSameModel) {
+  // The text read and the cache it writes share one pool; the cache read
+  // has its own (#29).
+  test::WriteFile(text_, SmallModel().Text());
+  const TModeloSintetizadorBORX one(text_, LoadOptions{CachePolicy::TextOnly, 1, {}});
+  SetThreadStartHook(FailAfterAllowed);
+  const struct {
+    int allowed;
+    bool fromCache;
+    const char* warning;
+  } cases[] = {
+      {1, false, "only 1 of 4 threads could be started (Resource temporarily unavailable)"},
+      {0, false, "only 0 of 4 threads could be started (Resource temporarily unavailable)"},
+      {2, true, "only 2 of 4 threads could be started (Resource temporarily unavailable)"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(cache_);
+    if (c.fromCache) {
+      { const TModeloSintetizadorBORX write(text_, 1); }
+      SetTime(text_, k2020);
+      SetTime(cache_, k2021);
+    }
+    g_startsAllowed = c.allowed;
+    const TModeloSintetizadorBORX m(text_, 4);
+    EXPECT_EQ(m.LoadedFromCache(), c.fromCache) << c.warning;
+    ASSERT_EQ(m.Warnings().size(), 1u) << c.warning;
+    EXPECT_EQ(m.Warnings()[0].File, "") << c.warning;
+    EXPECT_EQ(m.Warnings()[0].Message, c.warning);
+    EXPECT_EQ(m.SeriesNames[1], one.SeriesNames[1]) << c.warning;
+    EXPECT_EQ(m.Deformers[1][2]->Samples->Element(4), one.Deformers[1][2]->Samples->Element(4))
+        << c.warning;
+    EXPECT_TRUE(fs::exists(cache_)) << c.warning;
+  }
+  SetThreadStartHook(nullptr);
 }
 
 // Runs f with the time zone tz, then puts the previous one back.

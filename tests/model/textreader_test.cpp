@@ -164,6 +164,55 @@ TEST_F(TextReader, OptionalSectionsAndTheirLookAlikes) {
   }
 }
 
+// Each section at its tightest valid form, at the end of the file: tokens of
+// one character, single separators, blank ignored lines and no line end
+// after the last line. The readers' size bounds must let every one pass
+// (#29: Raux rows were counted with a label they do not have).
+TEST_F(TextReader, EachSectionAtItsTightestFormLoads) {
+  // Header and deformer lines of n series of one step with one sample, the
+  // line after them, and a filter block up to its rows (ncols: from its
+  // NCOLSB line to the line before the one ignored).
+  const auto head = [](int n, const std::string& ncols) {
+    std::string t = "x\nn " + std::to_string(n) + "\nt 1\ns 1\nf 0\n";
+    for (int i = 0; i < n; ++i)
+      t += "a " + std::string(1, static_cast<char>('K' + i)) + "\n\na b 1\n";
+    return t + "\n\n" + ncols + "\n\n";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    int ncolsA, ncolsB, vars, rauxRows;
+  } cases[] = {
+      {"filter rows", head(2, "b 1\n\nx") + "a b c 1 0 d 1\na b c 0 1 d 1", 2, 1, 0, 0},
+      {"filter rows without B", head(2, "b 0\n\nx") + "a b c 1 0\na b c 0 1", 2, 0, 0, 0},
+      {"empty filter rows", head(2, "b 0\n\nNCOLSA 0\nx") + "\n", 0, 0, 0, 0},
+      {"state reducer",
+       head(2, "b 0\n\nx") + "a b c 1 0\na b c 0 1\n\nn 2\nv 2 x 1 0\nd 0 1\nv 2 y 0 1\nd 0 1", 2,
+       0, 2, 0},
+      {"Raux rows as in the example model",
+       head(3, "b 0\n\nNCOLSA 6\nx") +
+           "a b c 1 0 0 0 0 0\na b c 0 1 0 0 0 0\na b c 0 0 1 0 0 0\n\nn 2\nv 2 x 1 1 1 0 0 0\n"
+           "d 0 1\nv 2 y 0 0 0 1 1 1\nd 0 1\n<+Raux>\nnVE 2\n1 1 1 0 0 0\n0 0 0 1 1 1",
+       6, 0, 2, 2},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir_.File("tight.txt");
+    test::WriteFile(file, c.text);
+    try {
+      TModeloSintetizadorBORX m(file, LoadOptions{CachePolicy::TextOnly, 1, {}});
+      EXPECT_EQ(m.FilterA(0).NCols, c.ncolsA) << c.name;
+      EXPECT_EQ(m.FilterB(0).NCols, c.ncolsB) << c.name;
+      EXPECT_EQ(m.StateVarCount, c.vars) << c.name;
+      EXPECT_EQ(m.RauxRowCount, c.rauxRows) << c.name;
+      if (c.rauxRows > 0) {
+        EXPECT_EQ(m.Raux->Element(2, 6), 1) << c.name;
+      }
+    } catch (const Error& e) {
+      ADD_FAILURE() << c.name << ": " << e.what() << " (line " << e.Line() << ")";
+    }
+  }
+}
+
 TEST_F(TextReader, BlankLinesBeforeANameLineAreSkipped) {
   ModelText t = SmallModel();
   t.lines.insert(t.lines.begin() + t.LineOf("serie; TMP_x") - 1, 2, "");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/errors.hpp"
@@ -150,6 +151,64 @@ TEST(FileFacts, ExistenceAndModificationTime) {
     EXPECT_EQ(t.Nanoseconds, ns);
     EXPECT_EQ(t > day, ns > 0);
   }
+}
+
+TEST(FileFacts, TheLatestTimeAlongAPathCountsEveryLinkPassed) {
+  // from/link -> ../sub/up/../f.txt, where sub/up -> . : each link's own
+  // time counts, whichever is latest, also for a path relative to the
+  // current folder (#29).
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "from");
+  std::filesystem::create_directories(dir.Path() / "sub");
+  test::WriteFile(dir.File("f.txt"), "x");
+  std::filesystem::create_symlink(".", dir.File("sub/up"));
+  std::filesystem::create_symlink("../sub/up/../f.txt", dir.File("from/link"));
+  const auto set = [&](const char* name, long long seconds) {
+    const struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.File(name).c_str(), t, AT_SYMLINK_NOFOLLOW), 0);
+  };
+  const struct {
+    long long file, link, up;
+    long long latest;
+  } cases[] = {{300, 100, 200, 300}, {100, 300, 200, 300}, {100, 200, 300, 300}};
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  for (const auto& c : cases) {
+    set("f.txt", c.file);
+    set("from/link", c.link);
+    set("sub/up", c.up);
+    for (const std::string& path : {dir.File("from/link"), std::string("from/link")}) {
+      FileTime t;
+      ASSERT_TRUE(LatestModifiedTime(path, t)) << path;
+      EXPECT_EQ(t.Seconds, c.latest) << path << " " << c.file << c.link << c.up;
+      ASSERT_TRUE(FileModifiedTime(path, t)) << path;
+      EXPECT_EQ(t.Seconds, c.file) << path;
+    }
+  }
+  std::filesystem::current_path(cwd);
+  FileTime t;
+  EXPECT_FALSE(LatestModifiedTime(dir.File("missing"), t));
+}
+
+TEST(FileFacts, DescriptorAndDevicePathsAreToldByTheirFolder) {
+  const struct {
+    const char* path;
+    bool device;
+  } cases[] = {
+      {"/dev/stdin", true},
+      {"/dev/fd/3", true},
+      {"/proc/self/fd/0", true},
+      {"/proc/123/fd/4", true},
+      {"/dev//stdin", true},
+      {"/dev/fd/../stdin", true},
+      {"/dev/shm/m.txt", false},
+      {"/proc/self/fdinfo/0", false},
+      {"/proc/self/task/1/fd/0", false},
+      {"/devices/x", false},
+      {"m.txt", false},
+      {"/dev", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDescriptorOrDevicePath(c.path), c.device) << c.path;
 }
 
 }  // namespace

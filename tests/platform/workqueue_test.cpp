@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -46,6 +47,52 @@ TEST(WorkQueue, WorkersWithASetUpStepRunItBeforeTheirTasks) {
   std::thread::id where;
   inlineQueue.Submit([&] { where = std::this_thread::get_id(); });
   EXPECT_EQ(where, std::this_thread::get_id());
+}
+
+// Thread starts the hook lets through before it fails them with EAGAIN.
+std::atomic<int> g_startsAllowed{0};
+int FailAfterAllowed() { return g_startsAllowed.fetch_sub(1) > 0 ? 0 : EAGAIN; }
+
+// A thread that cannot be started means fewer workers, down to none, where
+// Submit runs the tasks itself; the pool says so once and never aborts
+// (#29: a later failure used to destroy the joinable threads).
+TEST(WorkQueue, ThreadsThatCannotBeStartedLeaveFewerWorkersOrNone) {
+  const struct {
+    int threads, allowed;
+    bool setUp;
+    const char* shortfall;
+  } cases[] = {
+      {4, 4, false, ""},
+      {4, 2, false, "only 2 of 4 threads could be started (Resource temporarily unavailable)"},
+      {4, 0, false, "only 0 of 4 threads could be started (Resource temporarily unavailable)"},
+      {3, 1, true, "only 1 of 3 threads could be started (Resource temporarily unavailable)"},
+      {2, 0, true, "only 0 of 2 threads could be started (Resource temporarily unavailable)"},
+  };
+  SetThreadStartHook(FailAfterAllowed);
+  for (const auto& c : cases) {
+    g_startsAllowed = c.allowed;
+    std::atomic<int> ran{0}, onCaller{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    {
+      WorkQueue queue =
+          c.setUp ? WorkQueue(c.threads, [] { t_setUp = true; }) : WorkQueue(c.threads);
+      EXPECT_EQ(queue.Shortfall(), c.shortfall) << c.threads << " " << c.allowed;
+      EXPECT_EQ(queue.Inline(), c.allowed == 0) << c.threads << " " << c.allowed;
+      for (int i = 0; i < 100; ++i)
+        queue.Submit([&] {
+          ++ran;
+          if (std::this_thread::get_id() == caller) ++onCaller;
+        });
+      queue.Wait();
+    }
+    EXPECT_EQ(ran, 100) << c.threads << " " << c.allowed;
+    EXPECT_EQ(onCaller, c.allowed == 0 ? 100 : 0) << c.threads << " " << c.allowed;
+  }
+  SetThreadStartHook(nullptr);
+  std::thread t;
+  EXPECT_EQ(StartThread(t, [] {}), "");
+  ASSERT_TRUE(t.joinable());
+  t.join();
 }
 
 }  // namespace

@@ -166,5 +166,45 @@ TEST(ProfileCharts, AFittedYAxisHoldsEveryValueWithTheNiceScalesLabels) {
   }
 }
 
+TEST(ProfileCharts, AFittedAxisOfConstantOrTinyValuesShowsThemWithLabelsApart) {
+  const struct {
+    std::vector<double> values;
+    bool constant;  // the data inside the axis, off its ends
+    double widest;  // the axis' span at most
+    bool exponent;  // the labels in the exponent form
+  } cases[] = {
+      {{0, 0, 0}, true, 0.2, false},
+      {{20, 20, 20}, true, 4, false},
+      {{-7, -7}, true, 2, false},
+      {{1e-20, 2.5e-20, 4e-20}, false, 1e-19, true},  // fixed: 18 decimals of zeros
+      {{1e-40, 3e-40}, false, 1e-39, true},           // a range below 1e-32
+      {{-3e-15, 2e-15}, false, 1e-14, false},         // 16 decimals tell them apart
+  };
+  for (const auto& c : cases) {
+    const auto chart = ChartOf(c.values, ProfileChart::Annual, SeriesKind::Wind);
+    FitYAxisToData(*chart);
+    RecordingSurface s;
+    chart->Draw(s, 1200, 600);
+    const TEjeGrafico& y = chart->YAxis;
+    const double lo = *std::min_element(c.values.begin(), c.values.end());
+    const double hi = *std::max_element(c.values.begin(), c.values.end());
+    EXPECT_LE(y.AxisMin, lo) << c.values[1];
+    EXPECT_GE(y.AxisMax, hi) << c.values[1];
+    if (c.constant) {
+      EXPECT_LT(y.AxisMin, lo) << c.values[1];
+      EXPECT_GT(y.AxisMax, hi) << c.values[1];
+    }
+    EXPECT_LE(y.AxisMax - y.AxisMin, c.widest) << c.values[1];
+    std::set<std::string> labels;
+    for (int i = 0; i <= y.Divisions; ++i) {
+      const std::string label = y.LabelText(i);
+      EXPECT_NE(s.FindText(label), nullptr) << label;
+      EXPECT_EQ(label.find('E') != std::string::npos, c.exponent) << label;
+      labels.insert(label);
+    }
+    EXPECT_EQ(labels.size(), static_cast<std::size_t>(y.Divisions + 1)) << c.values[1];
+  }
+}
+
 }  // namespace
 }  // namespace borx

@@ -1,5 +1,7 @@
 #include "report/profiles.hpp"
 
+#include <functional>
+
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "tests/model/yearmodels.hpp"
@@ -82,6 +84,30 @@ TEST(Profiles, SeriesTheReportCannotSummariseAreRefused) {
                std::make_unique<Tf_ddp_VectDeMuestras>(std::make_unique<TVectR>(3), nullptr, 0));
   EXPECT_THROW_MSG(ProfileStatistics("v", uneven), Error,
                    W("La serie v: el deformador del paso 5000 tiene 3 muestras y el primero 4"));
+}
+
+TEST(Profiles, AMeanBeyondTheDoubleRangeNamesItsSeasonAndHour) {
+  // Step 5000 is hour 7 of the winter (the year starts in summer); its
+  // samples overflow their own mean, the others only the cell's sum.
+  const struct {
+    std::function<double(int, int)> sample;
+    std::string season;
+    int hour;
+  } rows[] = {
+      {[](int j, int) { return j == 5000 ? 1.7e308 : 1.0; }, "invierno", 7},
+      {[](int, int k) { return k == 4 ? 1.7e308 : 1.0; }, "verano", 0},
+  };
+  for (const auto& row : rows) {
+    const auto d = test::MakeDeformers(8760, 4, row.sample);
+    try {
+      ProfileStatistics("TMP_a", d);
+      ADD_FAILURE() << row.season;
+    } catch (const FloatError& e) {
+      EXPECT_EQ(e.Message(), "seasonal profile: the mean of the samples of season " + row.season +
+                                 ", hour " + std::to_string(row.hour) +
+                                 " is beyond the double range");
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -286,9 +287,37 @@ TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldTh
             files[false]["PerfilDiarioEstacional_VEL_a.jpg"]);
 }
 
+TEST_F(Report, AChartWithoutAnAxisScaleIsTheRangeErrorNamingItAndItsValues) {
+  // Samples a thousandth apart a million from zero, or one sample of
+  // 20.000001 in a series of 20: no scale fits the seasonal chart's values,
+  // on the fixed wind axis or fitted to them. Each value is given with as
+  // few digits as tell them apart.
+  const struct {
+    std::function<double(int, int)> sample;
+    bool fitted;
+    std::string message;
+  } rows[] = {
+      {[](int, int k) { return 1e6 + 0.001 * k; }, false,
+       "seasonal chart: the values (1000000.001 to 1000000.003)"},
+      {[](int j, int k) { return j == 5000 && k == 1 ? 20.000001 : 20; }, false,
+       "seasonal chart: the values (20 to 20.000000003)"},
+      {[](int j, int k) { return j == 5000 && k == 1 ? 20.000001 : 20; }, true,
+       "seasonal chart: the values (20 to 20.000000003)"},
+  };
+  for (const auto& row : rows) {
+    const auto d = test::MakeDeformers(8760, 4, row.sample);
+    ReportOptions o = Options();
+    o.FitAxes = row.fitted;
+    EXPECT_THROW_MSG(ExportProfiles("VEL_a", d, o), RangeError,
+                     row.message + " lie too close together, far from zero, for an axis scale");
+  }
+}
+
 TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
   const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
-  for (const char* name : {"../x", "a/b", "a\\b", "tab\there", "\x7f"}) {
+  // The five bytes Windows-1252 leaves undefined decode to C1 controls.
+  for (const char* name :
+       {"../x", "a/b", "a\\b", "tab\there", "\x7f", "v\x81", "v\x8D", "v\x8F", "v\x90", "v\x9D"}) {
     try {
       ExportProfiles(name, d, Options());
       ADD_FAILURE() << name;

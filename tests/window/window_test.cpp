@@ -7,12 +7,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
 #include <thread>
 
 #include "chart/qt/chartraster.hpp"
 #include "chart/qt/jpegencoder.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/workqueue.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
@@ -254,6 +256,25 @@ TEST_F(Window, TheLoadsWarningsShowInTheStatusLine) {
   EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder +
                           " \u00b7 aviso: " + form_.LoadedModel()->Warnings()[0].File + ": " +
                           Cp1252ToUtf8(form_.LoadedModel()->Warnings()[0].Message));
+}
+
+int NoThreads() { return EAGAIN; }
+
+TEST_F(Window, WithoutThreadsTheLoadAndTheReportRunHereAndSaySo) {
+  // The load's and the report's workers, and the report's pool (#29).
+  const std::string text = dir_.File("modelo.txt");
+  test::WriteFile(text, test::YearModelText({"TMP_a", "TMP_b"}, 3));
+  choice_ = text;
+  SetThreadStartHook(NoThreads);
+  Click();
+  SetThreadStartHook(nullptr);
+  ASSERT_NE(form_.LoadedModel(), nullptr);
+  EXPECT_EQ(ImageCount(), 4);
+  EXPECT_TRUE(errors_.empty());
+  const std::string none = " \u00b7 aviso: only 0 of ";
+  const std::string reason = " threads could be started (Resource temporarily unavailable)";
+  EXPECT_EQ(Status(), "4 gr\u00e1ficos escritos en " + form_.Report.Folder + none + "1" + reason +
+                          none + "1" + reason + none + "2" + reason);
 }
 
 TEST_F(Window, AMissingOutputFolderIsCreatedAndAChosenOneRemembered) {
