@@ -21,6 +21,7 @@
 #include "platform/filereader.hpp"
 #include "platform/numtext.hpp"
 #include "platform/process.hpp"
+#include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
 #include "report/messages.hpp"
 #include "report/summary.hpp"
@@ -64,6 +65,8 @@ const char* const kReportUsage =
     "  --fit-axes        fit each y axis to the chart's values instead of the fixed\n"
     "                    range (values outside the fixed range are warned of)\n"
     "  --csv             also write each chart's numbers as NAME.csv beside its image\n"
+    "  --per-model       each model's files into DIR/STEM/, STEM being the model's\n"
+    "                    file name without its last extension\n"
     "  --jobs N          series drawn at once, and threads of the load\n"
     "                    (default: the number of cores)\n"
     "  -q, --quiet       no progress on stderr\n"
@@ -297,6 +300,7 @@ struct ReportRequest {
   ReportOptions Options;
   LoadOptions Load;  // the loader's own thread count unless --jobs says
   bool Quiet = false;
+  bool PerModel = false;  // each model's files in a folder of its own
   std::vector<ModelInput> Models;
 };
 
@@ -311,7 +315,8 @@ std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& arg
   const QCommandLineOption fitAxes("fit-axes");
   const QCommandLineOption jobs("jobs", "", "N");
   const QCommandLineOption quiet(QStringList{"q", "quiet"});
-  a.Parser().addOptions({output, csv, format, fitAxes, jobs, quiet, kNoCache});
+  const QCommandLineOption perModel("per-model");
+  a.Parser().addOptions({output, csv, format, fitAxes, jobs, quiet, perModel, kNoCache});
   if (!a.Parse(err)) return 2;
   if (a.Help()) {
     out << kReportUsage;
@@ -342,50 +347,12 @@ std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& arg
     r.Load.Threads = o.Jobs;
   }
   r.Quiet = a.IsSet(quiet);
+  r.PerModel = a.IsSet(perModel);
   if (a.IsSet(kNoCache)) r.Load.Cache = CachePolicy::TextOnly;
   if (const std::string problem = ToModelInputs(a.Positional(), r.Models); !problem.empty())
     return UsageError(err, problem);
   if (r.Models.empty()) return UsageError(err, "report needs at least one model file");
   return r;
-}
-
-// Refuses a model whose series would replace the charts an earlier model
-// of the run wrote (writtenBy: the model that wrote each series name), and
-// records its own series.
-void ClaimSeriesNames(const TModeloSintetizadorBORX& m, const std::string& path,
-                      std::map<std::string, std::string>& writtenBy) {
-  for (int i = 0; i < m.SeriesCount; ++i) {
-    const auto it = writtenBy.find(m.SeriesNames[i]);
-    if (it != writtenBy.end() && it->second != path) {
-      Error e("its charts would replace those that " + Utf8ToCp1252(it->second) +
-              " wrote; nothing of this model is written");
-      e.SetSeries(m.SeriesNames[i]);
-      throw e;
-    }
-  }
-  for (int i = 0; i < m.SeriesCount; ++i) writtenBy.emplace(m.SeriesNames[i], path);
-}
-
-// The load of one model, telling its progress on stderr unless quiet: a
-// percentage that rewrites its own line on a terminal (lineOpen while that
-// line waits for its end), a line otherwise.
-std::unique_ptr<TModeloSintetizadorBORX> LoadForReport(const ModelInput& in, const ReportRequest& r,
-                                                       std::ostream& err, bool errIsTerminal,
-                                                       bool& lineOpen) {
-  LoadOptions load = LoadOptionsFor(in, r.Load);
-  if (!r.Quiet && errIsTerminal) {
-    load.Progress = [&err, &in, &lineOpen](int percent) {
-      err << "\rborx-explorer: loading " << Printable(in.Name) << ' ' << percent << '%'
-          << std::flush;
-      lineOpen = true;
-    };
-  } else if (!r.Quiet) {
-    err << "borx-explorer: loading " << Printable(in.Name) << '\n';
-  }
-  auto model = std::make_unique<TModeloSintetizadorBORX>(in.Path, load);
-  if (lineOpen) err << '\n';
-  lineOpen = false;
-  return model;
 }
 
 // The files of a run by the name each was first given: the name of an
@@ -401,29 +368,170 @@ const std::string* EarlierName(const ModelInput& in, SeenFiles& seen) {
   return nullptr;
 }
 
-// The charts of one loaded model, with its progress on stderr.
-void ReportModel(const TModeloSintetizadorBORX& m, const std::string& path, const ReportRequest& r,
-                 std::ostream& out, std::ostream& err) {
-  ReportOptions options = r.Options;
-  // Warned of also with -q, as the load's warnings are.
-  options.Warning = [&err, &path](const std::string& series, const std::string& text) {
-    err << "borx-explorer: warning: " << Printable(path) << ": series " << PrintableName(series)
-        << ": " << text << '\n';
-  };
-  options.ThreadWarning = [&err](const std::string& text) { PrintWarning(err, text); };
-  if (!r.Quiet)
-    options.Progress = [&err, &m](int i, const std::string& name) {
-      err << "borx-explorer: [" << i + 1 << '/' << m.SeriesCount << "] " << PrintableName(name)
-          << '\n';
-    };
-  RunSeriesReport(m, options);
-  // A chart counts once whatever its formats; numbers alone are files.
-  const bool csvOnly = std::all_of(r.Options.Formats.begin(), r.Options.Formats.end(),
-                                   [](OutputFormat f) { return f == OutputFormat::Csv; });
-  out << Printable(path) << ": " << 2 * m.SeriesCount
-      << (csvOnly ? " CSV files written to " : " charts written to ") << Printable(r.Options.Folder)
-      << '\n';
+// Refuses a model whose series would replace the charts an earlier model
+// of the run wrote (writtenBy: the model that wrote each series name), and
+// records its own series.
+void ClaimSeriesNames(const TModeloSintetizadorBORX& m, const std::string& path,
+                      std::map<std::string, std::string>& writtenBy) {
+  for (int i = 0; i < m.SeriesCount; ++i) {
+    const auto it = writtenBy.find(m.SeriesNames[i]);
+    if (it != writtenBy.end() && it->second != path) {
+      Error e("its charts would replace those that " + Utf8ToCp1252(it->second) +
+              " wrote (--per-model gives each model a folder of its own); nothing of this "
+              "model is written");
+      e.SetSeries(m.SeriesNames[i]);
+      throw e;
+    }
+  }
+  for (int i = 0; i < m.SeriesCount; ++i) writtenBy.emplace(m.SeriesNames[i], path);
 }
+
+// The folder of a model's files with --per-model: the model's file name
+// without its last extension ("stdin" for standard input or a descriptor;
+// the whole name when nothing is left).
+std::string ModelStem(const ModelInput& in) {
+  if (in.IsStandardInput() || IsDescriptorOrDevicePath(in.Path)) return "stdin";
+  const std::string name = in.Name.substr(in.Name.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Refuses a model whose folder an earlier model of the run has
+// (takenBy: the model of each folder), and records its own.
+void ClaimStem(const ModelInput& in, std::map<std::string, std::string>& takenBy) {
+  const std::string stem = ModelStem(in);
+  const auto [it, isNew] = takenBy.emplace(stem, in.Name);
+  if (!isNew)
+    throw Error("its files would go to the folder " + Utf8ToCp1252(stem) + "/ of " +
+                Utf8ToCp1252(it->second) + "; nothing of this model is written");
+}
+
+// A report over the models of the request, on stdout one line for each
+// model written, on stderr its progress unless quiet, its warnings and
+// errors. The exit status: 1 when a model failed.
+class ModelsReport {
+ public:
+  ModelsReport(const ReportRequest& r, std::ostream& out, std::ostream& err, bool errIsTerminal)
+      : r_(r), out_(out), err_(err), terminal_(errIsTerminal) {}
+
+  int Run(WorkQueue* drawers) {
+    ReportOptions options = r_.Options;
+    options.Drawers = drawers;
+    // Warned of also with -q, as the load's warnings are.
+    options.Warning = [this](const std::string& series, const std::string& text) {
+      err_ << "borx-explorer: warning: " << Printable(Name()) << ": series "
+           << PrintableName(series) << ": " << text << '\n';
+    };
+    options.ThreadWarning = [this](const std::string& text) { PrintWarning(err_, text); };
+    if (!r_.Quiet)
+      options.Progress = [this](int i, const std::string& name) {
+        err_ << "borx-explorer: [" << i + 1 << '/' << series_ << "] " << PrintableName(name)
+             << '\n';
+      };
+    RunModelsReport(static_cast<int>(r_.Models.size()), Steps(), options);
+    return status_;
+  }
+
+ private:
+  const ModelInput& Input(int i) const { return r_.Models[static_cast<std::size_t>(i)]; }
+  // The name of the model being written, as given.
+  const std::string& Name() const { return Input(current_).Name; }
+
+  ModelSteps Steps() {
+    ModelSteps steps;
+    steps.Load = [this](int i, const std::function<void(int)>& progress,
+                        const std::atomic<bool>* stop) { return Load(i, progress, stop); };
+    steps.Accept = [this](int i, TModeloSintetizadorBORX& m) {
+      if (!r_.PerModel) ClaimSeriesNames(m, Input(i).Name, writtenBy_);
+      m.WritePendingCache();
+    };
+    if (r_.PerModel) steps.MakeFolder = [this](int i) { return MakeModelFolder(i); };
+    steps.Begin = [this](int i) { Begin(i); };
+    steps.Loading = [this](int, int percent) {
+      err_ << "\rborx-explorer: loading " << Printable(Name()) << ' ' << percent << '%'
+           << std::flush;
+      lineOpen_ = true;
+    };
+    steps.Loaded = [this](int, const TModeloSintetizadorBORX& m) {
+      EndLine();
+      series_ = m.SeriesCount;
+      PrintWarnings(err_, m);
+    };
+    steps.End = [this](int i, std::unique_ptr<TModeloSintetizadorBORX> m,
+                       std::exception_ptr failure) { End(i, std::move(m), failure); };
+    return steps;
+  }
+
+  // On the loading thread, in model order.
+  std::unique_ptr<TModeloSintetizadorBORX> Load(int i, const std::function<void(int)>& progress,
+                                                const std::atomic<bool>* stop) {
+    const ModelInput& in = Input(i);
+    if (r_.PerModel) ClaimStem(in, takenBy_);
+    LoadOptions load = LoadOptionsFor(in, r_.Load);
+    load.CacheLater = true;
+    load.Stop = stop;
+    if (!r_.Quiet && terminal_) load.Progress = progress;
+    return std::make_unique<TModeloSintetizadorBORX>(in.Path, load);
+  }
+
+  std::string FolderOf(int i) const {
+    return r_.PerModel ? r_.Options.Folder + ModelStem(Input(i)) + '/' : r_.Options.Folder;
+  }
+
+  // On the calling thread, ahead of the model being written.
+  std::string MakeModelFolder(int i) const {
+    const std::string folder = FolderOf(i);
+    if (const std::string problem = MakeOutputFolder(folder); !problem.empty())
+      throw Error(Utf8ToCp1252(problem));
+    return folder;
+  }
+
+  void Begin(int i) {
+    current_ = i;
+    if (!r_.Quiet)
+      err_ << "borx-explorer: model " << i + 1 << " of " << r_.Models.size() << ": "
+           << Printable(Name()) << '\n';
+  }
+
+  void End(int i, std::unique_ptr<TModeloSintetizadorBORX> m, std::exception_ptr failure) {
+    if (failure) {
+      const bool loaded = m != nullptr;
+      if (!loaded) EndLine();
+      try {
+        std::rethrow_exception(failure);
+      } catch (std::exception& e) {
+        PrintModelFailure(err_, Input(i), loaded, e);
+      }
+      status_ = 1;
+    } else {
+      // A chart counts once whatever its formats; numbers alone are files.
+      const std::vector<OutputFormat>& formats = r_.Options.Formats;
+      const bool csvOnly = std::all_of(formats.begin(), formats.end(),
+                                       [](OutputFormat f) { return f == OutputFormat::Csv; });
+      out_ << Printable(Name()) << ": " << 2 * m->SeriesCount
+           << (csvOnly ? " CSV files written to " : " charts written to ") << Printable(FolderOf(i))
+           << '\n';
+    }
+    if (i + 1 == static_cast<int>(r_.Models.size()) && m) KeepUntilExit(std::move(m));
+  }
+
+  // Ends the line a load's percentage rewrites.
+  void EndLine() {
+    if (lineOpen_) err_ << '\n';
+    lineOpen_ = false;
+  }
+
+  const ReportRequest& r_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const bool terminal_;
+  int current_ = 0;  // the model being written
+  int series_ = 0;   // its series
+  bool lineOpen_ = false;
+  int status_ = 0;
+  std::map<std::string, std::string> writtenBy_;  // on the loading thread
+  std::map<std::string, std::string> takenBy_;    // on the loading thread
+};
 
 int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool errIsTerminal) {
@@ -434,38 +542,24 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "borx-explorer: " << problem << '\n';
     return 1;
   }
+  // A file given twice is reported once, before anything else is checked.
+  SeenFiles seen;
+  std::vector<ModelInput> models;
+  for (ModelInput& in : r.Models) {
+    if (const std::string* first = EarlierName(in, seen))
+      err << "borx-explorer: warning: " << Printable(in.Name) << ": the same file as "
+          << Printable(*first) << ", reported once\n";
+    else
+      models.push_back(std::move(in));
+  }
+  r.Models = std::move(models);
   // The charts are drawn on a few threads that set up their fonts while the
   // first model loads; the series' other work (statistics, encoding,
-  // writing) goes to the report's workers, made once the model is loaded.
+  // writing) goes to the report's workers.
   const std::unique_ptr<WorkQueue> drawers =
       StartChartDrawers(std::min(r.Options.Jobs, kChartDrawers));
   if (!drawers->Shortfall().empty()) PrintWarning(err, drawers->Shortfall());
-  r.Options.Drawers = drawers.get();
-  std::map<std::string, std::string> writtenBy;
-  SeenFiles seen;
-  int status = 0;
-  for (const ModelInput& in : r.Models) {
-    if (const std::string* first = EarlierName(in, seen)) {
-      err << "borx-explorer: warning: " << Printable(in.Name) << ": the same file as "
-          << Printable(*first) << ", reported once\n";
-      continue;
-    }
-    bool loaded = false, lineOpen = false;
-    try {
-      std::unique_ptr<TModeloSintetizadorBORX> model =
-          LoadForReport(in, r, err, errIsTerminal, lineOpen);
-      loaded = true;
-      PrintWarnings(err, *model);
-      ClaimSeriesNames(*model, in.Name, writtenBy);
-      ReportModel(*model, in.Name, r, out, err);
-      if (&in == &r.Models.back()) KeepUntilExit(std::move(model));
-    } catch (std::exception& e) {
-      if (lineOpen) err << '\n';
-      PrintModelFailure(err, in, loaded, e);
-      status = 1;
-    }
-  }
-  return status;
+  return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }
 
 // The first of --help, -h and --version before any --, or null: it is

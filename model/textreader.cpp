@@ -421,7 +421,12 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     if (options.Stop != nullptr && *options.Stop) throw ReadStopped();
     // The cache write ends the text read, still under the file format and
     // with the text file open.
-    if (!cacheName.empty()) WriteCacheAfterText(reader.File(), fileName, cacheName, queue);
+    if (!cacheName.empty()) {
+      if (options.CacheLater)
+        LeaveCacheAfterText(reader.File(), fileName, cacheName, queue);
+      else
+        WriteCacheAfterText(reader.File(), fileName, cacheName, queue);
+    }
   } catch (Error& e) {
     e.SetLocation(fileName, 0);
     throw;

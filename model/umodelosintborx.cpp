@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
 
+#include "model/uauxiliares.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/fpcheck.hpp"
@@ -92,17 +95,41 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
   ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options);
 }
 
-void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                                                  const std::string& cacheName, WorkQueue& queue) {
+bool TModeloSintetizadorBORX::CacheIsTheText(const TextFile& text, const std::string& fileName,
+                                             const std::string& cacheName) {
   // A text named *.bin is its own cache's name (or MODEL.BIN on a file
   // system that ignores case): writing would destroy the model.
   std::error_code ec1, ec2;
   const auto textPath = std::filesystem::weakly_canonical(fileName, ec1);
   const auto cachePath = std::filesystem::weakly_canonical(cacheName, ec2);
-  if (text.IsSameFile(cacheName) || (!ec1 && !ec2 && textPath == cachePath)) {
-    warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1});
-    return;
-  }
+  if (!text.IsSameFile(cacheName) && (ec1 || ec2 || textPath != cachePath)) return false;
+  warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1});
+  return true;
+}
+
+void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
+                                                  const std::string& cacheName, WorkQueue& queue) {
+  if (!CacheIsTheText(text, fileName, cacheName)) WriteCacheOrWarn(cacheName, queue);
+}
+
+void TModeloSintetizadorBORX::LeaveCacheAfterText(const TextFile& text, const std::string& fileName,
+                                                  const std::string& cacheName,
+                                                  const WorkQueue& queue) {
+  if (CacheIsTheText(text, fileName, cacheName)) return;
+  pendingCache_ = cacheName;
+  // The threads the read could start: a shortfall was told once already.
+  pendingThreads_ = queue.Threads();
+}
+
+void TModeloSintetizadorBORX::WritePendingCache() {
+  if (pendingCache_.empty()) return;
+  const FileFormatScope fileFormat;
+  WorkQueue queue(pendingThreads_);
+  NoteShortfall(queue);
+  WriteCacheOrWarn(std::exchange(pendingCache_, std::string()), queue);
+}
+
+void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue) {
   try {
     WriteBinaryCache(cacheName, queue);
   } catch (const InOutError& e) {

@@ -50,6 +50,9 @@ struct LoadOptions {
   // within FileReader::kStopLatencyMs while it waits for a pipe), writes no
   // cache and raises ReadStopped.
   const std::atomic<bool>* Stop = nullptr;
+  // A text read leaves its cache to WritePendingCache: the caller writes it
+  // once it has accepted the model.
+  bool CacheLater = false;
 };
 
 // What a load got past: the model loaded, but its cache was not used or
@@ -89,6 +92,9 @@ class TModeloSintetizadorBORX {
   // same folder renamed over the old cache only once everything is written.
   // threads: the cores that code the samples (1: one step after the other).
   void WriteBinaryCache(const std::string& cacheName, int threads = 1) const;
+  // The cache a text read with CacheLater left unwritten, written now (a
+  // warning when it cannot be); nothing when there is none.
+  void WritePendingCache();
 
   // Whether the last construction was served by the cache.
   bool LoadedFromCache() const noexcept { return loadedFromCache_; }
@@ -132,6 +138,14 @@ class TModeloSintetizadorBORX {
   // The last step of a text read: the cache, or a warning why not.
   void WriteCacheAfterText(const TextFile& text, const std::string& fileName,
                            const std::string& cacheName, WorkQueue& queue);
+  // The same with CacheLater: the cache is left to WritePendingCache.
+  void LeaveCacheAfterText(const TextFile& text, const std::string& fileName,
+                           const std::string& cacheName, const WorkQueue& queue);
+  // Whether the cache would be the text itself (a warning then).
+  bool CacheIsTheText(const TextFile& text, const std::string& fileName,
+                      const std::string& cacheName);
+  // The cache, or a warning why not.
+  void WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue);
   void WriteBinaryCache(const std::string& cacheName, WorkQueue& queue) const;
   // The warning of a load's pool that started fewer threads than asked for.
   void NoteShortfall(const WorkQueue& queue);
@@ -144,6 +158,8 @@ class TModeloSintetizadorBORX {
 
   bool loadedFromCache_ = false;
   std::vector<LoadWarning> warnings_;
+  std::string pendingCache_;  // left to WritePendingCache
+  int pendingThreads_ = 1;
 };
 
 // Matrix rows without columns cost memory but no file bytes; a model may

@@ -48,6 +48,8 @@ class WorkQueue {
   // Returns once every submitted task has finished.
   void Wait();
   bool Inline() const noexcept { return workers_.empty(); }
+  // The workers started (0 when every task runs inline).
+  int Threads() const noexcept { return static_cast<int>(workers_.size()); }
   // ThreadShortfallText when not every thread asked for could be started,
   // otherwise empty.
   const std::string& Shortfall() const noexcept { return shortfall_; }

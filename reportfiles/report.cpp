@@ -7,6 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -99,67 +102,306 @@ int FilesPerSeries(const ReportOptions& options) {
   return static_cast<int>(kProfileCharts.size() * options.Formats.size()) + 1;
 }
 
-}  // namespace
+// A model of the report, from its load until its files are written.
+struct ModelSlot {
+  std::unique_ptr<TModeloSintetizadorBORX> Owned;
+  const TModeloSintetizadorBORX* Model = nullptr;
+  std::exception_ptr Failure;                    // of its load or of its folder
+  bool Ready = false;                            // loaded, or its load failed
+  int Percent = -1;                              // of its text read, while it loads
+  ReportOptions Options;                         // with the model's own folder
+  std::vector<std::optional<SeriesFiles>> Done;  // rendered, not yet written
+  int Submitted = 0;                             // series handed to the workers
+  int Finished = 0;                              // of those, rendered or skipped
+  std::atomic<bool> Stop{false};                 // a series failed: the later ones are skipped
+};
 
-// One job renders each series here, right before it is written.
-void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options) {
-  const int count = model.SeriesCount;
-  const int jobs = std::max(1, std::min(options.Jobs, count));
-  std::vector<std::optional<SeriesFiles>> done(static_cast<std::size_t>(count));
-  std::mutex mutex;
-  std::condition_variable rendered;
-  std::atomic<bool> stop{false};
-  // Series whose replaced files a worker has yet to free.
-  std::atomic<int> unreleased{0};
-  // Declared after what its tasks use: leaving, it waits for them.
-  WorkQueue queue(jobs);
-  if (!queue.Shortfall().empty() && options.ThreadWarning) options.ThreadWarning(queue.Shortfall());
-  // Set before the queue waits: the series not yet rendered are skipped.
-  const struct StopOnExit {
-    std::atomic<bool>& Stop;
-    ~StopOnExit() { Stop = true; }
-  } stopOnExit{stop};
-  const int ahead = queue.Inline() ? 1 : 2 * jobs;
-  // However many jobs, the series that hold files stay within what the
-  // process may open; the next series to write is always rendered.
-  const long long openable = std::max(0, OpenableFiles() - kFilesKeptFree);
-  const auto roomFor = [&](int series) {
-    return (static_cast<long long>(series) + unreleased) * FilesPerSeries(options) <= openable;
-  };
-  int submitted = 0;
-  for (int i = 0; i < count; ++i) {
-    if (options.Progress) options.Progress(i, model.SeriesNames[i]);
-    for (; submitted < count && submitted < i + ahead &&
-           (submitted == i || roomFor(submitted - i + 1));
-         ++submitted)
-      queue.Submit([&, s = submitted] {
-        SeriesFiles files;
-        if (!stop) files = RenderSeries(model.SeriesNames[s], model.Deformers[s], options);
-        {
-          std::lock_guard lock(mutex);
-          done[static_cast<std::size_t>(s)] = std::move(files);
-        }
-        rendered.notify_all();
-      });
-    SeriesFiles files;
-    {
-      std::unique_lock lock(mutex);
-      rendered.wait(lock, [&] { return done[static_cast<std::size_t>(i)].has_value(); });
-      files = std::move(*done[static_cast<std::size_t>(i)]);
-      done[static_cast<std::size_t>(i)].reset();
+// One thread loads the models in order, a few ahead of the one being
+// written; the workers render series in order, also those of the next
+// models; the calling thread puts them in place in order. Everything the
+// threads share is under mutex_, and every change of it is told on
+// changed_.
+class ModelsPipeline {
+ public:
+  ModelsPipeline(int models, const ModelSteps& steps, const ReportOptions& options)
+      : steps_(steps), options_(options) {
+    for (int i = 0; i < models; ++i) slots_.push_back(std::make_unique<ModelSlot>());
+  }
+  // Stops the load and the renders still running, and waits for them.
+  ~ModelsPipeline() {
+    stop_ = true;
+    { const std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+    if (loader_.joinable()) loader_.join();
+    queue_.reset();
+  }
+  ModelsPipeline(const ModelsPipeline&) = delete;
+  ModelsPipeline& operator=(const ModelsPipeline&) = delete;
+
+  // The one model, loaded by the caller.
+  void Preloaded(const TModeloSintetizadorBORX& model) {
+    slots_[0]->Model = &model;
+    slots_[0]->Ready = true;
+  }
+  // Without a thread for them, the models load on the calling thread as
+  // each is reached.
+  void StartLoader() {
+    const std::string reason = StartThread(loader_, [this] { LoadAll(); });
+    if (!reason.empty() && options_.ThreadWarning)
+      options_.ThreadWarning(ThreadShortfallText(0, 1, reason));
+  }
+  void Run() {
+    for (int i = 0; i < static_cast<int>(slots_.size()); ++i) WriteModel(i);
+  }
+
+ private:
+  void LoadAll() {
+    for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || i <= writing_ + kModelsAhead; });
+        if (stop_) return;
+      }
+      Load(i, false);
     }
-    WriteSeries(files, model.SeriesNames[i], options);
-    // The files the series replaced are freed on a worker, not between
-    // this thread's renames.
-    if (!queue.Inline()) {
-      ++unreleased;
-      queue.Submit([&unreleased, written = std::make_shared<std::vector<SafeFileWriter>>(
-                                     std::move(files.Files))] {
-        for (SafeFileWriter& file : *written) file.ReleaseReplaced();
-        --unreleased;
+  }
+
+  // Loads model i, here on the loading thread or, inline, on the calling
+  // thread, which then tells the progress itself.
+  void Load(int i, bool isInline) {
+    ModelSlot& slot = *slots_[i];
+    std::unique_ptr<TModeloSintetizadorBORX> model;
+    std::exception_ptr failure;
+    const std::function<void(int)> progress = [&](int percent) {
+      if (isInline) {
+        if (steps_.Loading) steps_.Loading(i, percent);
+        return;
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        slot.Percent = percent;
+      }
+      changed_.notify_all();
+    };
+    try {
+      model = steps_.Load(i, progress, &stop_);
+      if (steps_.Accept) steps_.Accept(i, *model);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      slot.Owned = std::move(model);
+      slot.Model = slot.Owned.get();
+      slot.Failure = failure;
+      slot.Ready = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits for model i to load, telling how far its text has been read.
+  void WaitForLoad(int i) {
+    ModelSlot& slot = *slots_[i];
+    std::unique_lock lock(mutex_);
+    if (!slot.Ready && !loader_.joinable()) {
+      lock.unlock();
+      Load(i, true);
+      lock.lock();
+    }
+    for (int told = -1; !slot.Ready;) {
+      changed_.wait(lock, [&] { return slot.Ready || slot.Percent != told; });
+      if (slot.Ready || !steps_.Loading) continue;
+      told = slot.Percent;
+      lock.unlock();
+      steps_.Loading(i, told);
+      lock.lock();
+    }
+  }
+
+  void WriteModel(int i) {
+    ModelSlot& slot = *slots_[i];
+    if (steps_.Begin) steps_.Begin(i);
+    WaitForLoad(i);
+    if (slot.Model && steps_.Loaded) steps_.Loaded(i, *slot.Model);
+    SubmitAhead();  // makes this model's folder, unless its load failed
+    std::exception_ptr failure = Failure(slot);
+    const int count = slot.Model ? slot.Model->SeriesCount : 0;
+    for (int s = 0; !failure && s < count; ++s) {
+      const std::string& name = slot.Model->SeriesNames[s];
+      if (slot.Options.Progress) slot.Options.Progress(s, name);
+      SeriesFiles files = Rendered(slot, s);
+      try {
+        WriteSeries(files, name, slot.Options);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      ReleaseReplaced(std::move(files.Files));
+    }
+    if (failure) DropRendered(slot);
+    std::unique_ptr<TModeloSintetizadorBORX> model;
+    {
+      const std::lock_guard lock(mutex_);
+      model = std::move(slot.Owned);
+      slot.Model = nullptr;
+      ++writing_;
+    }
+    changed_.notify_all();
+    if (steps_.End) steps_.End(i, std::move(model), failure);
+  }
+
+  std::exception_ptr Failure(const ModelSlot& slot) {
+    const std::lock_guard lock(mutex_);
+    return slot.Failure;
+  }
+
+  // Series s of the model, rendered; meanwhile the series after it are
+  // submitted as the workers and the loads allow.
+  SeriesFiles Rendered(ModelSlot& slot, int s) {
+    for (;;) {
+      SubmitAhead();
+      std::unique_lock lock(mutex_);
+      std::optional<SeriesFiles>& done = slot.Done[static_cast<std::size_t>(s)];
+      if (done) {
+        SeriesFiles files = std::move(*done);
+        done.reset();
+        --inFlight_;
+        return files;
+      }
+      changed_.wait(lock);
+    }
+  }
+
+  // The next series to submit, in order, while fewer than ahead_ are in
+  // flight: model and series, or -1 when there is none yet.
+  std::pair<int, int> NextSeries() {
+    const std::lock_guard lock(mutex_);
+    // However many jobs, the series that hold files stay within what the
+    // process may open; the next series to write is always rendered.
+    const long long holding = static_cast<long long>(inFlight_) + 1 + unreleased_;
+    if (inFlight_ >= ahead_ || (inFlight_ > 0 && holding * FilesPerSeries(options_) > openable_))
+      return {-1, 0};
+    for (; nextModel_ < static_cast<int>(slots_.size()); ++nextModel_, nextSeries_ = 0) {
+      ModelSlot& slot = *slots_[nextModel_];
+      if (!slot.Ready) return {-1, 0};
+      if (slot.Model && !slot.Failure && !slot.Stop && nextSeries_ < slot.Model->SeriesCount) {
+        ++inFlight_;
+        ++slot.Submitted;
+        return {nextModel_, nextSeries_++};
+      }
+    }
+    return {-1, 0};
+  }
+
+  void SubmitAhead() {
+    for (auto [m, s] = NextSeries(); m >= 0; std::tie(m, s) = NextSeries()) {
+      ModelSlot& slot = *slots_[m];
+      if (s == 0 && !Prepare(m)) continue;
+      queue_->Submit([this, &slot, s] {
+        SeriesFiles files;
+        if (!slot.Stop && !stop_) {
+          const auto at = static_cast<std::size_t>(s);
+          files =
+              RenderSeries(slot.Model->SeriesNames[at], slot.Model->Deformers[at], slot.Options);
+        }
+        {
+          const std::lock_guard lock(mutex_);
+          slot.Done[static_cast<std::size_t>(s)] = std::move(files);
+          ++slot.Finished;
+        }
+        changed_.notify_all();
       });
     }
   }
+
+  // Before the first series of model m: its folder, its options, and the
+  // workers, made for the first model (as many as its series when it is the
+  // only one). False when its folder cannot be made.
+  bool Prepare(int m) {
+    ModelSlot& slot = *slots_[m];
+    const int count = slot.Model->SeriesCount;
+    slot.Options = options_;
+    slot.Done.resize(static_cast<std::size_t>(count));
+    if (!queue_) {
+      const int most = slots_.size() == 1 ? count : options_.Jobs;
+      queue_ = std::make_unique<WorkQueue>(std::max(1, std::min(options_.Jobs, most)));
+      if (!queue_->Shortfall().empty() && options_.ThreadWarning)
+        options_.ThreadWarning(queue_->Shortfall());
+      const std::lock_guard lock(mutex_);
+      ahead_ = queue_->Inline() ? 1 : 2 * std::max(1, std::min(options_.Jobs, most));
+    }
+    if (!steps_.MakeFolder) return true;
+    try {
+      slot.Options.Folder = steps_.MakeFolder(m);
+      return true;
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      slot.Failure = std::current_exception();
+      --inFlight_;
+      --slot.Submitted;
+      return false;
+    }
+  }
+
+  // The files a series replaced are freed on a worker, not between this
+  // thread's renames.
+  void ReleaseReplaced(std::vector<SafeFileWriter> files) {
+    if (queue_ && !queue_->Inline() && !files.empty()) {
+      ++unreleased_;
+      queue_->Submit(
+          [this, written = std::make_shared<std::vector<SafeFileWriter>>(std::move(files))] {
+            for (SafeFileWriter& file : *written) file.ReleaseReplaced();
+            --unreleased_;
+            changed_.notify_all();
+          });
+    }
+  }
+
+  // After a failed series: the model's later series are skipped, and those
+  // rendered already are dropped with their temporary files.
+  void DropRendered(ModelSlot& slot) {
+    slot.Stop = true;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return slot.Finished == slot.Submitted; });
+    for (std::optional<SeriesFiles>& done : slot.Done)
+      if (done) {
+        done.reset();
+        --inFlight_;
+      }
+  }
+
+  const ModelSteps& steps_;
+  const ReportOptions& options_;
+  std::vector<std::unique_ptr<ModelSlot>> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<bool> stop_{false};
+  int writing_ = 0;                     // the model being written
+  int nextModel_ = 0, nextSeries_ = 0;  // the next series to submit
+  int inFlight_ = 0;                    // series submitted and not yet written or dropped
+  int ahead_ = 1;                       // the most series in flight
+  std::atomic<int> unreleased_{0};      // series whose replaced files are yet to be freed
+  const long long openable_ = std::max(0, OpenableFiles() - kFilesKeptFree);
+  std::unique_ptr<WorkQueue> queue_;
+  std::thread loader_;
+};
+
+}  // namespace
+
+void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options) {
+  ModelSteps steps;
+  steps.End = [](int, std::unique_ptr<TModeloSintetizadorBORX>, std::exception_ptr failure) {
+    if (failure) std::rethrow_exception(failure);
+  };
+  ModelsPipeline pipeline(1, steps, options);
+  pipeline.Preloaded(model);
+  pipeline.Run();
+}
+
+void RunModelsReport(int models, const ModelSteps& steps, const ReportOptions& options) {
+  ModelsPipeline pipeline(models, steps, options);
+  // One model has nothing to load ahead of.
+  if (models > 1) pipeline.StartLoader();
+  pipeline.Run();
 }
 
 void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,

@@ -1,10 +1,14 @@
-// The per-series report: ExportProfiles turns a series' deformers into its
-// two profile charts (and, on request, their numbers as CSV) in the output
-// folder, and RunSeriesReport does it for every series of a model, in
-// order, with the series drawn on worker threads.
+// The report: ExportProfiles turns a series' deformers into its two
+// profile charts (and, on request, their numbers as CSV) in the output
+// folder, RunSeriesReport does it for every series of a model, and
+// RunModelsReport for every series of many models, loading the next models
+// while the series of earlier ones are drawn on worker threads.
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,5 +56,47 @@ void ExportProfiles(const std::string& seriesName, const TDAOf_ddp_VectDeMuestra
 // the loop there: the files of series 0 .. i-1 stay written (and those of series i before the
 // error), and no temporary file is left.
 void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& options = {});
+
+// Models loaded ahead of the one whose files are being written.
+inline constexpr int kModelsAhead = 2;
+
+// What a report over many models leaves to its caller. Load runs on a
+// thread of its own; the other steps run on the calling thread, in model
+// order.
+struct ModelSteps {
+  // Loads model i, raising on failure, in model order and at most
+  // kModelsAhead models ahead of the one being written. progress hears the
+  // share of its text read; stop is set when the report gives up.
+  std::function<std::unique_ptr<TModeloSintetizadorBORX>(
+      int i, const std::function<void(int)>& progress, const std::atomic<bool>* stop)>
+      Load;
+  // Right after model i's load, on the same thread: raises to refuse the
+  // model (its warnings are still told, none of its files written).
+  std::function<void(int i, TModeloSintetizadorBORX& model)> Accept;
+  // Makes the folder of model i's files and returns it, ending with its
+  // separator; raises when it cannot. Called before its first file, once
+  // the model has loaded. Empty: every model's files go to options.Folder.
+  std::function<std::string(int i)> MakeFolder;
+  // Model i is next.
+  std::function<void(int i)> Begin;
+  // The share of model i's text read so far, while the report waits for it.
+  std::function<void(int i, int percent)> Loading;
+  // Model i has loaded; its series follow.
+  std::function<void(int i, const TModeloSintetizadorBORX& model)> Loaded;
+  // Model i is done: its files written (no failure), or what stopped it;
+  // model is null when its load failed. The files of its series before the
+  // failure stay written.
+  std::function<void(int i, std::unique_ptr<TModeloSintetizadorBORX> model,
+                     std::exception_ptr failure)>
+      End;
+};
+
+// The files of models 0 .. models-1, model after model and within a model
+// series after series, as RunSeriesReport writes them for each alone, with
+// at most options.Jobs series drawn or waiting to be written at once, also
+// across models. options.Progress and options.Warning hear the series of
+// the model between its Loaded and its End. A model that fails ends there;
+// the next goes on.
+void RunModelsReport(int models, const ModelSteps& steps, const ReportOptions& options);
 
 }  // namespace borx

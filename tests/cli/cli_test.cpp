@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -482,7 +483,9 @@ TEST(CommandLine, ALaterModelWithASeriesNameOfAnEarlierOneIsRefused) {
   EXPECT_EQ(r.err, "borx-explorer: " + second +
                        ": series KTM_a: its charts would replace those "
                        "that " +
-                       first + " wrote; nothing of this model is written\n");
+                       first +
+                       " wrote (--per-model gives each model a folder of its own); nothing of this "
+                       "model is written\n");
   EXPECT_EQ(FileNames(out).size(), 4u);  // the first model's, none of the second
   // The same model twice, and one model repeating a name, are no conflict.
   EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("p"), first, first}).status, 0);
@@ -668,13 +671,133 @@ TEST(CommandLine, OnATerminalOnlyALoadThatShowedItsPercentageEndsItsLine) {
   test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
   std::ostringstream out, err;
   EXPECT_EQ(RunCommandLine({"report", missing, good, "-o", dir.File("o")}, out, err, true), 1);
-  EXPECT_EQ(err.str().rfind("borx-explorer: " + missing +
-                                ": Datos sintetizador, NO Encuentro el archivo:" + missing +
-                                "\n\rborx-explorer: loading " + good + " 0%",
-                            0),
-            0u)
+  EXPECT_EQ(
+      err.str().rfind("borx-explorer: model 1 of 2: " + missing + "\nborx-explorer: " + missing +
+                          ": Datos sintetizador, NO Encuentro el archivo:" + missing +
+                          "\nborx-explorer: model 2 of 2: " + good + "\n",
+                      0),
+      0u)
       << err.str();
   EXPECT_EQ(err.str().find("\n\n"), std::string::npos) << err.str();
+  std::ostringstream out1, err1;
+  EXPECT_EQ(RunCommandLine({"report", missing, "-o", dir.File("o")}, out1, err1, true), 1);
+  EXPECT_EQ(err1.str().find("\n\n"), std::string::npos) << err1.str();
+}
+
+// Every file under dir, by its path below dir, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), dir).string()] = test::ReadFile(e.path().string());
+  return files;
+}
+
+TEST(ManyModels, PerModelWritesTheBytesOfEachModelReportedAlone) {
+  test::TempDir dir;
+  // The same series names in every model, and names whose stem is not the
+  // obvious one.
+  const std::vector<std::string> names = {"site1.txt", "b.model.txt", "noext", ".txt"};
+  std::vector<std::string> models;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    models.push_back(dir.File(names[i]));
+    test::WriteFile(models.back(),
+                    test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 2 + static_cast<int>(i)));
+  }
+  std::map<std::string, std::string> alone;
+  const std::vector<std::string> stems = {"site1", "b.model", "noext", ".txt"};
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    const std::string out = dir.File("alone/" + stems[i]);
+    ASSERT_EQ(Cli({"report", "-q", "--csv", "--no-cache", "-o", out, models[i]}).status, 0);
+  }
+  alone = FilesUnder(dir.File("alone"));
+  EXPECT_EQ(alone.size(), 4u * 12u);
+  for (const char* jobs : {"1", "4", "16"}) {
+    const std::string out = dir.File(std::string("many") + jobs);
+    std::vector<std::string> args = {"report", "-q", "--no-cache", "--csv", "--per-model",
+                                     "--jobs", jobs, "-o",         out};
+    args.insert(args.end(), models.begin(), models.end());
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(FilesUnder(out) == alone) << jobs;
+    EXPECT_NE(r.out.find(models[1] + ": 6 charts written to " + out + "/b.model/\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST(ManyModels, TheLaterOfTwoModelsOfOneStemIsRefusedBeforeItWritesAnything) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("a"));
+  fs::create_directories(dir.File("b"));
+  const std::string first = dir.File("a/m.txt"), second = dir.File("b/m.txt");
+  test::WriteFile(first, test::YearModelText({"KTM_a"}, 2));
+  test::WriteFile(second, test::YearModelText({"KTM_a"}, 3));
+  const std::string out = dir.File("o");
+  const CliResult r = Cli({"report", "-q", "--per-model", "-o", out, first, second});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "borx-explorer: " + second + ": its files would go to the folder m/ of " +
+                       first + "; nothing of this model is written\n");
+  EXPECT_EQ(FileNames(out), std::vector<std::string>{"m"});
+  EXPECT_EQ(FileNames(out + "/m").size(), 2u);
+  EXPECT_TRUE(fs::exists(dir.File("a/m.bin")));
+  EXPECT_FALSE(fs::exists(dir.File("b/m.bin")));
+}
+
+TEST(ManyModels, AModelRefusedForItsSeriesNamesWritesNoCache) {
+  test::TempDir dir;
+  const std::string first = dir.File("a.txt"), second = dir.File("b.txt");
+  test::WriteFile(first, test::YearModelText({"KTM_a"}, 2));
+  test::WriteFile(second, test::YearModelText({"KTM_a"}, 3));
+  EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("o"), first, second}).status, 1);
+  EXPECT_TRUE(fs::exists(dir.File("a.bin")));
+  EXPECT_FALSE(fs::exists(dir.File("b.bin")));
+  // Accepted in a run of its own, it is.
+  EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("o2"), second}).status, 0);
+  EXPECT_TRUE(fs::exists(dir.File("b.bin")));
+}
+
+TEST(ManyModels, AFailingModelInTheMiddleLeavesTheOthersWhole) {
+  test::TempDir dir;
+  const std::string a = dir.File("a.txt"), bad = dir.File("bad.txt"), cut = dir.File("cut.txt"),
+                    c = dir.File("c.txt");
+  test::WriteFile(a, test::YearModelText({"KTM_a", "TMP_b"}, 2));
+  test::WriteFile(bad, "libre\nNSeries x\n");
+  // Its second series cannot name a file: its first series stays written.
+  test::WriteFile(cut, test::YearModelText({"KTM_a", "TMP_\x7f", "VEL_c"}, 2));
+  test::WriteFile(c, test::YearModelText({"KTM_a", "TMP_b"}, 3));
+  const std::string out = dir.File("o");
+  for (const char* jobs : {"1", "8"}) {
+    fs::remove_all(out);
+    const CliResult r =
+        Cli({"report", "-q", "--per-model", "--jobs", jobs, "-o", out, a, bad, cut, c});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(FileNames(out), (std::vector<std::string>{"a", "c", "cut"})) << jobs;
+    EXPECT_EQ(FileNames(out + "/a").size(), 4u);
+    EXPECT_EQ(
+        FileNames(out + "/cut"),
+        (std::vector<std::string>{"PerfilAnual_KTM_a.jpg", "PerfilDiarioEstacional_KTM_a.jpg"}));
+    EXPECT_EQ(FileNames(out + "/c").size(), 4u);
+    EXPECT_EQ(r.out, a + ": 4 charts written to " + out + "/a/\n" + c + ": 4 charts written to " +
+                         out + "/c/\n");
+    EXPECT_NE(r.err.find("borx-explorer: " + bad + ":"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("borx-explorer: " + cut + ": La serie \"TMP_\\x7f\""), std::string::npos)
+        << r.err;
+  }
+}
+
+TEST(ManyModels, ProgressNamesEachModelOfHowManyAndQuietSaysNothing) {
+  test::TempDir dir;
+  const std::string a = dir.File("a.txt"), b = dir.File("b.txt");
+  test::WriteFile(a, test::YearModelText({"KTM_a"}, 2));
+  test::WriteFile(b, test::YearModelText({"KTM_a", "TMP_b"}, 2));
+  CliResult r = Cli({"report", "--per-model", "-o", dir.File("o"), a, b});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "borx-explorer: model 1 of 2: " + a +
+                       "\nborx-explorer: [1/1] KTM_a\nborx-explorer: model 2 of 2: " + b +
+                       "\nborx-explorer: [1/2] KTM_a\nborx-explorer: [2/2] TMP_b\n");
+  r = Cli({"report", "-q", "--per-model", "-o", dir.File("o"), a, b});
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <vector>
@@ -350,6 +353,69 @@ TEST_F(Report, ANameTooLongForItsFilesIsRefusedBeforeAnythingIsDrawn) {
                     "y el máximo es 228"));
   }
   EXPECT_EQ(FilesIn(dir_.Path()).size(), before);
+}
+
+TEST_F(Report, ManyModelsAreWrittenInOrderWithFewLoadedAtOnce) {
+  const std::string text = dir_.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b"}, 2));
+  constexpr int kModels = 12;
+  std::mutex mutex;
+  int loaded = 0, most = 0;
+  std::vector<std::string> steps;
+  ModelSteps s;
+  s.Load = [&](int, const std::function<void(int)>&, const std::atomic<bool>*) {
+    auto m = std::make_unique<TModeloSintetizadorBORX>(text, LoadOptions{CachePolicy::TextOnly});
+    const std::lock_guard lock(mutex);
+    most = std::max(most, ++loaded);
+    return m;
+  };
+  // Model 3 is refused: its warnings are told, none of its files written.
+  s.Accept = [&](int i, TModeloSintetizadorBORX&) {
+    if (i == 3) throw Error("refused");
+  };
+  s.MakeFolder = [&](int i) {
+    const std::string folder = dir_.File("o" + std::to_string(i)) + "/";
+    fs::create_directories(folder);
+    return folder;
+  };
+  s.Begin = [&](int i) { steps.push_back("begin " + std::to_string(i)); };
+  s.Loaded = [&](int i, const TModeloSintetizadorBORX&) {
+    steps.push_back("loaded " + std::to_string(i));
+  };
+  s.End = [&](int i, std::unique_ptr<TModeloSintetizadorBORX> m, std::exception_ptr failure) {
+    steps.push_back("end " + std::to_string(i) + (failure ? " failed" : ""));
+    EXPECT_TRUE(m != nullptr) << i;
+    m.reset();
+    const std::lock_guard lock(mutex);
+    --loaded;
+  };
+  ReportOptions o = Options();
+  o.Jobs = 8;
+  o.Progress = [&](int series, const std::string& name) {
+    steps.push_back(std::to_string(series) + " " + name);
+  };
+  RunModelsReport(kModels, s, o);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kModels; ++i) {
+    const std::string n = std::to_string(i);
+    if (i == 3) {
+      expected.insert(expected.end(), {"begin 3", "loaded 3", "end 3 failed"});
+      continue;
+    }
+    expected.insert(expected.end(),
+                    {"begin " + n, "loaded " + n, "0 KTM_a", "1 TMP_b", "end " + n});
+  }
+  EXPECT_EQ(steps, expected);
+  // The model being written and at most kModelsAhead loaded ahead of it.
+  EXPECT_LE(most, 1 + kModelsAhead);
+  EXPECT_GE(most, 1);
+  for (int i = 0; i < kModels; ++i) {
+    const fs::path folder = dir_.Path() / ("o" + std::to_string(i));
+    if (i == 3)
+      EXPECT_FALSE(fs::exists(folder));
+    else
+      EXPECT_EQ(FilesIn(folder).size(), 4u) << i;
+  }
 }
 
 TEST_F(Report, AnErrorInALaterSeriesLeavesTheEarlierImages) {
