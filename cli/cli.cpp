@@ -354,9 +354,9 @@ void ReportModel(const TModeloSintetizadorBORX& m, const std::string& path, cons
                  std::ostream& out, std::ostream& err) {
   ReportOptions options = r.Options;
   // Warned of also with -q, as the load's warnings are.
-  options.Warning = [&err, &path](const std::string& series, const std::string& text) {
+  options.Warning = [&err, &path](const std::string& series, const AxisWarning& w) {
     err << "borx-explorer: warning: " << Printable(path) << ": series " << PrintableName(series)
-        << ": " << text << '\n';
+        << ": " << AxisWarningText(w) << '\n';
   };
   if (!r.Quiet)
     options.Progress = [&err, &m](int i, const std::string& name) {

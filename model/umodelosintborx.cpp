@@ -80,7 +80,8 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
       // The cache only saves time: the text is there, so it is read instead
       // and the cache rewritten.
       *this = TModeloSintetizadorBORX();
-      warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset()});
+      warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset(),
+                           LoadWarningKind::CacheNotUsed, e.Message()});
     }
   }
   ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options);
@@ -94,17 +95,20 @@ void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const st
   const auto textPath = std::filesystem::weakly_canonical(fileName, ec1);
   const auto cachePath = std::filesystem::weakly_canonical(cacheName, ec2);
   if (text.IsSameFile(cacheName) || (!ec1 && !ec2 && textPath == cachePath)) {
-    warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1});
+    warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1,
+                         LoadWarningKind::CacheIsModel, "", 0});
     return;
   }
   try {
     WriteBinaryCache(cacheName, threads);
   } catch (const InOutError& e) {
-    warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1});
+    warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1,
+                         LoadWarningKind::CacheNotWritten, e.Message(), e.Errno()});
   } catch (const Error& e) {
     warnings_.push_back(
         {cacheName,
-         "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1});
+         "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1,
+         LoadWarningKind::CacheSampleTooWide, e.Message()});
   }
 }
 

@@ -28,7 +28,7 @@ struct SeriesFiles {
   std::vector<SafeFileWriter> Files;
   std::exception_ptr Failure;
   // Charts whose values lie outside their y axis.
-  std::vector<std::string> Warnings;
+  std::vector<AxisWarning> Warnings;
 
   void Add(const std::string& name, const std::string& bytes) {
     SafeFileWriter w(name);
@@ -58,7 +58,7 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
       // Said of the charts drawn, not of one whose drawing failed, nor of
       // numbers written without an image.
       if (drawn)
-        if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
+        if (auto outside = OutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
     }
   } catch (Error& e) {
     e.SetSeries(seriesName);
@@ -69,17 +69,22 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
   return out;
 }
 
+bool Stopped(const ReportOptions& options) { return options.Stop != nullptr && *options.Stop; }
+
 // Puts the files in place in order, tells the series' warnings, then passes
-// on the series' error, if any.
+// on the series' error, if any. Stopped, it leaves the rest unwritten.
 void WriteSeries(SeriesFiles& series, const std::string& seriesName, const ReportOptions& options) {
   try {
-    for (SafeFileWriter& file : series.Files) file.Commit();
+    for (SafeFileWriter& file : series.Files) {
+      if (Stopped(options)) return;
+      file.Commit();
+    }
   } catch (Error& e) {
     e.SetSeries(seriesName);
     throw;
   }
   if (options.Warning)
-    for (const std::string& w : series.Warnings) options.Warning(seriesName, w);
+    for (const AxisWarning& w : series.Warnings) options.Warning(seriesName, w);
   if (series.Failure) std::rethrow_exception(series.Failure);
 }
 
@@ -102,12 +107,12 @@ void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& 
   } stopOnExit{stop};
   const int ahead = queue.Inline() ? 1 : 2 * jobs;
   int submitted = 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && !Stopped(options); ++i) {
     if (options.Progress) options.Progress(i, model.SeriesNames[i]);
     for (; submitted < count && submitted < i + ahead; ++submitted)
       queue.Submit([&, s = submitted] {
         SeriesFiles files;
-        if (!stop) files = RenderSeries(model.SeriesNames[s], model.Deformers[s], options);
+        if (!stop && !Stopped(options)) files = RenderSeries(model.SeriesNames[s], model.Deformers[s], options);
         {
           std::lock_guard lock(mutex);
           done[static_cast<std::size_t>(s)] = std::move(files);

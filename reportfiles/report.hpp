@@ -4,12 +4,14 @@
 // order, with the series drawn on worker threads.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
+#include "report/profilecharts.hpp"
 #include "reportfiles/chartfilenames.hpp"
 #include "reportfiles/chartformats.hpp"
 #include "reportfiles/outputfolder.hpp"
@@ -31,8 +33,11 @@ struct ReportOptions {
   // Draws the y axes fitted to the data instead of the documented ranges.
   bool FitAxes = false;
   // Hears, in series order, each chart whose values lie outside its y axis:
-  // the series name and what to tell (ValuesOutsideAxis).
-  std::function<void(const std::string& seriesName, const std::string& warning)> Warning;
+  // the series name and the chart's values and axis (AxisWarningText tells it).
+  std::function<void(const std::string& seriesName, const AxisWarning& warning)> Warning;
+  // Once *Stop is true, the report ends quietly after the file it is putting
+  // in place: no other file is written (a window that closes).
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 // Computes the series' statistics, builds its two charts and writes them,

@@ -13,8 +13,11 @@ packages=(
   libjpeg62-turbo-dev libturbojpeg0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # the window's test on a real X display: a virtual X server and screenshots
-  xvfb imagemagick
+  # the window's test on a real X display: a virtual X server, a window
+  # manager, keys sent to the window, and screenshots
+  xvfb openbox xdotool imagemagick
+  # the window speaks Spanish in Qt's own dialogs too
+  qt6-translations-l10n
   # the PDF test reads the page count and size
   poppler-utils
   # the one font the charts are drawn with

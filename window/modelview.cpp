@@ -96,9 +96,12 @@ void ModelView::MakeSaveMenu() {
                                               : QStringLiteral("Ciclo anual..."));
     connect(action, &QAction::triggered, this, [this, which] {
       try {
-        if (const std::optional<std::string> file = SaveDialog(which)) SaveChart(which, *file);
+        if (const std::optional<std::string> file = SaveDialog(which)) {
+          SaveChart(which, *file);
+          if (Saved) Saved(which, *file);
+        }
       } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(Describe(e).Message));
+        ShowError(QString::fromStdString(Describe(e, Language::Spanish).Message));
       }
     });
   }
@@ -170,7 +173,7 @@ void ModelView::SetModel(const TModeloSintetizadorBORX* model, const std::string
   model_ = model;
   if (model == nullptr) return;
   std::ostringstream summary;
-  WriteModelSummary(summary, path, *model);
+  WriteModelSummary(summary, path, *model, Language::Spanish);
   Summary->setPlainText(QString::fromStdString(summary.str()));
   {
     // The list fills without showing a series for each row it adds.
@@ -214,7 +217,7 @@ void ModelView::ShowSeries(int row) {
     stats_ = std::make_unique<ProfileStatistics>(model_->SeriesNames[row], model_->Deformers[row]);
   } catch (const std::exception& e) {
     // A series the report refuses (too short, say) has no charts to show.
-    const QString why = QString::fromStdString(Describe(e).Message);
+    const QString why = QString::fromStdString(Describe(e, Language::Spanish).Message);
     for (ChartImage* c : Charts) c->SetText(why);
     return;
   }
@@ -229,7 +232,7 @@ void ModelView::Redraw() {
           Render(*Chart(kProfileCharts[i]), kProfileChartWidth, kProfileChartHeight));
     SaveAs->setEnabled(true);
   } catch (const std::exception& e) {
-    const QString why = QString::fromStdString(Describe(e).Message);
+    const QString why = QString::fromStdString(Describe(e, Language::Spanish).Message);
     for (ChartImage* c : Charts) c->SetText(why);
   }
 }

@@ -76,6 +76,8 @@ class ModelView : public QWidget {
   std::function<std::optional<std::string>(ProfileChart)> SaveDialog;
   // Shows an error of SaveAs.
   std::function<void(const QString&)> ShowError;
+  // Hears each chart SaveAs wrote, and its file.
+  std::function<void(ProfileChart, const std::string&)> Saved;
   // The folder the save dialog starts in.
   std::string SaveFolder;
 
