@@ -97,8 +97,7 @@ std::string WarningText(const LoadWarning& w, Language language) {
 
 std::string WarningText(const AxisWarning& w, Language language) {
   if (language == Language::English) return AxisWarningText(w);
-  std::string text =
-      w.Chart == ProfileChart::Seasonal ? "gráfico estacional: " : "gráfico anual: ";
+  std::string text = w.Chart == ProfileChart::Seasonal ? "gráfico estacional: " : "gráfico anual: ";
   if (w.Below && w.Above)
     text += "valores de " + WarningNumber(w.Lowest) + " a " + WarningNumber(w.Highest) +
             " quedan fuera de";

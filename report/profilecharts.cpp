@@ -113,7 +113,7 @@ std::optional<AxisWarning> OutsideAxis(const TGrafico& chart, ProfileChart which
   const auto [lo, hi] = YDataRange(chart);
   const TEjeGrafico& y = chart.YAxis;
   const double min = y.AutoMin ? lo : y.FixedMin, max = y.AutoMax ? hi : y.FixedMax;
-  const AxisWarning w{which, lo < min, hi > max, lo, hi, min, max};
+  const AxisWarning w{which, lo<min, hi> max, lo, hi, min, max};
   if (!w.Below && !w.Above) return std::nullopt;
   return w;
 }

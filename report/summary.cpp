@@ -20,14 +20,38 @@ struct SummaryLabels {
   const char *Model, *ReadFrom, *Cache, *Text, *Version, *Series, *Steps, *Fourth, *StepsOf,
       *Samples, *Filters, *Order, *StateVars, *Points, *Raux, *None;
 };
-constexpr SummaryLabels kEnglish{
-    "model: ",   "read from: ", "cache ",     "text",    "format version: ", "series: ",
-    ", steps: ", ", fourth count: ", " steps, ", " samples", "filters: ",    " (order ",
-    "state variables: ", " points:", "auxiliary reducer: ", "none"};
-constexpr SummaryLabels kSpanish{
-    "modelo: ",  "leído de: ", "caché ",     "texto",   "versión del formato: ", "series: ",
-    ", pasos: ", ", cuarto entero: ", " pasos, ", " muestras", "filtros: ",  " (orden ",
-    "variables de estado: ", " puntos:", "reductor auxiliar: ", "ninguna"};
+constexpr SummaryLabels kEnglish{"model: ",
+                                 "read from: ",
+                                 "cache ",
+                                 "text",
+                                 "format version: ",
+                                 "series: ",
+                                 ", steps: ",
+                                 ", fourth count: ",
+                                 " steps, ",
+                                 " samples",
+                                 "filters: ",
+                                 " (order ",
+                                 "state variables: ",
+                                 " points:",
+                                 "auxiliary reducer: ",
+                                 "none"};
+constexpr SummaryLabels kSpanish{"modelo: ",
+                                 "leído de: ",
+                                 "caché ",
+                                 "texto",
+                                 "versión del formato: ",
+                                 "series: ",
+                                 ", pasos: ",
+                                 ", cuarto entero: ",
+                                 " pasos, ",
+                                 " muestras",
+                                 "filtros: ",
+                                 " (orden ",
+                                 "variables de estado: ",
+                                 " puntos:",
+                                 "reductor auxiliar: ",
+                                 "ninguna"};
 
 void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m, const SummaryLabels& l) {
   out << name << ' ';

@@ -112,7 +112,8 @@ void RunSeriesReport(const TModeloSintetizadorBORX& model, const ReportOptions& 
     for (; submitted < count && submitted < i + ahead; ++submitted)
       queue.Submit([&, s = submitted] {
         SeriesFiles files;
-        if (!stop && !Stopped(options)) files = RenderSeries(model.SeriesNames[s], model.Deformers[s], options);
+        if (!stop && !Stopped(options))
+          files = RenderSeries(model.SeriesNames[s], model.Deformers[s], options);
         {
           std::lock_guard lock(mutex);
           done[static_cast<std::size_t>(s)] = std::move(files);

@@ -26,10 +26,11 @@ QString HelpText(const QString& usage) {
 }
 
 QString AboutText(const QString& version) {
-  return QStringLiteral("<h3>BORX explorer %1</h3>"
-                        "<p>Explora un modelo generador de series sintéticas BORX: muestra sus "
-                        "series y escribe los perfiles diario por estación y anual de cada una "
-                        "como gráficos.</p>")
+  return QStringLiteral(
+             "<h3>BORX explorer %1</h3>"
+             "<p>Explora un modelo generador de series sintéticas BORX: muestra sus "
+             "series y escribe los perfiles diario por estación y anual de cada una "
+             "como gráficos.</p>")
       .arg(version.toHtmlEscaped());
 }
 

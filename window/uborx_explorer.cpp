@@ -336,8 +336,7 @@ void TForm1::FitOnScreen() {
   if (s == nullptr || isMaximized() || isFullScreen()) return;
   const QRect area = s->availableGeometry();
   const QSize frameExtra = frameGeometry().size() - size();
-  const QSize fitted =
-      size().boundedTo(area.size() - frameExtra).expandedTo(minimumSize());
+  const QSize fitted = size().boundedTo(area.size() - frameExtra).expandedTo(minimumSize());
   if (fitted != size()) resize(fitted);
   const QRect frame = frameGeometry();
   const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
@@ -389,8 +388,11 @@ void TForm1::RememberSeries(int row) {
   settings_->setValue(kSeriesKey, kept);
 }
 
-void TForm1::ShowRememberedSeries() {
-  const QString name = settings_->value(kSeriesKey).toMap().value(Q(modelPath_)).toString();
+QString TForm1::RememberedSeries() const {
+  return settings_->value(kSeriesKey).toMap().value(Q(modelPath_)).toString();
+}
+
+void TForm1::ShowSeriesNamed(const QString& name) {
   for (int i = 0; i < Model->SeriesCount; ++i)
     if (Q(Cp1252ToUtf8(Model->SeriesNames[i])) == name) View->SelectSeries(i);
 }
@@ -466,15 +468,15 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   Model = std::move(*model);
   modelPath_ = Absolute(fileName);
   eArchi->setText(Q(fileName));
-  settings_->setValue(kModelFolderKey,
-                      Q(std::filesystem::path(modelPath_).parent_path().string()));
+  settings_->setValue(kModelFolderKey, Q(std::filesystem::path(modelPath_).parent_path().string()));
   recent_.Add(Q(modelPath_));
   FillRecentMenu();
   for (const LoadWarning& w : Model->Warnings()) Warnings->AddLoad(w);
   LayOutView();
   View->SaveFolder = Report.Folder;
+  const QString remembered = RememberedSeries();
   View->SetModel(Model.get(), fileName);
-  ShowRememberedSeries();
+  ShowSeriesNamed(remembered);
   RememberSeries(View->SeriesList->currentRow());
 
   const std::string problem = MakeOutputFolder(Report.Folder);

@@ -117,10 +117,11 @@ class TForm1 : public QMainWindow {
   void OpenOutputFolder();
   void FitOnScreen();
   void SaveGeometry();
-  // Remembers the series shown for the loaded model, and shows the one
-  // remembered.
+  // Remembers the series shown for the loaded model; the one remembered,
+  // read before the view shows its first series.
   void RememberSeries(int row);
-  void ShowRememberedSeries();
+  QString RememberedSeries() const;
+  void ShowSeriesNamed(const QString& name);
   // Runs fn on this window's thread, from any thread.
   void Post(std::function<void()> fn);
   void StartWorker(std::function<void()> job);

@@ -15,10 +15,9 @@ void WarningsPanel::Clear() {
 }
 
 void WarningsPanel::AddLoad(const LoadWarning& warning) {
-  entries_.push_back(
-      {"", std::nullopt,
-       QStringLiteral("aviso: ") +
-           QString::fromStdString(WarningText(warning, Language::Spanish))});
+  entries_.push_back({"", std::nullopt,
+                      QStringLiteral("aviso: ") +
+                          QString::fromStdString(WarningText(warning, Language::Spanish))});
   addItem(Worded(entries_.back()));
 }
 
@@ -54,8 +53,9 @@ QString WarningsPanel::Worded(const Entry& e) const {
                                         WarningText(*e.Axis, Language::Spanish));
   // The view may show this chart with its axis fitted; its files never do.
   if (fitted_ && e.Series == shown_)
-    text += QStringLiteral("; así quedan en los archivos, que conservan el eje documentado "
-                           "(la vista lo ajusta)");
+    text += QStringLiteral(
+        "; así quedan en los archivos, que conservan el eje documentado "
+        "(la vista lo ajusta)");
   return text;
 }
 

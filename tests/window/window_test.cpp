@@ -265,9 +265,9 @@ TEST_F(Window, TheLoadsWarningsShowInTheStatusLine) {
   ASSERT_EQ(form_.LoadedModel()->Warnings().size(), 1u);
   EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder + " \u00b7 1 aviso");
   EXPECT_EQ(form_.Warnings->Lines(),
-            QStringList({QString::fromStdString(
-                "aviso: no se escribi\u00f3 la cach\u00e9 " +
-                form_.LoadedModel()->Warnings()[0].File + ": es el propio archivo del modelo")}));
+            QStringList({QString::fromStdString("aviso: no se escribi\u00f3 la cach\u00e9 " +
+                                                form_.LoadedModel()->Warnings()[0].File +
+                                                ": es el propio archivo del modelo")}));
   EXPECT_TRUE(form_.Warnings->isVisibleTo(&form_));
 }
 
