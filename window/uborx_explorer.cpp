@@ -152,6 +152,8 @@ void TForm1::MakeComponents() {
   btAbrirCarpeta->setEnabled(false);
   btCarpeta = new QPushButton(QStringLiteral("Carpeta de salida..."), Client);
   btCarpeta->setObjectName("btCarpeta");
+  // The warning sign of a series (MarkSeries) no taller than its row.
+  View->SeriesList->setIconSize(QSize(16, 16));
   // Enter on a focused button presses it, as Space does.
   for (QPushButton* b : {btCargarBORX, btAbrirCarpeta, btCarpeta, View->SaveAs})
     b->setAutoDefault(true);
