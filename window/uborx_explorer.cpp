@@ -5,12 +5,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -33,8 +35,11 @@ constexpr int kGap = 8;
 // The warnings panel shows this many lines at most; it scrolls for more.
 constexpr int kWarningLines = 3;
 // The smallest client area at which every control can still be used.
-constexpr int kMinClientWidth = 640;
-constexpr int kMinClientHeight = 380;
+constexpr int kMinClientWidth = 600;
+constexpr int kMinClientHeight = 360;
+// How long the first show waits for the window manager's frame: 2 s.
+constexpr int kFrameChecks = 40;
+constexpr int kFrameCheckMs = 50;
 
 const char* const kOutputFolderKey = "outputFolder";
 const char* const kModelFolderKey = "modelFolder";
@@ -317,6 +322,20 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   SaveGeometry();
 }
 
+// A window manager puts its frame around the window only after the first
+// show, and says nothing when it has: the window looks for it a little
+// while and is fitted again, frame included, once it is there.
+void TForm1::FitWithFrame() {
+  frameChecks_ = 0;
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, [this, timer] {
+    const bool framed = frameGeometry() != geometry();
+    if (framed) FitOnScreen();
+    if (framed || ++frameChecks_ >= kFrameChecks) timer->deleteLater();
+  });
+  timer->start(kFrameCheckMs);
+}
+
 // Remembered as it changes, not only at a clean exit.
 void TForm1::SaveGeometry() {
   if (placed_) settings_->setValue(kGeometryKey, saveGeometry());
@@ -327,6 +346,8 @@ void TForm1::showEvent(QShowEvent* event) {
   if (!placed_) {
     FitOnScreen();
     placed_ = true;
+    if (frameGeometry() == geometry() && QGuiApplication::platformName() != "offscreen")
+      FitWithFrame();
   }
 }
 
@@ -337,12 +358,15 @@ void TForm1::FitOnScreen() {
   const QScreen* s = screen();
   if (s == nullptr || isMaximized() || isFullScreen()) return;
   const QRect area = s->availableGeometry();
-  const QSize frameExtra = frameGeometry().size() - size();
-  const QSize fitted = size().boundedTo(area.size() - frameExtra).expandedTo(minimumSize());
-  if (fitted != size()) resize(fitted);
+  // From the size asked for, not the frame's: a resize may reach the
+  // window later than this.
   const QRect frame = frameGeometry();
-  const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
-  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+  const QSize frameExtra = frame.size() - size();
+  const QSize fitted = size().boundedTo(area.size() - frameExtra).expandedTo(minimumSize());
+  const QSize outer = fitted + frameExtra;
+  const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - outer.width()));
+  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - outer.height()));
+  if (fitted != size()) resize(fitted);
   if (x != frame.left() || y != frame.top()) move(x, y);
 }
 
@@ -460,6 +484,9 @@ void TForm1::LoadFile(const std::string& fileName) {
 
 void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
                     std::exception_ptr failure) {
+  // Closed meanwhile: nothing more is shown or started (a message box now
+  // would keep the process alive).
+  if (stop_) return;
   if (failure) {
     SetStatus(QStringLiteral("No se pudo cargar ") + Q(Printable(fileName)));
     SetRunning(false);
@@ -539,6 +566,7 @@ void TForm1::MarkSeries(const std::string& series) {
 }
 
 void TForm1::Reported(int charts, std::exception_ptr failure) {
+  if (stop_) return;
   SetRunning(false);
   btAbrirCarpeta->setEnabled(true);
   if (!failure) {

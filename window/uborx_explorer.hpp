@@ -116,6 +116,7 @@ class TForm1 : public QMainWindow {
   void OpenRecent(const QString& path);
   void OpenOutputFolder();
   void FitOnScreen();
+  void FitWithFrame();
   void SaveGeometry();
   // Remembers the series shown for the loaded model; the one remembered,
   // read before the view shows its first series.
@@ -144,6 +145,7 @@ class TForm1 : public QMainWindow {
   std::thread worker_;
   bool running_ = false;
   bool placed_ = false;
+  int frameChecks_ = 0;  // of FitWithFrame
   QString status_;
 };
 

@@ -282,6 +282,15 @@ TEST_F(Desktop, ClosingDuringTheReportLeavesOnlyWholeFilesAndNoTemporaryOne) {
   EXPECT_LE(images, 16);
 }
 
+// A message box after the close would keep the process waiting for a click.
+TEST_F(Desktop, ALoadThatEndsAfterTheCloseShowsNothing) {
+  form_->show();
+  form_->LoadFile(dir_.File("missing.txt"));
+  form_->close();
+  QTest::qWait(200);
+  EXPECT_TRUE(errors_.empty()) << errors_[0];
+}
+
 TEST_F(Desktop, QtsOwnTextsAreSpanish) {
   ASSERT_TRUE(InstallSpanishTranslation(*QCoreApplication::instance()))
       << "qtbase_es.qm missing: scripts/setup.sh installs qt6-translations-l10n";

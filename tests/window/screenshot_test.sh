@@ -189,6 +189,23 @@ keys "$main" ctrl+q
 ends "$last" || fail "Ctrl+Q did not end the second program"
 echo "ok: the window reopens with the size it was given"
 
+# At twice the scale the documented size is larger than this screen: the
+# first show fits the window onto it. Its size is checked: where the window
+# manager puts the frame of a window asked to go to the screen's top edge
+# is its own affair (openbox puts it a title bar lower than Qt expects).
+QT_SCALE_FACTOR=2 start "$work/scaled"
+main=$(window_named Form1) || true
+[ -n "$main" ] || fail "no window at scale 2"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"  # X, Y, WIDTH, HEIGHT
+screen=$(xdotool getdisplaygeometry)
+if [ "$WIDTH" -gt "${screen% *}" ] || [ "$HEIGHT" -gt "${screen#* }" ]; then
+  fail "at scale 2 the window ($WIDTH x $HEIGHT at $X, $Y) is larger than the screen ($screen)"
+fi
+keys "$main" ctrl+q
+ends "$last" || fail "Ctrl+Q did not end the program at scale 2"
+echo "ok: at scale 2 the window fits the screen ($WIDTH x $HEIGHT at $X, $Y)"
+
 mkdir "$work/fifo"
 mkfifo "$work/fifo/modelo.txt"
 start "$work/desk" "$work/fifo/modelo.txt"
