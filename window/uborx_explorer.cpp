@@ -119,9 +119,8 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
   if (!remembered.isEmpty()) Report.Folder = WithSeparator(remembered.toStdString());
   View->FitAxes->setChecked(settings_->value(kFitAxesKey, false).toBool());
   Menus.FitAxes->setChecked(View->FitAxes->isChecked());
-  SetStatus(QStringLiteral("Cargue un modelo BORX con «Cargar BORX» (Ctrl+O), arrastrándolo a la "
-                           "ventana o escribiendo su ruta y pulsando Intro; los gráficos se "
-                           "escriben en ") +
+  SetStatus(QStringLiteral("Cargue un modelo BORX con «Cargar BORX» (Ctrl+O), arrastrándolo aquí "
+                           "o escribiendo su ruta y pulsando Intro. Carpeta de salida: ") +
             Q(Printable(Report.Folder)));
   MakeDialogs();
   ConnectButtons();
@@ -152,6 +151,8 @@ void TForm1::MakeComponents() {
   StatusLine = new QLabel(Client);
   StatusLine->setObjectName("StatusLine");
   StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long path or hint on a second line rather than cut off.
+  StatusLine->setWordWrap(true);
   btAbrirCarpeta = new QPushButton(QStringLiteral("Abrir carpeta"), Client);
   btAbrirCarpeta->setObjectName("btAbrirCarpeta");
   btAbrirCarpeta->setEnabled(false);
