@@ -44,6 +44,7 @@ constexpr int kFrameCheckMs = 50;
 const char* const kOutputFolderKey = "outputFolder";
 const char* const kModelFolderKey = "modelFolder";
 const char* const kGeometryKey = "geometry";
+const char* const kStateKey = "windowState";
 const char* const kFitAxesKey = "fitAxes";
 const char* const kSeriesKey = "lastSeries";
 
@@ -113,6 +114,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
   resize(901, 513 + menuHeight);
   setMinimumSize(kMinClientWidth, kMinClientHeight + menuHeight);
   restoreGeometry(settings_->value(kGeometryKey).toByteArray());
+  restoreState(settings_->value(kStateKey).toByteArray());
 
   Report.Jobs = WorkQueue::Cores();
   const QString remembered = settings_->value(kOutputFolderKey).toString();
@@ -339,7 +341,9 @@ void TForm1::FitWithFrame() {
 
 // Remembered as it changes, not only at a clean exit.
 void TForm1::SaveGeometry() {
-  if (placed_) settings_->setValue(kGeometryKey, saveGeometry());
+  if (!placed_) return;
+  settings_->setValue(kGeometryKey, saveGeometry());
+  settings_->setValue(kStateKey, saveState());
 }
 
 void TForm1::showEvent(QShowEvent* event) {

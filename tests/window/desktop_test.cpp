@@ -206,6 +206,12 @@ TEST_F(Desktop, TheWindowRemembersItsSizeTheFittedAxesAndTheSeriesOfAModel) {
   EXPECT_TRUE(form_->Menus.FitAxes->isChecked());
   Load(m);
   EXPECT_EQ(form_->View->SeriesList->currentRow(), 2);
+  // And that it was maximized.
+  form_->showMaximized();
+  form_->close();
+  Reopen();
+  form_->show();
+  EXPECT_TRUE(form_->isMaximized());
 }
 
 TEST_F(Desktop, TheFirstShowFitsTheScreenAndTheSmallestSizeKeepsEveryControlUsable) {
