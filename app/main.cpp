@@ -11,6 +11,7 @@
 
 #include "cli/cli.hpp"
 #include "platform/process.hpp"
+#include "window/helpwindow.hpp"
 #include "window/uborx_explorer.hpp"
 
 namespace {
@@ -64,10 +65,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  QCoreApplication::setApplicationVersion(QStringLiteral(BORX_VERSION));
+  // The window speaks Spanish, the toolkit's own dialogs and menus too,
+  // whatever the locale.
+  borx::InstallSpanishTranslation(app);
   QApplication::setWindowIcon(WindowIcon());
   // The desktop entry the window belongs to, for the desktop's own icon and name.
   QGuiApplication::setDesktopFileName(QStringLiteral("borx-explorer"));
   borx::TForm1 form;
+  form.CommandLineUsage = QString::fromUtf8(borx::kUsage);
   form.show();
   if (!args.empty()) form.LoadFile(args[0]);
   return QApplication::exec();

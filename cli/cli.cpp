@@ -418,11 +418,13 @@ class ModelsReport {
     ReportOptions options = r_.Options;
     options.Drawers = drawers;
     // Warned of also with -q, as the load's warnings are.
-    options.Warning = [this](const std::string& series, const std::string& text) {
+    options.Warning = [this](const std::string& series, const AxisWarning& w) {
       err_ << "borx-explorer: warning: " << Printable(Name()) << ": series "
-           << PrintableName(series) << ": " << text << '\n';
+           << PrintableName(series) << ": " << AxisWarningText(w) << '\n';
     };
-    options.ThreadWarning = [this](const std::string& text) { PrintWarning(err_, text); };
+    options.ThreadWarning = [this](int started, int wanted, const std::string& reason) {
+      PrintWarning(err_, ThreadShortfallText(started, wanted, reason));
+    };
     if (!r_.Quiet)
       options.Progress = [this](int i, const std::string& name) {
         err_ << "borx-explorer: [" << i + 1 << '/' << series_ << "] " << PrintableName(name)

@@ -89,7 +89,8 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
       std::vector<LoadWarning> kept = std::move(warnings_);
       *this = TModeloSintetizadorBORX();
       warnings_ = std::move(kept);
-      warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset()});
+      warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset(),
+                           LoadWarningKind::CacheNotUsed, e.Message()});
     }
   }
   ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options);
@@ -103,7 +104,8 @@ bool TModeloSintetizadorBORX::CacheIsTheText(const TextFile& text, const std::st
   const auto textPath = std::filesystem::weakly_canonical(fileName, ec1);
   const auto cachePath = std::filesystem::weakly_canonical(cacheName, ec2);
   if (!text.IsSameFile(cacheName) && (ec1 || ec2 || textPath != cachePath)) return false;
-  warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1});
+  warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1,
+                       LoadWarningKind::CacheIsModel});
   return true;
 }
 
@@ -133,16 +135,20 @@ void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, Wor
   try {
     WriteBinaryCache(cacheName, queue);
   } catch (const InOutError& e) {
-    warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1});
+    warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1,
+                         LoadWarningKind::CacheNotWritten, e.Message(), e.Errno()});
   } catch (const Error& e) {
     warnings_.push_back(
         {cacheName,
-         "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1});
+         "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1,
+         LoadWarningKind::CacheSampleTooWide, e.Message()});
   }
 }
 
 void TModeloSintetizadorBORX::NoteShortfall(const WorkQueue& queue) {
-  if (!queue.Shortfall().empty()) warnings_.push_back({"", Utf8ToCp1252(queue.Shortfall()), -1});
+  if (queue.Shortfall().empty()) return;
+  warnings_.push_back({"", Utf8ToCp1252(queue.Shortfall()), -1, LoadWarningKind::ThreadsNotStarted,
+                       Utf8ToCp1252(queue.ShortfallReason()), 0, queue.Threads(), queue.Wanted()});
 }
 
 TModeloSintetizadorBORX::~TModeloSintetizadorBORX() = default;

@@ -57,11 +57,25 @@ struct LoadOptions {
 
 // What a load got past: the model loaded, but its cache was not used or
 // not written, or it was read on fewer threads than asked for.
+enum class LoadWarningKind {
+  CacheNotUsed,        // Reason: why the cache could not be read
+  CacheNotWritten,     // Reason: the write's error; Errno its system error, or 0
+  CacheIsModel,        // the cache's name is the model file's own
+  CacheSampleTooWide,  // Reason: the sample that does not fit its 16-bit code
+  ThreadsNotStarted,   // Started of Wanted threads; Reason: why no more (UTF-8)
+};
+
+// The fields let each face word the warning in its own language; Message is
+// the command line's text.
 struct LoadWarning {
   std::string File;       // the cache file; empty for the threads
   std::string Message;    // Windows-1252: "cache not written: REASON", "cache not used: REASON",
                           // "only N of M threads could be started (REASON)"
   long long Offset = -1;  // the byte offset of a damaged cache, or -1
+  LoadWarningKind Kind = LoadWarningKind::CacheNotWritten;
+  std::string Reason;  // Windows-1252, the error's message
+  int Errno = 0;
+  int Started = 0, Wanted = 0;  // of the threads
 };
 
 class TModeloSintetizadorBORX {

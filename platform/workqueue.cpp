@@ -91,6 +91,7 @@ WorkQueue::WorkQueue(int threads) : WorkQueue(threads < 2 ? 0 : threads, nullptr
 
 WorkQueue::WorkQueue(int threads, std::function<void()> onStart) {
   if (threads < 1) return;
+  wanted_ = threads;
   workers_.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) {
     std::thread worker;
@@ -100,6 +101,7 @@ WorkQueue::WorkQueue(int threads, std::function<void()> onStart) {
     });
     if (!failed.empty()) {
       shortfall_ = ThreadShortfallText(i, threads, failed);
+      reason_ = failed;
       break;
     }
     workers_.push_back(std::move(worker));

@@ -53,6 +53,10 @@ class WorkQueue {
   // ThreadShortfallText when not every thread asked for could be started,
   // otherwise empty.
   const std::string& Shortfall() const noexcept { return shortfall_; }
+  // The threads asked for, and why no more could be started (UTF-8; empty
+  // when every one was).
+  int Wanted() const noexcept { return wanted_; }
+  const std::string& ShortfallReason() const noexcept { return reason_; }
 
   // The number of cores, at least 1.
   static int Cores() noexcept;
@@ -70,6 +74,8 @@ class WorkQueue {
   bool stopping_ = false;
   std::vector<std::thread> workers_;
   std::string shortfall_;
+  int wanted_ = 0;
+  std::string reason_;
 };
 
 }  // namespace borx

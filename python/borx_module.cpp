@@ -368,7 +368,7 @@ void IssueWarnings(const TModeloSintetizadorBORX& m) {
   const py::object type = ErrorsModule().attr("CacheWarning");
   const py::object warn = py::module_::import("warnings").attr("warn");
   for (const LoadWarning& w : m.Warnings()) {
-    if (w.File.empty()) {
+    if (w.Kind == LoadWarningKind::ThreadsNotStarted) {
       WarnOfThreads(Cp1252ToUtf8(w.Message));
       continue;
     }

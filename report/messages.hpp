@@ -9,8 +9,14 @@
 
 #include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
+#include "report/profilecharts.hpp"
 
 namespace borx {
+
+// The command line speaks English beside the system's own Spanish messages;
+// the window speaks Spanish throughout. What a message adds of its own is
+// worded in the one asked for; the system's messages stay as they are.
+enum class Language { English, Spanish };
 
 // utf8 with every control character (below 32, 127, and the C1 characters
 // U+0080..U+009F) written as \xNN.
@@ -21,15 +27,17 @@ std::string PrintableName(const std::string& cp1252);
 
 // An error's message in UTF-8, printable, with what the message itself
 // leaves out (for example why a range was exceeded) after it.
-std::string MessageText(const Error& e);
+std::string MessageText(const Error& e, Language language = Language::English);
 
 // Whether the error needs its series named beside it: the system's own
 // messages about a series ("La serie NAME ...") name it already.
 bool NeedsSeriesName(const Error& e);
 
-// What a person is told of a load's warning: "FILE: message" ("message"
-// for one about no file), printable.
-std::string WarningText(const LoadWarning& warning);
+// What a person is told of a load's warning, printable: "FILE: message" in
+// English, from its fields in Spanish.
+std::string WarningText(const LoadWarning& warning, Language language = Language::English);
+// And of a chart's values outside its axis (AxisWarningText in English).
+std::string WarningText(const AxisWarning& warning, Language language = Language::English);
 
 // What a person is told about an error, each text UTF-8 and printable; the
 // window and the command line lay it out each in its own way.
@@ -40,6 +48,6 @@ struct ErrorDescription {
   std::string Series;          // empty unless the message leaves the series out
   bool FileInMessage = false;  // the message names File itself
 };
-ErrorDescription Describe(const std::exception& e);
+ErrorDescription Describe(const std::exception& e, Language language = Language::English);
 
 }  // namespace borx

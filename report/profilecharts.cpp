@@ -61,14 +61,13 @@ std::pair<double, double> YDataRange(const TGrafico& chart) {
   return {lo, hi};
 }
 
-// A value in a message: six significant digits at most.
-std::string Shown(double v) {
+}  // namespace
+
+std::string WarningNumber(double v) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
   return std::string(buf, r.ptr);
 }
-
-}  // namespace
 
 const char* XUnit(ProfileChart which) { return which == ProfileChart::Seasonal ? "hora" : "mes"; }
 
@@ -172,21 +171,31 @@ void FitYAxisToData(TGrafico& chart) {
   LabelsApart(y);
 }
 
-std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart which) {
+std::optional<AxisWarning> OutsideAxis(const TGrafico& chart, ProfileChart which) {
   const auto [lo, hi] = YDataRange(chart);
   const TEjeGrafico& y = chart.YAxis;
   const double min = y.AutoMin ? lo : y.FixedMin, max = y.AutoMax ? hi : y.FixedMax;
-  const bool below = lo < min;
-  const bool above = hi > max;
-  if (!below && !above) return std::nullopt;
-  std::string text = ChartLabel(which);
-  if (below && above)
-    text += "values from " + Shown(lo) + " to " + Shown(hi) + " lie outside";
-  else if (below)
-    text += "values down to " + Shown(lo) + " lie below";
+  const AxisWarning w{which, lo<min, hi> max, lo, hi, min, max};
+  if (!w.Below && !w.Above) return std::nullopt;
+  return w;
+}
+
+std::string AxisWarningText(const AxisWarning& w) {
+  std::string text = ChartLabel(w.Chart);
+  if (w.Below && w.Above)
+    text += "values from " + WarningNumber(w.Lowest) + " to " + WarningNumber(w.Highest) +
+            " lie outside";
+  else if (w.Below)
+    text += "values down to " + WarningNumber(w.Lowest) + " lie below";
   else
-    text += "values up to " + Shown(hi) + " lie above";
-  return text + " its y axis (" + Shown(min) + " to " + Shown(max) + ")";
+    text += "values up to " + WarningNumber(w.Highest) + " lie above";
+  return text + " its y axis (" + WarningNumber(w.Min) + " to " + WarningNumber(w.Max) + ")";
+}
+
+std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart which) {
+  const std::optional<AxisWarning> w = OutsideAxis(chart, which);
+  if (!w) return std::nullopt;
+  return AxisWarningText(*w);
 }
 
 }  // namespace borx

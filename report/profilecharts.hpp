@@ -46,10 +46,24 @@ void FitYAxisToData(TGrafico& chart);
 // times a power of ten): 0 for steps of 1 and more, 1 for 0.1 to 0.5, ...
 int LabelDigitsOf(double step);
 
-// When some values of the chart's y series lie outside its y axis range,
-// what a person is told (UTF-8): the chart, the range and the extreme value
-// on each side, as in "seasonal chart: values up to 26 lie above its y axis
-// (-12 to 12)". Nothing when every value is inside (the bounds included).
+// Values of a chart's y series outside its y axis range: the extreme value
+// on each side that has some, and the axis range.
+struct AxisWarning {
+  ProfileChart Chart = ProfileChart::Seasonal;
+  bool Below = false, Above = false;
+  double Lowest = 0, Highest = 0;  // of the values
+  double Min = 0, Max = 0;         // of the axis
+};
+// Nothing when every value is inside (the bounds included).
+std::optional<AxisWarning> OutsideAxis(const TGrafico& chart, ProfileChart which);
+
+// What a person is told of it (UTF-8), as in "seasonal chart: values up to
+// 26 lie above its y axis (-12 to 12)".
+std::string AxisWarningText(const AxisWarning& w);
+// A value in a warning: six significant digits at most.
+std::string WarningNumber(double v);
+
+// OutsideAxis, told.
 std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart which);
 
 }  // namespace borx

@@ -16,52 +16,89 @@ std::string Shortest(double v) {
   return std::string(buf, r.ptr);
 }
 
-void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m) {
+struct SummaryLabels {
+  const char *Model, *ReadFrom, *Cache, *Text, *Version, *Series, *Steps, *Fourth, *StepsOf,
+      *Samples, *Filters, *Order, *StateVars, *Points, *Raux, *None;
+};
+constexpr SummaryLabels kEnglish{"model: ",
+                                 "read from: ",
+                                 "cache ",
+                                 "text",
+                                 "format version: ",
+                                 "series: ",
+                                 ", steps: ",
+                                 ", fourth count: ",
+                                 " steps, ",
+                                 " samples",
+                                 "filters: ",
+                                 " (order ",
+                                 "state variables: ",
+                                 " points:",
+                                 "auxiliary reducer: ",
+                                 "none"};
+constexpr SummaryLabels kSpanish{"modelo: ",
+                                 "leído de: ",
+                                 "caché ",
+                                 "texto",
+                                 "versión del formato: ",
+                                 "series: ",
+                                 ", pasos: ",
+                                 ", cuarto entero: ",
+                                 " pasos, ",
+                                 " muestras",
+                                 "filtros: ",
+                                 " (orden ",
+                                 "variables de estado: ",
+                                 " puntos:",
+                                 "reductor auxiliar: ",
+                                 "ninguna"};
+
+void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m, const SummaryLabels& l) {
   out << name << ' ';
   if (m == nullptr)
-    out << "none";
+    out << l.None;
   else
     out << m->NRows << " x " << m->NCols;
 }
 
 }  // namespace
 
-void WriteModelSummary(std::ostream& out, const std::string& path,
-                       const TModeloSintetizadorBORX& m) {
-  out << "model: " << Printable(path) << '\n';
-  out << "read from: "
-      << (m.LoadedFromCache() ? "cache " + Printable(TModeloSintetizadorBORX::CacheFileName(path))
-                              : "text")
+void WriteModelSummary(std::ostream& out, const std::string& path, const TModeloSintetizadorBORX& m,
+                       Language language) {
+  const SummaryLabels& l = language == Language::Spanish ? kSpanish : kEnglish;
+  out << l.Model << Printable(path) << '\n';
+  out << l.ReadFrom
+      << (m.LoadedFromCache() ? l.Cache + Printable(TModeloSintetizadorBORX::CacheFileName(path))
+                              : l.Text)
       << '\n';
-  out << "format version: " << m.FormatVersion << '\n';
-  out << "series: " << m.SeriesCount << ", steps: " << m.StepCount
-      << ", fourth count: " << m.FourthCount << '\n';
+  out << l.Version << m.FormatVersion << '\n';
+  out << l.Series << m.SeriesCount << l.Steps << m.StepCount << l.Fourth << m.FourthCount << '\n';
   for (int i = 0; i < m.SeriesCount; ++i) {
     const auto& row = m.Deformers[i];
     const int samples = row.Length() > 0 ? row.SampleCount() : 0;
     out << "  " << i + 1 << ". " << PrintableName(m.SeriesNames[i]) << ": " << row.Length()
-        << " steps, " << samples << " samples\n";
+        << l.StepsOf << samples << l.Samples << '\n';
   }
-  out << "filters: " << m.FilterCount() << " (order " << m.FilterOrder << ")\n";
+  out << l.Filters << m.FilterCount() << l.Order << m.FilterOrder << ")\n";
   for (int k = 0; k < m.FilterCount(); ++k) {
     out << "  " << k + 1 << ". ";
-    PrintMatrixSize(out, "A", &m.FilterA(k));
+    PrintMatrixSize(out, "A", &m.FilterA(k), l);
     out << ", ";
-    PrintMatrixSize(out, "B", &m.FilterB(k));
+    PrintMatrixSize(out, "B", &m.FilterB(k), l);
     out << '\n';
   }
-  out << "state variables: " << m.StateVarCount << '\n';
+  out << l.StateVars << m.StateVarCount << '\n';
   for (int k = 0; k < m.StateVarCount; ++k) {
     out << "  " << k + 1 << ". " << PrintableName(m.StateVarNames[k]) << ": "
-        << m.DiscretisationCounts[k] << " points:";
+        << m.DiscretisationCounts[k] << l.Points;
     for (double v : m.DiscretisationValues[k]) out << ' ' << Shortest(v);
     out << '\n';
   }
-  out << "auxiliary reducer: ";
+  out << l.Raux;
   if (m.Raux)
     out << m.Raux->NRows << " x " << m.Raux->NCols << '\n';
   else
-    out << "none\n";
+    out << l.None << '\n';
 }
 
 }  // namespace borx

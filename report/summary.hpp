@@ -7,10 +7,12 @@
 #include <string>
 
 #include "model/umodelosintborx.hpp"
+#include "report/messages.hpp"
 
 namespace borx {
 
-void WriteModelSummary(std::ostream& out, const std::string& path,
-                       const TModeloSintetizadorBORX& m);
+// The labels in English for `info`, in Spanish for the window.
+void WriteModelSummary(std::ostream& out, const std::string& path, const TModeloSintetizadorBORX& m,
+                       Language language = Language::English);
 
 }  // namespace borx

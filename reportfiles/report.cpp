@@ -32,7 +32,7 @@ struct SeriesFiles {
   std::vector<SafeFileWriter> Files;
   std::exception_ptr Failure;
   // Charts whose values lie outside their y axis.
-  std::vector<std::string> Warnings;
+  std::vector<AxisWarning> Warnings;
 
   void Add(const std::string& name, const std::string& bytes) {
     SafeFileWriter w(name);
@@ -63,7 +63,7 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
         // Said of the charts drawn, not of one whose drawing failed, nor of
         // numbers written without an image.
         if (drawn)
-          if (auto outside = ValuesOutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
+          if (auto outside = OutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
       } catch (const AxisScaleError& e) {
         throw AxisScaleError(ChartLabel(which) + e.Message());
       }
@@ -77,17 +77,22 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
   return out;
 }
 
+bool Stopped(const ReportOptions& options) { return options.Stop != nullptr && *options.Stop; }
+
 // Puts the files in place in order, tells the series' warnings, then passes
-// on the series' error, if any.
+// on the series' error, if any. Stopped, it leaves the rest unwritten.
 void WriteSeries(SeriesFiles& series, const std::string& seriesName, const ReportOptions& options) {
   try {
-    for (SafeFileWriter& file : series.Files) file.Commit();
+    for (SafeFileWriter& file : series.Files) {
+      if (Stopped(options)) return;
+      file.Commit();
+    }
   } catch (Error& e) {
     e.SetSeries(seriesName);
     throw;
   }
   if (options.Warning)
-    for (const std::string& w : series.Warnings) options.Warning(seriesName, w);
+    for (const AxisWarning& w : series.Warnings) options.Warning(seriesName, w);
   if (series.Failure) std::rethrow_exception(series.Failure);
 }
 
@@ -147,11 +152,10 @@ class ModelsPipeline {
   // each is reached.
   void StartLoader() {
     const std::string reason = StartThread(loader_, [this] { LoadAll(); });
-    if (!reason.empty() && options_.ThreadWarning)
-      options_.ThreadWarning(ThreadShortfallText(0, 1, reason));
+    if (!reason.empty() && options_.ThreadWarning) options_.ThreadWarning(0, 1, reason);
   }
   void Run() {
-    for (int i = 0; i < static_cast<int>(slots_.size()); ++i) WriteModel(i);
+    for (int i = 0; i < static_cast<int>(slots_.size()) && !Stopped(options_); ++i) WriteModel(i);
   }
 
  private:
@@ -226,7 +230,7 @@ class ModelsPipeline {
     SubmitAhead();  // makes this model's folder, unless its load failed
     std::exception_ptr failure = Failure(slot);
     const int count = slot.Model ? slot.Model->SeriesCount : 0;
-    for (int s = 0; !failure && s < count; ++s) {
+    for (int s = 0; !failure && s < count && !Stopped(slot.Options); ++s) {
       const std::string& name = slot.Model->SeriesNames[s];
       if (slot.Options.Progress) slot.Options.Progress(s, name);
       SeriesFiles files = Rendered(slot, s);
@@ -298,7 +302,7 @@ class ModelsPipeline {
       if (s == 0 && !Prepare(m)) continue;
       queue_->Submit([this, &slot, s] {
         SeriesFiles files;
-        if (!slot.Stop && !stop_) {
+        if (!slot.Stop && !stop_ && !Stopped(slot.Options)) {
           const auto at = static_cast<std::size_t>(s);
           files =
               RenderSeries(slot.Model->SeriesNames[at], slot.Model->Deformers[at], slot.Options);
@@ -325,7 +329,7 @@ class ModelsPipeline {
       const int most = slots_.size() == 1 ? count : options_.Jobs;
       queue_ = std::make_unique<WorkQueue>(std::max(1, std::min(options_.Jobs, most)));
       if (!queue_->Shortfall().empty() && options_.ThreadWarning)
-        options_.ThreadWarning(queue_->Shortfall());
+        options_.ThreadWarning(queue_->Threads(), queue_->Wanted(), queue_->ShortfallReason());
       const std::lock_guard lock(mutex_);
       ahead_ = queue_->Inline() ? 1 : 2 * std::max(1, std::min(options_.Jobs, most));
     }

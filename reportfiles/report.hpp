@@ -14,6 +14,7 @@
 
 #include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
+#include "report/profilecharts.hpp"
 #include "reportfiles/chartfilenames.hpp"
 #include "reportfiles/chartformats.hpp"
 #include "reportfiles/outputfolder.hpp"
@@ -35,12 +36,15 @@ struct ReportOptions {
   // Draws the y axes fitted to the data instead of the documented ranges.
   bool FitAxes = false;
   // Hears, in series order, each chart whose values lie outside its y axis:
-  // the series name and what to tell (ValuesOutsideAxis).
-  std::function<void(const std::string& seriesName, const std::string& warning)> Warning;
-  // Hears, before the first series, that fewer of the Jobs threads could
-  // be started (ThreadShortfallText): the series are drawn on those, or
-  // on the calling thread.
-  std::function<void(const std::string& warning)> ThreadWarning;
+  // the series name and the chart's values and axis (AxisWarningText tells it).
+  std::function<void(const std::string& seriesName, const AxisWarning& warning)> Warning;
+  // Hears, before the first series, that fewer threads than asked for could
+  // be started (started of wanted, and why no more; ThreadShortfallText
+  // tells it): the series are drawn on those, or on the calling thread.
+  std::function<void(int started, int wanted, const std::string& reason)> ThreadWarning;
+  // Once *Stop is true, the report ends quietly after the file it is putting
+  // in place: no other file is written (a window that closes).
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 // Computes the series' statistics, builds its two charts and writes them,

@@ -14,8 +14,10 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # the window's tests on a real X display: a virtual X server, screenshots,
-  # a window manager and the mouse moved by a script
+  # a window manager, keys sent to the window and the mouse moved by a script
   xvfb imagemagick openbox xdotool
+  # the window speaks Spanish in Qt's own dialogs too
+  qt6-translations-l10n
   # the PDF test reads the page count and size
   poppler-utils
   # the one font the charts are drawn with

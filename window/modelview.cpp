@@ -86,13 +86,16 @@ void ModelView::Try(const std::function<void()>& action) {
   try {
     action();
   } catch (const std::exception& e) {
-    ShowError(QString::fromStdString(Describe(e).Message));
+    ShowError(QString::fromStdString(Describe(e, Language::Spanish).Message));
   }
 }
 
 void ModelView::SaveAsked(ProfileChart which, const FileDialog& dialog) {
   Try([&] {
-    if (const std::optional<std::string> file = dialog(which)) SaveChart(which, *file);
+    if (const std::optional<std::string> file = dialog(which)) {
+      SaveChart(which, *file);
+      if (Saved) Saved(which, *file);
+    }
   });
 }
 
@@ -200,7 +203,7 @@ void ModelView::SetModel(const TModeloSintetizadorBORX* model, const std::string
   model_ = model;
   if (model == nullptr) return;
   std::ostringstream summary;
-  WriteModelSummary(summary, path, *model);
+  WriteModelSummary(summary, path, *model, Language::Spanish);
   Summary->setPlainText(QString::fromStdString(summary.str()));
   {
     // The list fills without showing a series for each row it adds.
@@ -244,7 +247,7 @@ void ModelView::ShowSeries(int row) {
     stats_ = std::make_unique<ProfileStatistics>(model_->SeriesNames[row], model_->Deformers[row]);
   } catch (const std::exception& e) {
     // A series the report refuses (too short, say) has no charts to show.
-    const QString why = QString::fromStdString(Describe(e).Message);
+    const QString why = QString::fromStdString(Describe(e, Language::Spanish).Message);
     for (ChartView* c : Charts) c->SetText(why);
     return;
   }
@@ -258,7 +261,7 @@ void ModelView::Redraw() {
     for (ChartView* c : Charts) c->SetChart(Chart(c->Which()), kind);
     SaveAs->setEnabled(true);
   } catch (const std::exception& e) {
-    const QString why = QString::fromStdString(Describe(e).Message);
+    const QString why = QString::fromStdString(Describe(e, Language::Spanish).Message);
     for (ChartView* c : Charts) c->SetText(why);
   }
 }

@@ -73,6 +73,8 @@ class ModelView : public QWidget {
   FileDialog SaveNumbersDialog;
   // Shows an error of SaveAs.
   std::function<void(const QString&)> ShowError;
+  // Hears each chart SaveAs wrote, and its file.
+  std::function<void(ProfileChart, const std::string&)> Saved;
   // The folder the save dialog starts in.
   std::string SaveFolder;
 

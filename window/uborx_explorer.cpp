@@ -1,16 +1,20 @@
 #include "window/uborx_explorer.hpp"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 
 #include "platform/cp1252.hpp"
@@ -28,9 +32,21 @@ constexpr int kMargin = 32;
 constexpr int kViewTop = 113;
 constexpr int kStatusHeight = 32;
 constexpr int kGap = 8;
+// The warnings panel shows this many lines at most; it scrolls for more.
+constexpr int kWarningLines = 3;
+// The smallest client area at which every control can still be used.
+constexpr int kMinClientWidth = 600;
+constexpr int kMinClientHeight = 360;
+// How long the first show waits for the window manager's frame: 2 s.
+constexpr int kFrameChecks = 40;
+constexpr int kFrameCheckMs = 50;
 
 const char* const kOutputFolderKey = "outputFolder";
 const char* const kModelFolderKey = "modelFolder";
+const char* const kGeometryKey = "geometry";
+const char* const kStateKey = "windowState";
+const char* const kFitAxesKey = "fitAxes";
+const char* const kSeriesKey = "lastSeries";
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -43,10 +59,30 @@ std::unique_ptr<QSettings> UserSettings() {
   return std::make_unique<QSettings>("borx-explorer", "borx-explorer");
 }
 
+std::string Absolute(const std::string& fileName) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
+  return ec ? fileName : absolute.lexically_normal().string();
+}
+
+// The client area: the documented components at their places, the rest
+// laid out again at each size.
+class ClientArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> Resized;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (Resized) Resized();
+  }
+};
+
 }  // namespace
 
 std::string ErrorText(const std::exception& e) {
-  const ErrorDescription d = Describe(e);
+  const ErrorDescription d = Describe(e, Language::Spanish);
   std::string text = d.Message;
   // The file once: a message about the file names it already.
   if (!d.File.empty() && (d.Line > 0 || !d.FileInMessage)) {
@@ -63,41 +99,73 @@ QString ChartsWrittenText(int charts, const std::string& folder) {
 }
 
 TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
-    : QWidget(parent), settings_(settings ? std::move(settings) : UserSettings()) {
+    : QMainWindow(parent),
+      settings_(settings ? std::move(settings) : UserSettings()),
+      recent_(*settings_) {
   setObjectName("Form1");
   setWindowTitle("Form1");
-  move(391, 227);
-  resize(901, 513);
   setAcceptDrops(true);
-
-  btCargarBORX = new QPushButton("Cargar BORX", this);
-  btCargarBORX->setObjectName("btCargarBORX");
-  btCargarBORX->setGeometry(32, 24, 128, 32);
-
-  eArchi = new QLineEdit(this);
-  eArchi->setObjectName("eArchi");
-  eArchi->setGeometry(32, 72, 781, 33);
-  setTabOrder(btCargarBORX, eArchi);
-
-  View = new ModelView(this);
-  StatusLine = new QLabel(this);
-  StatusLine->setObjectName("StatusLine");
-  StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // A warning or two after the text: on a second line rather than cut off.
-  StatusLine->setWordWrap(true);
-  btAbrirCarpeta = new QPushButton(QStringLiteral("Abrir carpeta"), this);
-  btAbrirCarpeta->setObjectName("btAbrirCarpeta");
-  btAbrirCarpeta->setEnabled(false);
-  btCarpeta = new QPushButton(QStringLiteral("Carpeta de salida..."), this);
-  btCarpeta->setObjectName("btCarpeta");
-  LayOutView();
+  Menus = MakeMainMenus(*menuBar());
+  MakeComponents();
+  // The menu bar lies above the documented client area: the window grows by
+  // its height.
+  const int menuHeight = menuBar()->sizeHint().height();
+  move(391, 227);
+  resize(901, 513 + menuHeight);
+  setMinimumSize(kMinClientWidth, kMinClientHeight + menuHeight);
+  restoreGeometry(settings_->value(kGeometryKey).toByteArray());
+  restoreState(settings_->value(kStateKey).toByteArray());
 
   Report.Jobs = WorkQueue::Cores();
   const QString remembered = settings_->value(kOutputFolderKey).toString();
   if (!remembered.isEmpty()) Report.Folder = WithSeparator(remembered.toStdString());
-  SetStatus(QStringLiteral("Carpeta de salida: ") + Q(Printable(Report.Folder)));
+  View->FitAxes->setChecked(settings_->value(kFitAxesKey, false).toBool());
+  Menus.FitAxes->setChecked(View->FitAxes->isChecked());
+  SetStatus(QStringLiteral("Cargue un modelo BORX con «Cargar BORX» (Ctrl+O), arrastrándolo aquí "
+                           "o escribiendo su ruta y pulsando Intro. Carpeta de salida: ") +
+            Q(Printable(Report.Folder)));
   MakeDialogs();
   ConnectButtons();
+  ConnectMenus();
+  ConnectView();
+  FillRecentMenu();
+}
+
+void TForm1::MakeComponents() {
+  auto* client = new ClientArea(this);
+  client->setObjectName("Client");
+  client->Resized = [this] { LayOutView(); };
+  Client = client;
+  setCentralWidget(Client);
+
+  btCargarBORX = new QPushButton("Cargar BORX", Client);
+  btCargarBORX->setObjectName("btCargarBORX");
+  btCargarBORX->setGeometry(32, 24, 128, 32);
+
+  eArchi = new QLineEdit(Client);
+  eArchi->setObjectName("eArchi");
+  eArchi->setGeometry(32, 72, 781, 33);
+  setTabOrder(btCargarBORX, eArchi);
+
+  View = new ModelView(Client);
+  Warnings = new WarningsPanel(Client);
+  Warnings->hide();
+  StatusLine = new QLabel(Client);
+  StatusLine->setObjectName("StatusLine");
+  StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long path or hint on a second line rather than cut off.
+  StatusLine->setWordWrap(true);
+  btAbrirCarpeta = new QPushButton(QStringLiteral("Abrir carpeta"), Client);
+  btAbrirCarpeta->setObjectName("btAbrirCarpeta");
+  btAbrirCarpeta->setEnabled(false);
+  btCarpeta = new QPushButton(QStringLiteral("Carpeta de salida..."), Client);
+  btCarpeta->setObjectName("btCarpeta");
+  // The warning sign of a series (MarkSeries) no taller than its row.
+  View->SeriesList->setIconSize(QSize(16, 16));
+  // Enter on a focused button presses it, as Space does.
+  for (QPushButton* b : {btCargarBORX, btAbrirCarpeta, btCarpeta, View->SaveAs})
+    b->setAutoDefault(true);
+  LayOutView();
 }
 
 void TForm1::MakeDialogs() {
@@ -115,68 +183,195 @@ void TForm1::MakeDialogs() {
     return path.toStdString();
   };
   OpenFolder = [](const std::string& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
   };
   ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+  ShowAbout = [this](const QString& text) {
+    QMessageBox::about(this, QStringLiteral("Acerca de"), text);
+  };
   View->ShowError = [this](const QString& text) { ShowError(text); };
   View->SaveFolder = Report.Folder;
 }
 
+void TForm1::RunLoadAction() {
+  // The toolkit's error report: show the message, keep running.
+  try {
+    btCargarBORXClick();
+  } catch (const std::exception& e) {
+    ShowError(Q(ErrorText(e)));
+  }
+}
+
 void TForm1::ConnectButtons() {
-  connect(btCargarBORX, &QPushButton::clicked, this, [this] {
-    // The toolkit's error report: show the message, keep running.
-    try {
-      btCargarBORXClick();
-    } catch (const std::exception& e) {
-      ShowError(Q(ErrorText(e)));
-    }
-  });
-  connect(btAbrirCarpeta, &QPushButton::clicked, this, [this] { OpenFolder(Report.Folder); });
+  connect(btCargarBORX, &QPushButton::clicked, this, [this] { RunLoadAction(); });
+  connect(btAbrirCarpeta, &QPushButton::clicked, this, [this] { OpenOutputFolder(); });
   connect(btCarpeta, &QPushButton::clicked, this, [this] {
     if (const std::optional<std::string> folder = ChooseFolder()) SetOutputFolder(*folder);
   });
+  // A typed path loads as a chosen one; a failed load leaves it to be mended.
+  connect(eArchi, &QLineEdit::returnPressed, this, [this] {
+    const std::string typed = eArchi->text().toStdString();
+    if (!typed.empty()) LoadFile(typed);
+  });
+}
+
+void TForm1::ConnectMenus() {
+  connect(Menus.Load, &QAction::triggered, this, [this] { RunLoadAction(); });
+  connect(Menus.SaveChart, &QAction::triggered, this, [this] {
+    View->SaveMenu->popup(View->SaveAs->mapToGlobal(QPoint(0, View->SaveAs->height())));
+  });
+  connect(Menus.OutputFolder, &QAction::triggered, btCarpeta, &QPushButton::click);
+  connect(Menus.OpenFolder, &QAction::triggered, this, [this] { OpenOutputFolder(); });
+  connect(Menus.Quit, &QAction::triggered, this, &QWidget::close);
+  connect(Menus.FitAxes, &QAction::toggled, View->FitAxes, &QCheckBox::setChecked);
+  connect(Menus.Help, &QAction::triggered, this, [this] { ShowHelp(); });
+  connect(Menus.About, &QAction::triggered, this,
+          [this] { ShowAbout(AboutText(QCoreApplication::applicationVersion())); });
+}
+
+void TForm1::ConnectView() {
+  connect(View->FitAxes, &QCheckBox::toggled, this, [this](bool on) {
+    Menus.FitAxes->setChecked(on);
+    settings_->setValue(kFitAxesKey, on);
+    RememberSeries(View->SeriesList->currentRow());
+  });
+  connect(View->SeriesList, &QListWidget::currentRowChanged, this,
+          [this](int row) { RememberSeries(row); });
+  View->Saved = [this](ProfileChart which, const std::string& file) {
+    SetStatus((which == ProfileChart::Seasonal ? QStringLiteral("Perfil diario por estación")
+                                               : QStringLiteral("Ciclo anual")) +
+              QStringLiteral(" guardado en ") + Q(Printable(file)));
+  };
+}
+
+void TForm1::ShowHelp() {
+  if (help_ == nullptr) help_ = new HelpWindow(CommandLineUsage, this);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
+void TForm1::FillRecentMenu() {
+  Menus.Recent->clear();
+  const QStringList list = recent_.List();
+  for (const QString& path : list)
+    connect(Menus.Recent->addAction(path), &QAction::triggered, this,
+            [this, path] { OpenRecent(path); });
+  Menus.Recent->setEnabled(!list.isEmpty() && !running_);
+}
+
+void TForm1::OpenRecent(const QString& path) {
+  if (running_) return;
+  if (!std::filesystem::exists(path.toStdString())) {
+    recent_.Remove(path);
+    FillRecentMenu();
+    ShowError(QStringLiteral("El modelo ") + path +
+              QStringLiteral(" ya no existe; se quitó de los modelos recientes."));
+    return;
+  }
+  LoadFile(path.toStdString());
+}
+
+void TForm1::OpenOutputFolder() {
+  const QString folder = Q(Printable(Report.Folder));
+  if (!std::filesystem::is_directory(Report.Folder))
+    SetStatus(QStringLiteral("No se puede abrir la carpeta ") + folder +
+              QStringLiteral(": no existe"));
+  else if (!OpenFolder(Report.Folder))
+    SetStatus(QStringLiteral("No se puede abrir la carpeta ") + folder +
+              QStringLiteral(": no hay ningún programa del escritorio que abra carpetas"));
 }
 
 TForm1::~TForm1() {
+  stop_ = true;
   if (worker_.joinable()) worker_.join();
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+  // Whatever the load is doing: the process ends with the window.
+  stop_ = true;
+  SaveGeometry();
+  if (help_ != nullptr) help_->close();
+  QMainWindow::closeEvent(event);
+}
+
 void TForm1::LayOutView() {
-  const int w = width(), h = height();
+  const int w = Client->width(), h = Client->height();
   const int statusTop = h - kGap - kStatusHeight;
   const int right = w - kMargin;
   btCarpeta->setGeometry(right - 150, statusTop, 150, kStatusHeight);
   btAbrirCarpeta->setGeometry(right - 150 - kGap - 120, statusTop, 120, kStatusHeight);
   StatusLine->setGeometry(kMargin, statusTop, std::max(0, btAbrirCarpeta->x() - kGap - kMargin),
                           kStatusHeight);
+  int viewBottom = statusTop - kGap;
+  if (Warnings->count() > 0) {
+    const int lines = std::min(Warnings->count(), kWarningLines);
+    const int height = lines * Warnings->sizeHintForRow(0) + 2 * Warnings->frameWidth() + 2;
+    viewBottom -= height + kGap;
+    Warnings->setGeometry(kMargin, viewBottom + kGap, std::max(0, w - 2 * kMargin), height);
+  }
+  Warnings->setVisible(Warnings->count() > 0);
   View->setGeometry(kMargin, kViewTop, std::max(0, w - 2 * kMargin),
-                    std::max(0, statusTop - kGap - kViewTop));
+                    std::max(0, viewBottom - kViewTop));
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  SaveGeometry();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  LayOutView();
+  QMainWindow::resizeEvent(event);
+  SaveGeometry();
+}
+
+// A window manager puts its frame around the window only after the first
+// show, and says nothing when it has: the window looks for it a little
+// while and is fitted again, frame included, once it is there.
+void TForm1::FitWithFrame() {
+  frameChecks_ = 0;
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, [this, timer] {
+    const bool framed = frameGeometry() != geometry();
+    if (framed) FitOnScreen();
+    if (framed || ++frameChecks_ >= kFrameChecks) timer->deleteLater();
+  });
+  timer->start(kFrameCheckMs);
+}
+
+// Remembered as it changes, not only at a clean exit.
+void TForm1::SaveGeometry() {
+  if (!placed_) return;
+  settings_->setValue(kGeometryKey, saveGeometry());
+  settings_->setValue(kStateKey, saveState());
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
+  QMainWindow::showEvent(event);
   if (!placed_) {
-    placed_ = true;
     FitOnScreen();
+    placed_ = true;
+    if (frameGeometry() == geometry() && QGuiApplication::platformName() != "offscreen")
+      FitWithFrame();
   }
 }
 
-// The documented position may put part of the window off a small screen:
-// move it (keeping its size) until it fits.
+// The documented (or remembered) place may put part of the window off a
+// small screen, or one at a large scale factor: shrink the window only
+// when it does not fit, then move it until it does.
 void TForm1::FitOnScreen() {
   const QScreen* s = screen();
-  if (s == nullptr) return;
-  const QRect screenArea = s->availableGeometry();
+  if (s == nullptr || isMaximized() || isFullScreen()) return;
+  const QRect area = s->availableGeometry();
+  // From the size asked for, not the frame's: a resize may reach the
+  // window later than this.
   const QRect frame = frameGeometry();
-  const int x =
-      std::max(screenArea.left(), std::min(frame.left(), screenArea.right() + 1 - frame.width()));
-  const int y =
-      std::max(screenArea.top(), std::min(frame.top(), screenArea.bottom() + 1 - frame.height()));
+  const QSize frameExtra = frame.size() - size();
+  const QSize fitted = size().boundedTo(area.size() - frameExtra).expandedTo(minimumSize());
+  const QSize outer = fitted + frameExtra;
+  const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - outer.width()));
+  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - outer.height()));
+  if (fitted != size()) resize(fitted);
   if (x != frame.left() || y != frame.top()) move(x, y);
 }
 
@@ -201,15 +396,36 @@ void TForm1::SetOutputFolder(const std::string& folder) {
 
 void TForm1::SetStatus(const QString& text) {
   status_ = text;
-  const QString shown = warnings_.isEmpty() ? status_ : status_ + QStringLiteral(" · ") + warnings_;
+  const int n = Warnings->count();
+  QString shown = status_;
+  if (n > 0)
+    shown += QStringLiteral(" · ") + QString::number(n) +
+             (n == 1 ? QStringLiteral(" aviso") : QStringLiteral(" avisos"));
   StatusLine->setText(shown);
-  StatusLine->setToolTip(shown);
+  StatusLine->setToolTip(n > 0 ? shown + QStringLiteral("\n") + Warnings->Lines().join('\n')
+                               : shown);
 }
 
-void TForm1::AddWarning(const QString& text) {
-  if (!warnings_.isEmpty()) warnings_ += QStringLiteral(" · ");
-  warnings_ += text;
-  SetStatus(status_);
+void TForm1::RememberSeries(int row) {
+  if (Model == nullptr || row < 0 || row >= Model->SeriesCount) return;
+  const std::string& name = Model->SeriesNames[row];
+  Warnings->SetShown(name, View->FitAxes->isChecked());
+  // Only the recent models' choices are kept.
+  const QVariantMap old = settings_->value(kSeriesKey).toMap();
+  QVariantMap kept;
+  for (const QString& path : recent_.List())
+    if (old.contains(path)) kept[path] = old[path];
+  kept[Q(modelPath_)] = Q(Cp1252ToUtf8(name));
+  settings_->setValue(kSeriesKey, kept);
+}
+
+QString TForm1::RememberedSeries() const {
+  return settings_->value(kSeriesKey).toMap().value(Q(modelPath_)).toString();
+}
+
+void TForm1::ShowSeriesNamed(const QString& name) {
+  for (int i = 0; i < Model->SeriesCount; ++i)
+    if (Q(Cp1252ToUtf8(Model->SeriesNames[i])) == name) View->SelectSeries(i);
 }
 
 void TForm1::Post(std::function<void()> fn) {
@@ -225,7 +441,7 @@ void TForm1::StartWorker(std::function<void()> job) {
   });
   if (failed.empty()) return;
   // Without a thread the job runs here, the window waiting for it.
-  AddWarning(QStringLiteral("aviso: ") + Q(Printable(ThreadShortfallText(0, 1, failed))));
+  AddThreadWarning(0, 1, failed);
   job();
 }
 
@@ -236,17 +452,25 @@ void TForm1::btCargarBORXClick() {
   LoadFile(*fileName);
 }
 
+void TForm1::SetRunning(bool running) {
+  running_ = running;
+  for (QWidget* w : std::initializer_list<QWidget*>{btCargarBORX, btCarpeta})
+    w->setEnabled(!running);
+  for (QAction* a : {Menus.Load, Menus.OutputFolder}) a->setEnabled(!running);
+  Menus.Recent->setEnabled(!running && !recent_.List().isEmpty());
+}
+
 void TForm1::LoadFile(const std::string& fileName) {
-  if (running_) return;
-  running_ = true;
-  btCargarBORX->setEnabled(false);
-  btCarpeta->setEnabled(false);
-  warnings_.clear();
+  if (running_ || stop_) return;
+  SetRunning(true);
+  Warnings->Clear();
+  LayOutView();
   const QString shown = Q(Printable(fileName));
   SetStatus(QStringLiteral("Cargando ") + shown + QStringLiteral("..."));
   // A percentage posted only when it changes: the reader reports far more often.
   auto last = std::make_shared<std::atomic<int>>(-1);
   LoadOptions options;
+  options.Stop = &stop_;
   options.Progress = [this, last, shown](int percent) {
     if (last->exchange(percent) == percent) return;
     Post([this, shown, percent] {
@@ -269,47 +493,52 @@ void TForm1::LoadFile(const std::string& fileName) {
 
 void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
                     std::exception_ptr failure) {
+  // Closed meanwhile: nothing more is shown or started (a message box now
+  // would keep the process alive).
+  if (stop_) return;
   if (failure) {
     SetStatus(QStringLiteral("No se pudo cargar ") + Q(Printable(fileName)));
-    EndLoad();
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      ShowError(Q(ErrorText(e)));
-    }
+    SetRunning(false);
+    ShowFailure(failure);
     return;
   }
   View->Clear();  // it shows the model about to be replaced
   Model = std::move(*model);
+  modelPath_ = Absolute(fileName);
   eArchi->setText(Q(fileName));
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
-  if (!ec) settings_->setValue(kModelFolderKey, Q(absolute.parent_path().string()));
-  for (const LoadWarning& w : Model->Warnings())
-    AddWarning(QStringLiteral("aviso: ") + Q(WarningText(w)));
+  settings_->setValue(kModelFolderKey, Q(std::filesystem::path(modelPath_).parent_path().string()));
+  recent_.Add(Q(modelPath_));
+  FillRecentMenu();
+  for (const LoadWarning& w : Model->Warnings()) Warnings->AddLoad(w);
+  LayOutView();
   View->SaveFolder = Report.Folder;
+  const QString remembered = RememberedSeries();
   View->SetModel(Model.get(), fileName);
+  ShowSeriesNamed(remembered);
+  RememberSeries(View->SeriesList->currentRow());
 
   const std::string problem = MakeOutputFolder(Report.Folder);
   if (!problem.empty()) {
     SetStatus(QStringLiteral("No se escribió ningún gráfico"));
-    EndLoad();
+    SetRunning(false);
     ShowError(Q(problem));
     return;
   }
+  StartReport();
+}
+
+void TForm1::StartReport() {
   SetStatus(QStringLiteral("Escribiendo los gráficos en ") + Q(Printable(Report.Folder)) +
             QStringLiteral("..."));
   ReportOptions options = Report;
   // The files keep the documented axes; what they hide is said here.
   options.FitAxes = false;
-  options.Warning = [this](const std::string& series, const std::string& text) {
-    Post([this, series, text] {
-      AddWarning(QStringLiteral("aviso: serie ") + Q(PrintableName(series)) + QStringLiteral(": ") +
-                 Q(text));
-    });
+  options.Stop = &stop_;
+  options.Warning = [this](const std::string& series, const AxisWarning& w) {
+    Post([this, series, w] { AddAxisWarning(series, w); });
   };
-  options.ThreadWarning = [this](const std::string& text) {
-    Post([this, text] { AddWarning(QStringLiteral("aviso: ") + Q(Printable(text))); });
+  options.ThreadWarning = [this](int started, int wanted, const std::string& reason) {
+    Post([this, started, wanted, reason] { AddThreadWarning(started, wanted, reason); });
   };
   const int count = Model->SeriesCount;
   options.Progress = [this, count](int i, const std::string&) {
@@ -330,27 +559,55 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   });
 }
 
+void TForm1::AddThreadWarning(int started, int wanted, const std::string& reason) {
+  LoadWarning w;
+  w.Kind = LoadWarningKind::ThreadsNotStarted;
+  w.Message = Utf8ToCp1252(ThreadShortfallText(started, wanted, reason));
+  w.Reason = Utf8ToCp1252(reason);
+  w.Started = started;
+  w.Wanted = wanted;
+  Warnings->AddLoad(w);
+  LayOutView();
+  SetStatus(status_);
+}
+
+void TForm1::AddAxisWarning(const std::string& series, const AxisWarning& w) {
+  Warnings->AddAxis(series, w);
+  MarkSeries(series);
+  LayOutView();
+  SetStatus(status_);
+}
+
+// A series with a warning carries the warning sign in the list, and its
+// warnings as the row's tooltip.
+void TForm1::MarkSeries(const std::string& series) {
+  for (int i = 0; i < Model->SeriesCount && i < View->SeriesList->count(); ++i) {
+    if (Model->SeriesNames[i] != series) continue;
+    QListWidgetItem* item = View->SeriesList->item(i);
+    item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    item->setToolTip(Warnings->LinesOf(series).join('\n'));
+  }
+}
+
 void TForm1::Reported(int charts, std::exception_ptr failure) {
-  EndLoad();
+  if (stop_) return;
+  SetRunning(false);
+  btAbrirCarpeta->setEnabled(true);
   if (!failure) {
     SetStatus(ChartsWrittenText(charts, Report.Folder));
-    btAbrirCarpeta->setEnabled(true);
     return;
   }
   SetStatus(QStringLiteral("Los gráficos se detuvieron por un error; los escritos están en ") +
             Q(Printable(Report.Folder)));
-  btAbrirCarpeta->setEnabled(true);
+  ShowFailure(failure);
+}
+
+void TForm1::ShowFailure(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     ShowError(Q(ErrorText(e)));
   }
-}
-
-void TForm1::EndLoad() {
-  running_ = false;
-  btCargarBORX->setEnabled(true);
-  btCarpeta->setEnabled(true);
 }
 
 }  // namespace borx

@@ -1,13 +1,16 @@
 // The main window: one button that loads a model file and writes the
-// profile charts of every series, and below it a view of the loaded model
-// and a status line that says what was written where.
+// profile charts of every series, and below it a view of the loaded model,
+// the load's warnings and a status line that says what was written where;
+// above them a menu bar.
 #pragma once
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QWidget>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,58 +20,79 @@
 
 #include "model/umodelosintborx.hpp"
 #include "reportfiles/report.hpp"
+#include "window/helpwindow.hpp"
+#include "window/menus.hpp"
 #include "window/modelview.hpp"
+#include "window/warningspanel.hpp"
 
 namespace borx {
 
-class TForm1 : public QWidget {
+class TForm1 : public QMainWindow {
  public:
-  // settings: where the output folder and the last model's folder are
-  // remembered; nullptr for the user's own settings.
+  // settings: where the output folder, the recent models, the window's
+  // geometry and the view's choices are remembered; nullptr for the user's
+  // own settings.
   explicit TForm1(QWidget* parent = nullptr, std::unique_ptr<QSettings> settings = nullptr);
-  // Waits for a load or report still running.
+  // Stops a load or report still running and waits for it: a report ends
+  // after the file it is putting in place, a load (a FIFO's too) at once.
   ~TForm1() override;
 
+  // The documented client area of 901 x 513 below the menu bar, parent of
+  // the documented components.
+  QWidget* Client;
   QPushButton* btCargarBORX;
   QLineEdit* eArchi;
   ModelView* View;
-  // The status line: what the last load wrote where, its warnings, or the
-  // progress of the load running.
+  // Every warning of the last load and its report, one a line; hidden when
+  // there is none.
+  WarningsPanel* Warnings;
+  // The status line: what the last load wrote where and how many warnings
+  // it had, or the progress of the load running.
   QLabel* StatusLine;
   // Opens the output folder in the desktop's file manager.
   QPushButton* btAbrirCarpeta;
   // Chooses another output folder.
   QPushButton* btCarpeta;
+  MainMenus Menus;
+  // The command line's usage, shown in the help.
+  QString CommandLineUsage;
 
   // The open-file dialog: the chosen full path, or nothing when cancelled.
   // Tests replace it.
   std::function<std::optional<std::string>()> OpenDialog1;
   // The folder dialog of btCarpeta, the same way.
   std::function<std::optional<std::string>()> ChooseFolder;
-  // Shows a folder in the desktop's file manager.
-  std::function<void(const std::string&)> OpenFolder;
+  // Shows a folder in the desktop's file manager: false when nothing could.
+  std::function<bool(const std::string&)> OpenFolder;
   // Shows an error that left the load action; the program keeps running.
   std::function<void(const QString&)> ShowError;
+  // Shows the about box's text.
+  std::function<void(const QString&)> ShowAbout;
   // Where the report writes its files; Report.Folder is remembered when
   // chosen with btCarpeta.
   ReportOptions Report;
 
   // The load action: ask for a file, then LoadFile.
   void btCargarBORXClick();
-  // The load action without the dialog (a model given on the command line
-  // or dropped on the window): load the model, show its path, write the
-  // charts of every series. The load and the report run off this thread;
-  // the call returns at once. Ignored while a load runs.
+  // The load action without the dialog (a model given on the command line,
+  // dropped on the window, typed into eArchi or chosen among the recent
+  // ones): load the model, show its path, write the charts of every series.
+  // The load and the report run off this thread; the call returns at once.
+  // Ignored while a load runs.
   void LoadFile(const std::string& fileName);
   // Whether a load or its report is still running.
   bool LoadRunning() const noexcept { return running_; }
   // Sets the output folder (a trailing separator is added) and remembers it.
   void SetOutputFolder(const std::string& folder);
+  // The help window (F1), opened or raised.
+  void ShowHelp();
 
   // The model of the most recent successful load, or nullptr.
   const TModeloSintetizadorBORX* LoadedModel() const noexcept { return Model.get(); }
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -77,33 +101,58 @@ class TForm1 : public QWidget {
  private:
   using ModelHolder = std::shared_ptr<std::unique_ptr<TModeloSintetizadorBORX>>;
 
+  void MakeComponents();
   void LayOutView();
   // The dialogs and the error box (tests replace them), and what each
-  // button does.
+  // button, menu entry and the path box do.
   void MakeDialogs();
   void ConnectButtons();
+  void ConnectMenus();
+  void ConnectView();
+  // The load action as the button and its menu entry run it: an error is
+  // shown, the program keeps running.
+  void RunLoadAction();
+  void FillRecentMenu();
+  void OpenRecent(const QString& path);
+  void OpenOutputFolder();
   void FitOnScreen();
+  void FitWithFrame();
+  void SaveGeometry();
+  // Remembers the series shown for the loaded model; the one remembered,
+  // read before the view shows its first series.
+  void RememberSeries(int row);
+  QString RememberedSeries() const;
+  void ShowSeriesNamed(const QString& name);
   // Runs fn on this window's thread, from any thread.
   void Post(std::function<void()> fn);
   void StartWorker(std::function<void()> job);
   void Loaded(const std::string& fileName, const ModelHolder& model, std::exception_ptr failure);
+  void StartReport();
   void Reported(int charts, std::exception_ptr failure);
-  void EndLoad();
+  void SetRunning(bool running);
   void SetStatus(const QString& text);
-  // Adds to what the status line shows after its text.
-  void AddWarning(const QString& text);
+  void AddAxisWarning(const std::string& series, const AxisWarning& warning);
+  // That fewer threads than asked for could be started (reason UTF-8).
+  void AddThreadWarning(int started, int wanted, const std::string& reason);
+  void MarkSeries(const std::string& series);
+  void ShowFailure(std::exception_ptr failure);
 
   std::unique_ptr<TModeloSintetizadorBORX> Model;
+  std::string modelPath_;  // absolute, as remembered
   std::unique_ptr<QSettings> settings_;
+  RecentModels recent_;
+  QPointer<HelpWindow> help_;
+  // Set when the window closes: the load and the report give up.
+  std::atomic<bool> stop_{false};
   std::thread worker_;
   bool running_ = false;
   bool placed_ = false;
+  int frameChecks_ = 0;  // of FitWithFrame
   QString status_;
-  QString warnings_;
 };
 
 // The text a person sees for an error: its message and, for an error in a
-// file, the file (and line) on a second line; UTF-8.
+// file, the file (and line) on a second line; UTF-8, in Spanish.
 std::string ErrorText(const std::exception& e);
 
 // "6 gráficos escritos en FOLDER" ("1 gráfico escrito en ..." for one).

@@ -134,6 +134,11 @@ def test_the_dependencies_are_computed_plus_the_chart_font(package):
     assert "fonts-dejavu-core" in depends
 
 
+def test_qts_spanish_translation_is_recommended(package):
+    recommends = [r.strip() for r in field(package[0], "Recommends").split(",")]
+    assert recommends == ["qt6-translations-l10n"]
+
+
 def test_the_copyright_is_the_mit_licence(package):
     copyright = (package[1] / "usr/share/doc/borx-explorer/copyright").read_text()
     assert copyright == (SOURCE_DIR / "LICENSE").read_text()

@@ -258,8 +258,8 @@ TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldTh
     o.Jobs = 3;
     o.FitAxes = fit;
     std::vector<std::string> warnings;
-    o.Warning = [&](const std::string& series, const std::string& w) {
-      warnings.push_back(series + ": " + w);
+    o.Warning = [&](const std::string& series, const AxisWarning& w) {
+      warnings.push_back(series + ": " + AxisWarningText(w));
     };
     RunSeriesReport(m, o);
     if (fit) {
@@ -283,7 +283,7 @@ TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldTh
   csv.Folder = dir.Path().string() + "/";
   csv.Formats = {OutputFormat::Csv};
   int told = 0;
-  csv.Warning = [&](const std::string&, const std::string&) { ++told; };
+  csv.Warning = [&](const std::string&, const AxisWarning&) { ++told; };
   RunSeriesReport(m, csv);
   EXPECT_EQ(told, 0);
   EXPECT_NE(files[true]["PerfilDiarioEstacional_VEL_a.jpg"],
@@ -518,6 +518,36 @@ TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
                                                "PerfilDiarioEstacional_b.jpg",
                                                "PerfilDiarioEstacional_c.jpg"}))
         << jobs << " jobs";
+  }
+}
+
+// A closing window stops the report: after the series it is putting in
+// place no file is written, and no temporary file is left.
+TEST(ParallelReport, AStoppedReportWritesNoFurtherFile) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"a", "b", "c", "d", "e"}, 2));
+  TModeloSintetizadorBORX m(text);
+  for (const int stopAt : {0, 2}) {
+    for (int jobs : {1, 3}) {
+      const auto out = dir.Path() / ("out" + std::to_string(stopAt) + std::to_string(jobs));
+      std::filesystem::create_directory(out);
+      std::atomic<bool> stop{false};
+      ReportOptions o;
+      o.Folder = out.string() + "/";
+      o.Jobs = jobs;
+      o.Stop = &stop;
+      o.Progress = [&](int i, const std::string&) { stop = stop || i == stopAt; };
+      RunSeriesReport(m, o);
+      std::vector<std::string> names;
+      for (const auto& [name, bytes] : FilesWithBytes(out)) names.push_back(name);
+      const std::vector<std::string> expected =
+          stopAt == 0 ? std::vector<std::string>{}
+                      : std::vector<std::string>{"PerfilAnual_a.jpg", "PerfilAnual_b.jpg",
+                                                 "PerfilDiarioEstacional_a.jpg",
+                                                 "PerfilDiarioEstacional_b.jpg"};
+      EXPECT_EQ(names, expected) << stopAt << ", " << jobs << " jobs";
+    }
   }
 }
 

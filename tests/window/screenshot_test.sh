@@ -8,15 +8,21 @@
 # The screen with the model loaded is compared with the screen of the
 # window without one: the pixels the load changed (the two chart images,
 # plus a little text) must cover at least 25 % of the window's documented
-# area of 901 x 513. Exits 77 (skipped) only when Xvfb or ImageMagick is
-# missing; scripts/setup.sh installs both.
+# area of 901 x 513.
+#
+# Then, with a window manager (#35): Ctrl+O opens the open-file dialog, F1
+# the help, Ctrl+Q ends the process (also while it waits for a FIFO
+# without a writer, leaving no file beside it), and the window reopens with
+# the size it was given. The 10-second limits are guards against a hang,
+# not timings. Exits 77 (skipped) only when Xvfb, ImageMagick, openbox or
+# xdotool is missing; scripts/setup.sh installs them.
 set -euo pipefail
 
 program=$1
 model=$2
 series=$3
 
-for tool in Xvfb import compare identify; do
+for tool in Xvfb import compare identify openbox xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (scripts/setup.sh installs it)"
     exit 77
@@ -119,3 +125,96 @@ for f in "$work"/home/basura/*.jpg; do
   fi
 done
 echo "ok: $(ls "$work"/home/basura/*.jpg | wc -l) JPEGs in \$HOME/basura/"
+
+# The desktop's part, under a window manager, with only its own window.
+kill "$last"
+wait "$last" 2>/dev/null || true
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+# Ready once it answers for the desktops it manages.
+for _ in $(seq 100); do
+  xdotool get_desktop >/dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! xdotool get_desktop >/dev/null 2>&1; then
+  echo "openbox did not start:"
+  cat "$work/openbox.log"
+  exit 1
+fi
+
+# The id of the visible window titled $1, waited for at most 10 seconds.
+window_named() {
+  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+# Sends keys to the program's main window, activated first.
+keys() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers "$2"
+}
+# Waits at most 10 seconds for process $1 to end.
+ends() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+fail() {
+  echo "$1"
+  exit 1
+}
+
+start "$work/desk"
+main=$(window_named Form1) || true
+[ -n "$main" ] || fail "no window titled Form1"
+keys "$main" ctrl+o
+dialog=$(window_named "Cargar BORX") || true
+[ -n "$dialog" ] || fail "Ctrl+O opened no dialog"
+keys "$dialog" Escape
+keys "$main" F1
+help=$(window_named Ayuda) || true
+[ -n "$help" ] || fail "F1 opened no help"
+xdotool windowsize --sync "$main" 1000 700
+sleep 0.5
+keys "$main" ctrl+q
+ends "$last" || fail "Ctrl+Q did not end the process"
+echo "ok: Ctrl+O opens the dialog, F1 the help, Ctrl+Q ends the program"
+
+start "$work/desk"
+main=$(window_named Form1) || true
+[ -n "$main" ] || fail "no window titled Form1 the second time"
+size=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
+[ "$size" = 1000x700 ] || fail "the window reopened at $size, not 1000x700"
+keys "$main" ctrl+q
+ends "$last" || fail "Ctrl+Q did not end the second program"
+echo "ok: the window reopens with the size it was given"
+
+# At twice the scale the documented size is larger than this screen: the
+# first show fits the window onto it. Its size is checked: where the window
+# manager puts the frame of a window asked to go to the screen's top edge
+# is its own affair (openbox puts it a title bar lower than Qt expects).
+QT_SCALE_FACTOR=2 start "$work/scaled"
+main=$(window_named Form1) || true
+[ -n "$main" ] || fail "no window at scale 2"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"  # X, Y, WIDTH, HEIGHT
+screen=$(xdotool getdisplaygeometry)
+if [ "$WIDTH" -gt "${screen% *}" ] || [ "$HEIGHT" -gt "${screen#* }" ]; then
+  fail "at scale 2 the window ($WIDTH x $HEIGHT at $X, $Y) is larger than the screen ($screen)"
+fi
+keys "$main" ctrl+q
+ends "$last" || fail "Ctrl+Q did not end the program at scale 2"
+echo "ok: at scale 2 the window fits the screen ($WIDTH x $HEIGHT at $X, $Y)"
+
+mkdir "$work/fifo"
+mkfifo "$work/fifo/modelo.txt"
+start "$work/desk" "$work/fifo/modelo.txt"
+main=$(window_named Form1) || true
+[ -n "$main" ] || fail "no window for the FIFO"
+sleep 0.5
+kill -0 "$last" 2>/dev/null || fail "the program ended before it was closed"
+keys "$main" ctrl+q
+ends "$last" || fail "closing during the load of a FIFO left the process running"
+left=$(ls -A "$work/fifo")
+[ "$left" = modelo.txt ] || fail "closing during a load left: $left"
+echo "ok: closing during the load of a FIFO without a writer ends the program"

@@ -3,6 +3,8 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLayout>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 #include "window/uborx_explorer.hpp"
+#include "window/warningspanel.hpp"
 
 namespace borx {
 namespace {
@@ -88,7 +91,10 @@ class Window : public ::testing::Test {
 
 TEST_F(Window, ComponentsAsDesigned) {
   EXPECT_EQ(form_.windowTitle(), "Form1");
-  EXPECT_EQ(form_.size(), QSize(901, 513));
+  // The documented client area, below the menu bar.
+  form_.layout()->activate();
+  EXPECT_EQ(form_.Client->geometry(), QRect(0, form_.menuBar()->height(), 901, 513));
+  EXPECT_EQ(form_.size(), QSize(901, 513 + form_.menuBar()->height()));
   EXPECT_EQ(form_.pos(), QPoint(391, 227));
   EXPECT_EQ(form_.btCargarBORX->geometry(), QRect(32, 24, 128, 32));
   EXPECT_EQ(form_.btCargarBORX->text(), "Cargar BORX");
@@ -129,7 +135,10 @@ TEST_F(Window, ALoadShowsThePathWritesTheChartsAndTheNextLoadUsesTheCache) {
   EXPECT_EQ(Status(), "4 gr\u00e1ficos escritos en " + form_.Report.Folder);
   EXPECT_TRUE(form_.btCargarBORX->isEnabled());
   std::string opened;
-  form_.OpenFolder = [&opened](const std::string& folder) { opened = folder; };
+  form_.OpenFolder = [&opened](const std::string& folder) {
+    opened = folder;
+    return true;
+  };
   QTest::mouseClick(form_.btAbrirCarpeta, Qt::LeftButton);
   EXPECT_EQ(opened, form_.Report.Folder);
   // The cache written by the first load serves the second (both times are
@@ -141,7 +150,7 @@ TEST_F(Window, ALoadShowsThePathWritesTheChartsAndTheNextLoadUsesTheCache) {
   ASSERT_EQ(utimensat(AT_FDCWD, TModeloSintetizadorBORX::CacheFileName(text).c_str(), times, 0), 0);
   Click();
   EXPECT_TRUE(form_.LoadedModel()->LoadedFromCache());
-  EXPECT_NE(form_.View->Summary->toPlainText().toStdString().find("read from: cache"),
+  EXPECT_NE(form_.View->Summary->toPlainText().toStdString().find("le\u00eddo de: cach\u00e9"),
             std::string::npos);
 }
 
@@ -159,8 +168,8 @@ TEST_F(Window, TheViewListsTheSeriesAndShowsTheChartsOfTheSelectedOne) {
   EXPECT_EQ(list.item(2)->text(), "VEL_c");
   EXPECT_EQ(list.currentRow(), 0);
   const std::string summary = form_.View->Summary->toPlainText().toStdString();
-  EXPECT_NE(summary.find("series: 3, steps: 8760"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("read from: text"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("series: 3, pasos: 8760"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("le\u00eddo de: texto"), std::string::npos) << summary;
   // Each chart shown is the chart of its file, of the series selected (the
   // first after the load, then the one clicked), drawn at its size.
   for (int row : {0, 2, 1}) {
@@ -189,10 +198,14 @@ TEST_F(Window, FittedAxesChangeTheViewAndWhatIsSavedButNotTheFilesOfTheLoad) {
   Click();
   const TModeloSintetizadorBORX* m = form_.LoadedModel();
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder +
-                          " \u00b7 aviso: serie VEL_a: seasonal chart: values up to 25 lie above "
-                          "its y axis (-12 to 12) \u00b7 aviso: serie VEL_a: annual chart: values "
-                          "up to 13.5 lie above its y axis (-12 to 12)");
+  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder + " \u00b7 2 avisos");
+  EXPECT_EQ(form_.Warnings->Lines(),
+            QStringList({"aviso: serie VEL_a, gr\u00e1fico estacional: valores hasta 25 quedan por "
+                         "encima de su eje y (-12 a 12); as\u00ed quedan en los archivos, que "
+                         "conservan el eje documentado (la vista lo ajusta)",
+                         "aviso: serie VEL_a, gr\u00e1fico anual: valores hasta 13.5 quedan por "
+                         "encima de su eje y (-12 a 12); as\u00ed quedan en los archivos, que "
+                         "conservan el eje documentado (la vista lo ajusta)"}));
   const ProfileStatistics st("VEL_a", m->Deformers[0]);
   auto chartOf = [&](ProfileChart which, bool fit) {
     auto chart = MakeProfileChart(which, SeriesKind::Wind, "VEL_a", st);
@@ -265,9 +278,12 @@ TEST_F(Window, TheLoadsWarningsShowInTheStatusLine) {
   Click();
   ASSERT_NE(form_.LoadedModel(), nullptr);
   ASSERT_EQ(form_.LoadedModel()->Warnings().size(), 1u);
-  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder +
-                          " \u00b7 aviso: " + form_.LoadedModel()->Warnings()[0].File + ": " +
-                          Cp1252ToUtf8(form_.LoadedModel()->Warnings()[0].Message));
+  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + form_.Report.Folder + " \u00b7 1 aviso");
+  EXPECT_EQ(form_.Warnings->Lines(),
+            QStringList({QString::fromStdString("aviso: no se escribi\u00f3 la cach\u00e9 " +
+                                                form_.LoadedModel()->Warnings()[0].File +
+                                                ": es el propio archivo del modelo")}));
+  EXPECT_TRUE(form_.Warnings->isVisibleTo(&form_));
 }
 
 int NoThreads() { return EAGAIN; }
@@ -283,10 +299,13 @@ TEST_F(Window, WithoutThreadsTheLoadAndTheReportRunHereAndSaySo) {
   ASSERT_NE(form_.LoadedModel(), nullptr);
   EXPECT_EQ(ImageCount(), 4);
   EXPECT_TRUE(errors_.empty());
-  const std::string none = " \u00b7 aviso: only 0 of ";
-  const std::string reason = " threads could be started (Resource temporarily unavailable)";
-  EXPECT_EQ(Status(), "4 gr\u00e1ficos escritos en " + form_.Report.Folder + none + "1" + reason +
-                          none + "1" + reason + none + "2" + reason);
+  EXPECT_EQ(Status(), "4 gr\u00e1ficos escritos en " + form_.Report.Folder + " \u00b7 3 avisos");
+  const std::string reason = " hilos (Resource temporarily unavailable)";
+  const std::string none = "aviso: solo se pudieron iniciar 0 de ";
+  QStringList expected;
+  for (const char* wanted : {"1", "1", "2"})
+    expected << QString::fromStdString(none + wanted + reason);
+  EXPECT_EQ(form_.Warnings->Lines(), expected);
 }
 
 TEST_F(Window, AMissingOutputFolderIsCreatedAndAChosenOneRemembered) {

@@ -1,0 +1,412 @@
+// The window as a desktop application (#35): menus and shortcuts, recent
+// models, what it remembers, the path box, closing during a load, one
+// language, the warnings panel and the feedback of its buttons.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/cp1252.hpp"
+#include "report/messages.hpp"
+#include "tests/model/yearmodels.hpp"
+#include "tests/testutil.hpp"
+#include "window/uborx_explorer.hpp"
+
+namespace borx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Desktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir_.Path() / "out");
+    Reopen();
+  }
+  // A new window over the same settings file, as the next start would be.
+  void Reopen() {
+    form_.reset();
+    form_ = std::make_unique<TForm1>(
+        nullptr, std::make_unique<QSettings>(QString::fromStdString(dir_.File("settings.ini")),
+                                             QSettings::IniFormat));
+    form_->Report.Folder = Out();
+    form_->Report.Jobs = 2;
+    form_->CommandLineUsage = "Usage: borx-explorer [MODEL]";
+    form_->OpenDialog1 = [this] {
+      ++dialogs_;
+      return choice_;
+    };
+    form_->ShowError = [this](const QString& text) { errors_.push_back(text.toStdString()); };
+    form_->ShowAbout = [this](const QString& text) { about_ = text; };
+  }
+  std::string Out() const { return dir_.Path().string() + "/out/"; }
+  void WaitForLoad() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form_->LoadRunning(); }, 120000));
+  }
+  void Load(const std::string& file) {
+    form_->LoadFile(file);
+    WaitForLoad();
+  }
+  std::string Model(const std::string& name, const std::vector<std::string>& series, int from = 0) {
+    const std::string path = dir_.File(name);
+    test::WriteFile(path, test::YearModelText(series, 3, from));
+    return path;
+  }
+  void ShowActive() {
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+  std::string Status() const { return form_->StatusLine->text().toStdString(); }
+
+  test::TempDir dir_;
+  std::unique_ptr<TForm1> form_;
+  std::optional<std::string> choice_;
+  int dialogs_ = 0;
+  std::vector<std::string> errors_;
+  QString about_;
+};
+
+QString Plain(QString text) { return text.remove('&'); }
+
+TEST_F(Desktop, TheMenuBarHoldsEveryActionWithTheStandardShortcuts) {
+  QStringList titles;
+  for (QAction* a : form_->menuBar()->actions()) titles << Plain(a->text());
+  EXPECT_EQ(titles, QStringList({"Archivo", "Ver", "Ayuda"}));
+  const MainMenus& m = form_->Menus;
+  const struct {
+    QAction* Action;
+    const char* Text;
+    QKeySequence Keys;
+  } rows[] = {
+      {m.Load, "Cargar BORX...", QKeySequence(QKeySequence::Open)},
+      {m.Recent->menuAction(), "Modelos recientes", {}},
+      {m.SaveChart, "Guardar gr\u00e1fico como...", QKeySequence(QKeySequence::Save)},
+      {m.OutputFolder, "Carpeta de salida...", {}},
+      {m.OpenFolder, "Abrir carpeta", {}},
+      {m.Quit, "Salir", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {m.FitAxes, "Ejes ajustados", {}},
+      {m.Help, "Ayuda", QKeySequence(QKeySequence::HelpContents)},
+      {m.About, "Acerca de", {}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.Action->text(), QString::fromUtf8(row.Text));
+    EXPECT_EQ(row.Action->shortcut(), row.Keys) << row.Text;
+  }
+  // Cargar BORX from the menu is the button's action.
+  m.Load->trigger();
+  EXPECT_EQ(dialogs_, 1);
+  m.About->trigger();
+  EXPECT_TRUE(about_.contains("BORX explorer")) << about_.toStdString();
+  EXPECT_TRUE(AboutText("1.2.3").contains("1.2.3"));
+  // "Ejes ajustados" in the menu is the view's check box, both ways.
+  m.FitAxes->trigger();
+  EXPECT_TRUE(form_->View->FitAxes->isChecked());
+  form_->View->FitAxes->setChecked(false);
+  EXPECT_FALSE(m.FitAxes->isChecked());
+}
+
+TEST_F(Desktop, ShortcutsOpenTheDialogTheSaveChoiceAndTheHelpAndQuitCloses) {
+  ShowActive();
+  QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(dialogs_, 1);
+  QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(form_->View->SaveMenu->isVisible());
+  form_->View->SaveMenu->close();
+  ShowActive();
+  QTest::keyClick(form_.get(), Qt::Key_F1);
+  auto* help = form_->findChild<HelpWindow*>();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->windowTitle(), "Ayuda");
+  const QString text = help->findChild<QPlainTextEdit*>()->toPlainText();
+  EXPECT_TRUE(text.endsWith("Usage: borx-explorer [MODEL]")) << text.toStdString();
+  ShowActive();
+  QTest::keyClick(form_.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_FALSE(help->isVisible());
+}
+
+TEST_F(Desktop, EnterLoadsTheTypedPathAndAFailedOneStaysToBeMended) {
+  const std::string good = Model("modelo.txt", {"TMP_a"});
+  QTest::keyClicks(form_->eArchi, QString::fromStdString(good));
+  QTest::keyClick(form_->eArchi, Qt::Key_Return);
+  WaitForLoad();
+  ASSERT_NE(form_->LoadedModel(), nullptr);
+  EXPECT_EQ(form_->eArchi->text().toStdString(), good);
+  EXPECT_EQ(dialogs_, 0);
+  const std::string typo = good + "x";
+  form_->eArchi->setText(QString::fromStdString(typo));
+  QTest::keyClick(form_->eArchi, Qt::Key_Enter);
+  WaitForLoad();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "Datos sintetizador, NO Encuentro el archivo:" + typo);
+  EXPECT_EQ(form_->eArchi->text().toStdString(), typo);
+  EXPECT_EQ(form_->LoadedModel()->SeriesNames[0], "TMP_a");
+}
+
+TEST_F(Desktop, EnterOnAFocusedButtonPressesIt) {
+  ShowActive();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    form_->btCargarBORX->setFocus();
+    QTest::keyClick(form_->btCargarBORX, key);
+  }
+  EXPECT_EQ(dialogs_, 2);
+}
+
+TEST_F(Desktop, RecentModelsOpenDirectlyAndOneThatIsGoneIsRemovedWithAMessage) {
+  const std::string a = Model("a.txt", {"TMP_a"}), b = Model("b.txt", {"TMP_b"});
+  Load(a);
+  Load(b);
+  auto entries = [this] {
+    QStringList texts;
+    for (QAction* action : form_->Menus.Recent->actions()) texts << action->text();
+    return texts;
+  };
+  ASSERT_EQ(entries(), QStringList({QString::fromStdString(b), QString::fromStdString(a)}));
+  form_->Menus.Recent->actions()[1]->trigger();
+  WaitForLoad();
+  EXPECT_EQ(form_->LoadedModel()->SeriesNames[0], "TMP_a");
+  EXPECT_EQ(entries()[0].toStdString(), a);
+  fs::remove(b);
+  form_->Menus.Recent->actions()[1]->trigger();
+  EXPECT_FALSE(form_->LoadRunning());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find(b), std::string::npos) << errors_[0];
+  EXPECT_EQ(entries(), QStringList({QString::fromStdString(a)}));
+  // Remembered for the next start, ten at most, the newest first.
+  Reopen();
+  EXPECT_EQ(entries(), QStringList({QString::fromStdString(a)}));
+  QSettings settings(QString::fromStdString(dir_.File("more.ini")), QSettings::IniFormat);
+  RecentModels recent(settings);
+  for (int i = 0; i < 12; ++i) recent.Add(QString::number(i));
+  recent.Add("5");
+  EXPECT_EQ(recent.List(), QStringList({"5", "11", "10", "9", "8", "7", "6", "4", "3", "2"}));
+}
+
+TEST_F(Desktop, TheWindowRemembersItsSizeTheFittedAxesAndTheSeriesOfAModel) {
+  const std::string m = Model("modelo.txt", {"TMP_a", "TMP_b", "TMP_c"});
+  form_->show();
+  form_->resize(700, 450);
+  form_->View->FitAxes->setChecked(true);
+  Load(m);
+  form_->View->SelectSeries(2);
+  form_->close();
+  Reopen();
+  form_->show();
+  EXPECT_EQ(form_->size(), QSize(700, 450));
+  EXPECT_TRUE(form_->View->FitAxes->isChecked());
+  EXPECT_TRUE(form_->Menus.FitAxes->isChecked());
+  Load(m);
+  EXPECT_EQ(form_->View->SeriesList->currentRow(), 2);
+  // And that it was maximized.
+  form_->showMaximized();
+  form_->close();
+  Reopen();
+  form_->show();
+  EXPECT_TRUE(form_->isMaximized());
+}
+
+TEST_F(Desktop, TheFirstShowFitsTheScreenAndTheSmallestSizeKeepsEveryControlUsable) {
+  form_->show();
+  const QRect area = form_->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(form_->frameGeometry())) << area.width() << "x" << area.height();
+  // Shrunk only as far as the screen asks.
+  const int menu = form_->menuBar()->height();
+  const QSize frame = form_->frameGeometry().size() - form_->size();
+  EXPECT_EQ(form_->width(), std::min(901, area.width() - frame.width()));
+  EXPECT_EQ(form_->height(), std::min(513 + menu, area.height() - frame.height()));
+  form_->resize(100, 100);
+  EXPECT_EQ(form_->size(), form_->minimumSize());
+  const QRect client = form_->Client->rect();
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{form_->btCargarBORX, form_->View, form_->StatusLine,
+                                       form_->btAbrirCarpeta, form_->btCarpeta}) {
+    EXPECT_TRUE(client.contains(w->geometry())) << w->objectName().toStdString();
+    EXPECT_GE(w->height(), 30) << w->objectName().toStdString();
+    EXPECT_GE(w->width(), 100) << w->objectName().toStdString();
+  }
+  EXPECT_GE(form_->View->height(), 150);
+}
+
+// The files in the folder, without the FIFO and the settings.
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().filename() != "settings.ini")
+      names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST_F(Desktop, ClosingDuringTheLoadOfAFifoEndsItAndWritesNothing) {
+  const std::string text = test::YearModelText({"TMP_a"}, 3);
+  for (const bool writer : {false, true}) {
+    const std::string fifo = dir_.File(writer ? "written.txt" : "alone.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream out;
+    std::thread opener;
+    if (writer) {
+      // A writer that wrote part of the model and keeps the FIFO open.
+      opener = std::thread([&] {
+        out.open(fifo);
+        out << text.substr(0, text.size() / 2) << std::flush;
+      });
+    }
+    form_->LoadFile(fifo);
+    EXPECT_TRUE(form_->LoadRunning());
+    if (writer) opener.join();
+    form_->close();
+    form_.reset();  // returns only once the load has given up
+    EXPECT_EQ(FilesIn(dir_.Path()), std::vector<std::string>()) << writer;
+    EXPECT_TRUE(errors_.empty());
+    Reopen();
+  }
+}
+
+TEST_F(Desktop, ClosingDuringTheReportLeavesOnlyWholeFilesAndNoTemporaryOne) {
+  const std::string m = Model("modelo.txt", {"a", "b", "c", "d", "e", "f", "g", "h"});
+  form_->LoadFile(m);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Status().rfind("Escribiendo", 0) == 0; }, 60000));
+  form_->close();
+  form_.reset();
+  int images = 0;
+  for (const auto& e : fs::directory_iterator(Out())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(e.path().extension(), ".jpg") << name;
+    const std::string bytes = test::ReadFile(e.path().string());
+    ASSERT_GE(bytes.size(), 4u) << name;
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xff\xd9") << name;  // the JPEG's end
+    ++images;
+  }
+  EXPECT_LE(images, 16);
+}
+
+// A message box after the close would keep the process waiting for a click.
+TEST_F(Desktop, ALoadThatEndsAfterTheCloseShowsNothing) {
+  form_->show();
+  form_->LoadFile(dir_.File("missing.txt"));
+  form_->close();
+  QTest::qWait(200);
+  EXPECT_TRUE(errors_.empty()) << errors_[0];
+}
+
+TEST_F(Desktop, QtsOwnTextsAreSpanish) {
+  ASSERT_TRUE(InstallSpanishTranslation(*QCoreApplication::instance()))
+      << "qtbase_es.qm missing: scripts/setup.sh installs qt6-translations-l10n";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), "Abrir");
+}
+
+TEST_F(Desktop, TheErrorBoxWordsItsOwnAdditionsInSpanish) {
+  const struct {
+    ExpressionFault Fault;
+    int Position;
+    const char* Spanish;
+    const char* English;
+  } rows[] = {
+      {ExpressionFault::OperandExpected, 4, "x (se esperaba un operando en el car\u00e1cter 4)",
+       "x (an operand expected at character 4)"},
+      {ExpressionFault::CloseParenExpected, 0, "x (se esperaba ')')", "x (')' expected)"},
+      {ExpressionFault::Arithmetic, 2,
+       "x (una funci\u00f3n u operador fuera de su dominio en el car\u00e1cter 2)",
+       "x (a function or operator outside its domain at character 2)"},
+      {ExpressionFault::None, 3, "x", "x"},
+  };
+  for (const auto& row : rows) {
+    ConversionError e("x", row.Fault, row.Position);
+    e.SetLocation("/m.txt", 7);
+    EXPECT_EQ(ErrorText(e), std::string(row.Spanish) + "\n/m.txt, l\u00ednea 7");
+    EXPECT_EQ(MessageText(e), row.English);
+  }
+}
+
+// The window words a load's warning from its fields; the command line keeps
+// its English text; the system's reasons stay as they are.
+TEST(DesktopWarnings, AreWordedInSpanishFromTheirFields) {
+  const std::string damaged = W("Caché de modelo dañada o incompleta, byte 12: marca");
+  const struct {
+    LoadWarning Warning;
+    std::string Spanish;
+  } rows[] = {
+      {{"/m.bin", "cache not used: " + damaged, 12, LoadWarningKind::CacheNotUsed, damaged, 0},
+       "no se us\u00f3 la cach\u00e9 /m.bin: " + Cp1252ToUtf8(damaged)},
+      {{"/m.bin", "cache not written: Cannot create file \"/m.bin\": No space left on device", -1,
+        LoadWarningKind::CacheNotWritten, "Cannot create file \"/m.bin\"", ENOSPC},
+       "no se escribi\u00f3 la cach\u00e9 /m.bin: " + std::string(std::strerror(ENOSPC))},
+      {{"/m.bin", "cache not written: it is the model file itself", -1,
+        LoadWarningKind::CacheIsModel, "", 0},
+       "no se escribi\u00f3 la cach\u00e9 /m.bin: es el propio archivo del modelo"},
+      {{"/m.bin", "cache not written: a sample does not fit its 16-bit code (x)", -1,
+        LoadWarningKind::CacheSampleTooWide, "x", 0},
+       "no se escribi\u00f3 la cach\u00e9 /m.bin: una muestra no cabe en su c\u00f3digo de 16 "
+       "bits (x)"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(WarningText(row.Warning, Language::Spanish), row.Spanish);
+    EXPECT_EQ(WarningText(row.Warning), "/m.bin: " + Cp1252ToUtf8(row.Warning.Message));
+  }
+  const AxisWarning both{ProfileChart::Annual, true, true, -3.5, 40, 0, 35};
+  EXPECT_EQ(WarningText(both, Language::Spanish),
+            "gr\u00e1fico anual: valores de -3.5 a 40 quedan fuera de su eje y (0 a 35)");
+  EXPECT_EQ(WarningText(both),
+            "annual chart: values from -3.5 to 40 lie outside its y axis (0 to 35)");
+}
+
+TEST_F(Desktop, SeriesWithAWarningAreMarkedAndFittedAxesSayTheFilesKeepTheirs) {
+  // Values 1 .. 26 are above the wind axis; the temperature's are inside.
+  Load(Model("modelo.txt", {"TMP_a", "VEL_b"}, 1));
+  QListWidget& list = *form_->View->SeriesList;
+  EXPECT_TRUE(list.item(0)->icon().isNull());
+  EXPECT_FALSE(list.item(1)->icon().isNull());
+  EXPECT_EQ(list.item(1)->toolTip().split('\n').size(), 2);
+  const QStringList plain = form_->Warnings->Lines();
+  ASSERT_EQ(plain.size(), 2);
+  EXPECT_TRUE(plain[0].startsWith(
+      QString::fromUtf8("aviso: serie VEL_b, gr\u00e1fico estacional: valores hasta 25 quedan")));
+  // Only the warnings of the series shown speak of the fitted view.
+  form_->View->FitAxes->setChecked(true);
+  EXPECT_EQ(form_->Warnings->Lines(), plain);
+  form_->View->SelectSeries(1);
+  const QStringList fitted = form_->Warnings->Lines();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(fitted[i].startsWith(plain[i]));
+    EXPECT_TRUE(fitted[i].contains("conservan el eje documentado")) << fitted[i].toStdString();
+  }
+  form_->View->FitAxes->setChecked(false);
+  EXPECT_EQ(form_->Warnings->Lines(), plain);
+  // The next load starts with none.
+  Load(Model("otro.txt", {"TMP_c"}, 1));
+  EXPECT_TRUE(form_->Warnings->Lines().isEmpty());
+  EXPECT_FALSE(form_->Warnings->isVisibleTo(form_.get()));
+}
+
+TEST_F(Desktop, TheButtonsAndTheEmptyWindowSayWhatHappensAndWhatToDo) {
+  EXPECT_EQ(Status().rfind("Cargue un modelo BORX", 0), 0u) << Status();
+  Load(Model("modelo.txt", {"TMP_a"}));
+  const std::string saved = dir_.File("guardado.png");
+  form_->View->SaveDialog = [&](ProfileChart) { return saved; };
+  form_->View->SaveMenu->actions()[1]->trigger();
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(Status(), "Ciclo anual guardado en " + saved);
+  // No file manager: said, not silent.
+  form_->OpenFolder = [](const std::string&) { return false; };
+  QTest::mouseClick(form_->btAbrirCarpeta, Qt::LeftButton);
+  EXPECT_EQ(Status(), "No se puede abrir la carpeta " + Out() +
+                          ": no hay ning\u00fan programa del escritorio que abra carpetas");
+  fs::remove_all(Out());
+  form_->Menus.OpenFolder->trigger();
+  EXPECT_EQ(Status(), "No se puede abrir la carpeta " + Out() + ": no existe");
+}
+
+}  // namespace
+}  // namespace borx

@@ -1,0 +1,48 @@
+// The window's menu bar and the models it remembers having opened.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+namespace borx {
+
+// The models most recently loaded, newest first, kept in the settings.
+class RecentModels {
+ public:
+  static constexpr int kMax = 10;
+  explicit RecentModels(QSettings& settings) : settings_(settings) {}
+
+  QStringList List() const;
+  // Puts path first (once), keeping kMax at most.
+  void Add(const QString& path);
+  void Remove(const QString& path);
+
+ private:
+  void Store(const QStringList& list);
+  QSettings& settings_;
+};
+
+// The actions of the menu bar; the window connects them.
+struct MainMenus {
+  // Archivo
+  QAction* Load;
+  QMenu* Recent;
+  QAction* SaveChart;
+  QAction* OutputFolder;
+  QAction* OpenFolder;
+  QAction* Quit;
+  // Ver
+  QAction* FitAxes;
+  // Ayuda
+  QAction* Help;
+  QAction* About;
+};
+
+// Fills the bar with Archivo, Ver and Ayuda, with the standard shortcuts.
+MainMenus MakeMainMenus(QMenuBar& bar);
+
+}  // namespace borx

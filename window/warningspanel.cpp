@@ -1,0 +1,67 @@
+#include "window/warningspanel.hpp"
+
+#include "report/messages.hpp"
+
+namespace borx {
+
+WarningsPanel::WarningsPanel(QWidget* parent) : QListWidget(parent) {
+  setObjectName("Warnings");
+  setToolTip(QStringLiteral("Avisos de la última carga"));
+}
+
+void WarningsPanel::Clear() {
+  entries_.clear();
+  clear();
+}
+
+void WarningsPanel::AddLoad(const LoadWarning& warning) {
+  entries_.push_back({"", std::nullopt,
+                      QStringLiteral("aviso: ") +
+                          QString::fromStdString(WarningText(warning, Language::Spanish))});
+  addItem(Worded(entries_.back()));
+}
+
+void WarningsPanel::AddAxis(const std::string& series, const AxisWarning& warning) {
+  entries_.push_back({series, warning, {}});
+  addItem(Worded(entries_.back()));
+}
+
+void WarningsPanel::SetShown(const std::string& series, bool fitted) {
+  shown_ = series;
+  fitted_ = fitted;
+  Reword();
+}
+
+QStringList WarningsPanel::Lines() const {
+  QStringList lines;
+  for (int i = 0; i < count(); ++i) lines << item(i)->text();
+  return lines;
+}
+
+QStringList WarningsPanel::LinesOf(const std::string& series) const {
+  QStringList lines;
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].Axis && entries_[i].Series == series)
+      lines << item(static_cast<int>(i))->text();
+  return lines;
+}
+
+QString WarningsPanel::Worded(const Entry& e) const {
+  if (!e.Axis) return e.Text;
+  QString text = QStringLiteral("aviso: serie ") +
+                 QString::fromStdString(PrintableName(e.Series) + ", " +
+                                        WarningText(*e.Axis, Language::Spanish));
+  // The view may show this chart with its axis fitted; its files never do.
+  if (fitted_ && e.Series == shown_)
+    text += QStringLiteral(
+        "; así quedan en los archivos, que conservan el eje documentado "
+        "(la vista lo ajusta)");
+  return text;
+}
+
+void WarningsPanel::Reword() {
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    item(static_cast<int>(i))->setText(Worded(entries_[i]));
+}
+
+}  // namespace borx
