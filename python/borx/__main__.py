@@ -2,7 +2,8 @@
 
 Loads a model as the window does (a text read rewrites the cache) and prints
 the summary `borx-explorer info` prints: header, series, filters, state
-variables and whether the cache served. Warnings and errors go to stderr.
+variables and whether the cache served. MODEL - is the standard input (read
+without a cache; a file named - is ./-). Warnings and errors go to stderr.
 Exit status: 0 success, 1 a model error, 2 bad usage.
 """
 
@@ -28,40 +29,56 @@ def _parser():
                     "cache served.")
     info.add_argument("--no-cache", action="store_true",
                       help="read the text only: the cache is neither used nor written")
-    info.add_argument("model", metavar="MODEL")
+    info.add_argument("model", metavar="MODEL", help="the model file; - is the standard input")
     return parser
 
 
-def _location(error):
+# What the standard input is read through, and its name in messages.
+STDIN_PATH, STDIN_NAME = "/dev/stdin", "-"
+
+
+def _location(error, name):
     filename = getattr(error, "filename", None)
     if filename is None:
         return ""
+    shown = os.fsdecode(filename)
+    if shown == STDIN_PATH and name == STDIN_NAME:
+        shown = name
     lineno = getattr(error, "lineno", None)
-    return f"{os.fsdecode(filename)}:{lineno}: " if lineno else f"{os.fsdecode(filename)}: "
+    return f"{shown}:{lineno}: " if lineno else f"{shown}: "
 
 
-def _print_error(error):
+def _print_error(error, name):
     if isinstance(error, OSError) and error.strerror:
         message = error.strerror
     else:
         message = getattr(error, "message", str(error))
-    print(f"{PROG}: {_location(error)}{message}", file=sys.stderr)
+    if name == STDIN_NAME:
+        message = message.replace(STDIN_PATH, STDIN_NAME)
+    print(f"{PROG}: {_location(error, name)}{message}", file=sys.stderr)
 
 
-def info(path, cache):
+def info(name, cache):
+    # As for GNU programs, - is the standard input: a pipe, without a cache.
+    path = STDIN_PATH if name == STDIN_NAME else name
+    cache = cache and path != STDIN_PATH
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always", borx.CacheWarning)
         try:
             model = borx.load(path, cache=cache)
         except (borx.ModelError, OSError) as error:
-            _print_error(error)
+            _print_error(error, name)
             return 1
     for w in caught:
         if issubclass(w.category, borx.CacheWarning):
             print(f"{PROG}: warning: {w.message.filename}: {w.message}", file=sys.stderr)
         else:
             warnings.showwarning(w.message, w.category, w.filename, w.lineno)
-    sys.stdout.buffer.write(repr(model).encode("utf-8", "surrogateescape") + b"\n")
+    summary = repr(model)
+    if name == STDIN_NAME:
+        # The summary's first line names the file it was read from.
+        summary = summary.replace(f"model: {STDIN_PATH}\n", f"model: {STDIN_NAME}\n", 1)
+    sys.stdout.buffer.write(summary.encode("utf-8", "surrogateescape") + b"\n")
     return 0
 
 

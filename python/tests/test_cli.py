@@ -33,6 +33,24 @@ def test_info_prints_the_command_lines_summary(tmp_path, explorer, no_cache):
     assert (b"read from: text" in ours.stdout) == no_cache
 
 
+def test_dash_is_the_standard_input_named_dash(tmp_path, explorer):
+    path = write_model(tmp_path / "m.txt", model_text())
+    with open(path, "rb") as stdin:
+        ours = subprocess.run([sys.executable, "-m", "borx", "info", "-"], capture_output=True,
+                              env=module_env(), stdin=stdin)
+    with open(path, "rb") as stdin:
+        theirs = run([explorer, "info", "-"], stdin=stdin)
+    assert ours.returncode == theirs.returncode == 0, ours.stderr
+    assert ours.stdout == theirs.stdout and ours.stdout.startswith(b"model: -\n")
+    assert not (tmp_path / "m.bin").exists()
+    bad = write_model(tmp_path / "bad.txt", model_text(replace={"NMuestras 4": "NMuestras x"}))
+    with open(bad, "rb") as stdin:
+        r = subprocess.run([sys.executable, "-m", "borx", "info", "-"], capture_output=True,
+                           env=module_env(), stdin=stdin)
+    assert r.returncode == 1
+    assert r.stderr.decode() == 'borx: -:5: "x" is an invalid integer\n'
+
+
 def test_info_of_a_bad_model_says_where_and_fails(tmp_path):
     path = write_model(tmp_path / "m.txt", model_text(replace={"NMuestras 4": "NMuestras x"}))
     r = module("info", str(path))

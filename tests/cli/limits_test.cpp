@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -39,7 +40,8 @@ TEST(CommandLineLimits, ThreadsThatCannotBeStartedAreOneWarningPerPool) {
   const std::string model = dir.File("m.txt");
   test::WriteFile(model, test::YearModelText({"KTM_a", "TMP_b"}, 2));
   const std::string kWarning = "borx-explorer: warning: only ";
-  const std::string kReason = " threads could be started (Resource temporarily unavailable)\n";
+  const std::string kReason =
+      " threads could be started (" + std::string(std::strerror(EAGAIN)) + ")\n";
   const struct {
     int allowed;
     std::string err;

@@ -15,7 +15,7 @@ trap 'rm -rf "$dir"' EXIT
 # A model of $1 temperature series of 8760 steps of two samples, one filter
 # block with a square A, into $2.
 model() {
-  awk -v n="$1" 'BEGIN {
+  LC_ALL=C awk -v n="$1" 'BEGIN {
     print "modelo"; print "NSeries " n; print "NPasos 8760"; print "NMuestras 2"; print "NOtro 0"
     for (i = 0; i < n; i++) {
       print "serie TMP_" i; print "valores"

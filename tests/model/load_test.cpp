@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -388,11 +389,14 @@ TEST_F(Load, ThreadsThatCannotBeStartedAreOneWarningPerPoolAndTheSameModel) {
   const struct {
     int allowed;
     bool fromCache;
-    const char* warning;
+    std::string warning;
   } cases[] = {
-      {1, false, "only 1 of 4 threads could be started (Resource temporarily unavailable)"},
-      {0, false, "only 0 of 4 threads could be started (Resource temporarily unavailable)"},
-      {2, true, "only 2 of 4 threads could be started (Resource temporarily unavailable)"},
+      {1, false,
+       "only 1 of 4 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
+      {0, false,
+       "only 0 of 4 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
+      {2, true,
+       "only 2 of 4 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
   };
   for (const auto& c : cases) {
     fs::remove(cache_);
@@ -406,7 +410,7 @@ TEST_F(Load, ThreadsThatCannotBeStartedAreOneWarningPerPoolAndTheSameModel) {
     EXPECT_EQ(m.LoadedFromCache(), c.fromCache) << c.warning;
     ASSERT_EQ(m.Warnings().size(), 1u) << c.warning;
     EXPECT_EQ(m.Warnings()[0].File, "") << c.warning;
-    EXPECT_EQ(m.Warnings()[0].Message, c.warning);
+    EXPECT_EQ(Cp1252ToUtf8(m.Warnings()[0].Message), c.warning);
     EXPECT_EQ(m.SeriesNames[1], one.SeriesNames[1]) << c.warning;
     EXPECT_EQ(m.Deformers[1][2]->Samples->Element(4), one.Deformers[1][2]->Samples->Element(4))
         << c.warning;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -60,13 +61,17 @@ TEST(WorkQueue, ThreadsThatCannotBeStartedLeaveFewerWorkersOrNone) {
   const struct {
     int threads, allowed;
     bool setUp;
-    const char* shortfall;
+    std::string shortfall;
   } cases[] = {
       {4, 4, false, ""},
-      {4, 2, false, "only 2 of 4 threads could be started (Resource temporarily unavailable)"},
-      {4, 0, false, "only 0 of 4 threads could be started (Resource temporarily unavailable)"},
-      {3, 1, true, "only 1 of 3 threads could be started (Resource temporarily unavailable)"},
-      {2, 0, true, "only 0 of 2 threads could be started (Resource temporarily unavailable)"},
+      {4, 2, false,
+       "only 2 of 4 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
+      {4, 0, false,
+       "only 0 of 4 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
+      {3, 1, true,
+       "only 1 of 3 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
+      {2, 0, true,
+       "only 0 of 2 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
   };
   SetThreadStartHook(FailAfterAllowed);
   for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -300,7 +301,7 @@ TEST_F(Window, WithoutThreadsTheLoadAndTheReportRunHereAndSaySo) {
   EXPECT_EQ(ImageCount(), 4);
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(Status(), "4 gr\u00e1ficos escritos en " + form_.Report.Folder + " \u00b7 3 avisos");
-  const std::string reason = " hilos (Resource temporarily unavailable)";
+  const std::string reason = " hilos (" + std::string(std::strerror(EAGAIN)) + ")";
   const std::string none = "aviso: solo se pudieron iniciar 0 de ";
   QStringList expected;
   for (const char* wanted : {"1", "1", "2"})
