@@ -559,7 +559,7 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // first model loads; the series' other work (statistics, encoding,
   // writing) goes to the report's workers.
   const std::unique_ptr<WorkQueue> drawers =
-      StartChartDrawers(std::min(r.Options.Jobs, r.Models.size() > 1 ? 8 : kChartDrawers));
+      StartChartDrawers(std::min(r.Options.Jobs, kChartDrawers));
   if (!drawers->Shortfall().empty()) PrintWarning(err, drawers->Shortfall());
   return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }

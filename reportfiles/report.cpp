@@ -326,7 +326,9 @@ class ModelsPipeline {
     slot.Options = options_;
     slot.Done.resize(static_cast<std::size_t>(count));
     if (!queue_) {
-      const int most = slots_.size() == 1 ? count : options_.Jobs;
+      // No more workers than the series that can be in flight: those of
+      // the model being written and of the models loaded ahead of it.
+      const int most = slots_.size() == 1 ? count : (kModelsAhead + 1) * count;
       queue_ = std::make_unique<WorkQueue>(std::max(1, std::min(options_.Jobs, most)));
       if (!queue_->Shortfall().empty() && options_.ThreadWarning)
         options_.ThreadWarning(queue_->Threads(), queue_->Wanted(), queue_->ShortfallReason());
