@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "chart/qt/chartraster.hpp"
@@ -119,6 +120,28 @@ void ChartView::SetText(const QString& text) {
   Invalidate();
 }
 
+constexpr QSize kSmallestLayout(640, 320);
+
+double LayoutScale(QSize box) {
+  return box.width() <= 0
+             ? 1.0
+             : std::max(1.0, static_cast<double>(kSmallestLayout.width()) / box.width());
+}
+
+QImage DrawnForBox(TGrafico& chart, QSize box, double ratio) {
+  const double scale = LayoutScale(box);
+  QImage image = Render(chart, static_cast<int>(std::lround(box.width() * scale)),
+                        static_cast<int>(std::lround(box.height() * scale)), ratio);
+  if (scale == 1) return image;
+  const QSize pixels(static_cast<int>(std::ceil(box.width() * ratio)),
+                     static_cast<int>(std::ceil(box.height() * ratio)));
+  image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
+double ChartView::LayoutScale() const { return borx::LayoutScale(ChartBox().size()); }
+
 QRect ChartView::ChartBox() const {
   const QSize box = QSize(2, 1).scaled(size(), Qt::KeepAspectRatio);
   return QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box);
@@ -133,7 +156,7 @@ const QImage& ChartView::Image() {
   image_ = QImage();
   if (size.isEmpty()) return image_;
   try {
-    image_ = Render(*chart_, size.width(), size.height(), ratio);
+    image_ = DrawnForBox(*chart_, size, ratio);
     text_.clear();
   } catch (const std::exception& e) {
     // Shown in its place; another size draws it again.
@@ -155,9 +178,12 @@ void ChartView::paintEvent(QPaintEvent*) {
 
 void ChartView::ShowValuesAt(QPoint at) {
   const TGrafico* drawn = Drawn();
-  const QPoint inChart = at - ChartBox().topLeft();
+  const QPoint inBox = at - ChartBox().topLeft();
+  const double scale = LayoutScale();
   const QString text =
-      drawn ? ValuesAt(*drawn, which_, kind_, inChart.x(), inChart.y()) : QString();
+      drawn ? ValuesAt(*drawn, which_, kind_, static_cast<int>(std::lround(inBox.x() * scale)),
+                       static_cast<int>(std::lround(inBox.y() * scale)))
+            : QString();
   if (text.isEmpty()) {
     Tip->hide();
     return;

@@ -1,8 +1,8 @@
 // One profile chart in the window, drawn for the screen: laid out at the
-// size it is shown (the largest 2:1 box of the widget) and painted at the
-// screen's device pixel ratio, so that its text keeps its size in
-// device-independent pixels. The values under the mouse show in a tip over
-// it; a right click offers to copy or save it.
+// size it is shown (the largest 2:1 box of the widget; a box below 640 x 320
+// gets that layout scaled down) and painted at the screen's device pixel
+// ratio, so that its text keeps its size in device-independent pixels. The values under the mouse
+// show in a tip over it; a right click offers to copy or save it.
 #pragma once
 
 #include <QAction>
@@ -19,6 +19,15 @@
 #include "report/profiles.hpp"
 
 namespace borx {
+
+// Layout pixels to a pixel of a chart's box: above 1 for a box narrower
+// than the smallest layout, 640 x 320, below which the axis labels in the
+// files' text size would run into one another.
+double LayoutScale(QSize box);
+// The chart as a box of that size shows it at the device pixel ratio: laid
+// out at the box's size times LayoutScale, as many device pixels as the
+// box has.
+QImage DrawnForBox(TGrafico& chart, QSize box, double ratio);
 
 // What the tip says at the point (x, y) of a drawn profile chart, in the
 // pixels of that drawing: for the x value nearest to x, the season and hour
@@ -46,6 +55,9 @@ class ChartView : public QWidget {
   const QString& Text() const noexcept { return text_; }
   // The part of the widget the chart takes: the largest 2:1 box, centred.
   QRect ChartBox() const;
+  // Layout pixels to a pixel of the chart's box: above 1 for a box smaller
+  // than the smallest layout, which is drawn at that layout and scaled down.
+  double LayoutScale() const;
   // The chart whose layout Image shows, or nullptr.
   const TGrafico* Drawn() const noexcept { return image_.isNull() ? nullptr : chart_.get(); }
 
@@ -69,6 +81,7 @@ class ChartView : public QWidget {
  private:
   // Shows the values at a point of the widget in the tip, or hides it.
   void ShowValuesAt(QPoint at);
+
   void Invalidate();
 
   ProfileChart which_;

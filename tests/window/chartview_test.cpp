@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -146,8 +147,12 @@ TEST_F(ShownCharts, EachIsADrawAtItsSizeAndTheScreensRatioPaintedAsIs) {
         EXPECT_EQ(shown.size(), box.size() * ratio) << size.width();
         EXPECT_EQ(shown.devicePixelRatio(), ratio) << size.width();
         auto chart = FileChart(row, c->Which(), false);
-        EXPECT_EQ(shown, Render(*chart, box.width(), box.height(), ratio))
-            << size.width() << ", row " << row;
+        // A small box shows the smallest layout scaled down to it.
+        const double scale = c->LayoutScale();
+        EXPECT_EQ(scale > 1, size.width() < 1000) << size.width();
+        const QImage drawn = scale == 1 ? Render(*chart, box.width(), box.height(), ratio)
+                                        : DrawnForBox(*chart, box.size(), ratio);
+        EXPECT_EQ(shown, drawn) << size.width() << ", row " << row;
         // Painted one image pixel to one device pixel.
         EXPECT_EQ(c->grab().toImage().convertToFormat(QImage::Format_RGB32), shown)
             << size.width() << ", row " << row;
@@ -174,9 +179,15 @@ TEST_F(ShownCharts, TheTipShowsTheValuesUnderTheMouseFromTheLayoutShown) {
     chart->repaint();
     const TGrafico* drawn = chart->Drawn();
     ASSERT_NE(drawn, nullptr);
+    // The layout's pixels, in the widget's.
+    const double scale = chart->LayoutScale();
+    const auto at = [&](int layoutX, int layoutY) {
+      return chart->ChartBox().topLeft() + QPoint(static_cast<int>(std::lround(layoutX / scale)),
+                                                  static_cast<int>(std::lround(layoutY / scale)));
+    };
     const int x = drawn->XToPixel(drawn->XSeriesList.front()->Values[c.point]);
     const int y = (drawn->PlotTop + drawn->PlotBottom) / 2;
-    MoveTo(chart, chart->ChartBox().topLeft() + QPoint(x, y));
+    MoveTo(chart, at(x, y));
     EXPECT_TRUE(chart->Tip->isVisible()) << c.point;
     EXPECT_EQ(chart->Tip->text(), TipOf(c.which, Statistics(c.row), c.point, c.unit));
     EXPECT_EQ(chart->Tip->windowTitle(), chart->Tip->text());
@@ -184,7 +195,7 @@ TEST_F(ShownCharts, TheTipShowsTheValuesUnderTheMouseFromTheLayoutShown) {
     const QRect onScreen(chart->mapToGlobal(QPoint(0, 0)), chart->size());
     EXPECT_TRUE(onScreen.intersects(chart->Tip->geometry())) << c.point;
     // Outside the plot there is nothing to say.
-    MoveTo(chart, chart->ChartBox().topLeft() + QPoint(drawn->PlotLeft - 2, y));
+    MoveTo(chart, at(drawn->PlotLeft - 4, y));
     EXPECT_FALSE(chart->Tip->isVisible()) << c.point;
   }
   MoveTo(view_.Charts[0], view_.Charts[0]->rect().center());

@@ -71,8 +71,7 @@ class Window : public ::testing::Test {
   }
   static QImage AsShown(TGrafico& chart, const ChartView* shown) {
     if (shown == nullptr) return Render(chart, kProfileChartWidth, kProfileChartHeight);
-    return Render(chart, shown->ChartBox().width(), shown->ChartBox().height(),
-                  shown->devicePixelRatioF());
+    return DrawnForBox(chart, shown->ChartBox().size(), shown->devicePixelRatioF());
   }
   void Drop(const std::string& file) {
     QMimeData data;
