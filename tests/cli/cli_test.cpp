@@ -17,6 +17,7 @@
 
 #include "platform/cp1252.hpp"
 #include "reportfiles/report.hpp"
+#include "tests/cli/cliresult.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
@@ -26,16 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-CliResult Cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = RunCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliResult;
 
 std::string Joined(const std::vector<std::string>& args) {
   std::string s;

@@ -10,6 +10,7 @@
 
 #include "cli/cli.hpp"
 #include "platform/workqueue.hpp"
+#include "tests/cli/cliresult.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
@@ -19,16 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-CliResult Cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = RunCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliResult;
 
 std::atomic<int> g_startsAllowed{0};
 int FailAfterAllowed() { return g_startsAllowed.fetch_sub(1) > 0 ? 0 : EAGAIN; }

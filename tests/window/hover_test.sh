@@ -17,52 +17,10 @@ model=$2
 series=$3
 unit=$4
 
-for tool in Xvfb openbox xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (scripts/setup.sh installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start:"
-  cat "$work/xvfb.log"
-  exit 1
-fi
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
-# The window manager, started again if it could not reach the display yet;
-# it is up once it answers for the desktops (a window mapped before that
-# may stay unmapped).
-for _ in $(seq 100); do
-  if [ -z "${wm:-}" ] || ! kill -0 "$wm" 2>/dev/null; then
-    HOME="$work" openbox >"$work/openbox.log" 2>&1 &
-    wm=$!
-    pids+=($wm)
-  fi
-  xdotool get_desktop >/dev/null 2>&1 && break
-  sleep 0.2
-done
-if ! xdotool get_desktop >/dev/null 2>&1; then
-  echo "openbox did not start:"
-  cat "$work/openbox.log"
-  exit 1
-fi
+source "$(dirname "$0")/xdisplay.sh"
+require_tools Xvfb openbox xdotool
+start_display
+start_window_manager
 
 cp "$model" "$work/model.txt"
 mkdir -p "$work/home"

@@ -22,36 +22,9 @@ program=$1
 model=$2
 series=$3
 
-for tool in Xvfb import compare identify openbox xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (scripts/setup.sh installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start:"
-  cat "$work/xvfb.log"
-  exit 1
-fi
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/xdisplay.sh"
+require_tools Xvfb import compare identify openbox xdotool
+start_display
 
 # Pixels that differ between two screenshots.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null || true; }
@@ -129,18 +102,7 @@ echo "ok: $(ls "$work"/home/basura/*.jpg | wc -l) JPEGs in \$HOME/basura/"
 # The desktop's part, under a window manager, with only its own window.
 kill "$last"
 wait "$last" 2>/dev/null || true
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# Ready once it answers for the desktops it manages.
-for _ in $(seq 100); do
-  xdotool get_desktop >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! xdotool get_desktop >/dev/null 2>&1; then
-  echo "openbox did not start:"
-  cat "$work/openbox.log"
-  exit 1
-fi
+start_window_manager
 
 # The id of the visible window titled $1, waited for at most 10 seconds.
 window_named() {

@@ -1,0 +1,56 @@
+# The X display of the window's tests, sourced by them: a virtual X server
+# of their own, and a window manager on it.
+#
+#   require_tools TOOL...   exits 77 (skipped) when one is missing
+#   start_display           $work (removed at exit), $pids (killed at exit),
+#                           Xvfb on a free display, DISPLAY and the xcb platform
+#   start_window_manager    openbox, once it answers for its desktops
+
+require_tools() {
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is not installed (scripts/setup.sh installs it)"
+      exit 77
+    fi
+  done
+}
+
+start_display() {
+  work=$(mktemp -d)
+  pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+        wait 2>/dev/null || true
+        rm -rf "$work"' EXIT
+  # Xvfb picks a free number and writes it to fd 3.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$work/display" ]; then
+    echo "Xvfb did not start:"
+    cat "$work/xvfb.log"
+    exit 1
+  fi
+  export DISPLAY=":$(cat "$work/display")"
+  export QT_QPA_PLATFORM=xcb
+}
+
+# Started again if it could not reach the display yet; it is up once it
+# answers for the desktops (a window mapped before that may stay unmapped).
+start_window_manager() {
+  local wm=""
+  for _ in $(seq 100); do
+    if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+      HOME="$work" openbox >"$work/openbox.log" 2>&1 &
+      wm=$!
+      pids+=("$wm")
+    fi
+    xdotool get_desktop >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  echo "openbox did not start:"
+  cat "$work/openbox.log"
+  exit 1
+}
