@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QThreadPool>
 #include <QWindow>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -102,7 +103,11 @@ void HoverTip(benchmark::State& state) {
   int x = drawn->PlotLeft;
   for (auto _ : state) {
     x = x + 7 > drawn->PlotRight ? drawn->PlotLeft : x + 7;
-    const QPoint at = chart->ChartBox().topLeft() + QPoint(x, y);
+    // The layout's pixels, in the widget's (a small chart is a scaled layout).
+    const double scale = chart->LayoutScale();
+    const QPoint at =
+        chart->ChartBox().topLeft() +
+        QPoint(static_cast<int>(std::lround(x / scale)), static_cast<int>(std::lround(y / scale)));
     QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(chart->mapToGlobal(at)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(chart, &move);
