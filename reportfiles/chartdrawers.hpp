@@ -28,7 +28,7 @@ inline constexpr int kChartDrawers = 4;
 void DrawOn(WorkQueue* drawers, const std::function<void()>& draw);
 
 // The chart drawn on this thread's profile-chart-sized image, reused from
-// chart to chart, on a drawing thread when there are any.
-const QImage& DrawRaster(TGrafico& chart, WorkQueue* drawers);
+// chart to chart: valid until the thread draws the next one.
+const QImage& DrawRaster(TGrafico& chart);
 
 }  // namespace borx

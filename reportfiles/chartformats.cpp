@@ -15,13 +15,20 @@ namespace {
 
 constexpr int kJpegQuality = 100;
 
-std::string JpegBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQueue* drawers) {
-  return EncodeJpeg(DrawRaster(chart, drawers), kJpegQuality, file);
+std::string Jpeg(const QImage& image, const std::string& file) {
+  return EncodeJpeg(image, kJpegQuality, file);
 }
 
-// The lossless image of the same raster the JPEG is encoded from.
-std::string PngBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQueue* drawers) {
-  return EncodePng(DrawRaster(chart, drawers), file);
+// A raster format: the chart drawn and encoded on the same thread (a drawing
+// thread when there are any), whose image and encoder buffer serve chart
+// after chart. PNG is the lossless image of the raster the JPEG is encoded
+// from.
+template <std::string (*Encode)(const QImage&, const std::string&)>
+std::string RasterBytes(TGrafico& chart, ProfileChart, const std::string& file,
+                        WorkQueue* drawers) {
+  std::string bytes;
+  DrawOn(drawers, [&] { bytes = Encode(DrawRaster(chart), file); });
+  return bytes;
 }
 
 // A vector format drawn and written in one, on a drawing thread when there
@@ -56,8 +63,8 @@ std::string CsvBytes(TGrafico& chart, ProfileChart which, const std::string&, Wo
 }
 
 constexpr ChartFormat kFormats[] = {
-    {OutputFormat::Png, ".png", "PNG", true, PngBytes},
-    {OutputFormat::Jpeg, ".jpg", "JPEG", true, JpegBytes},
+    {OutputFormat::Png, ".png", "PNG", true, RasterBytes<EncodePng>},
+    {OutputFormat::Jpeg, ".jpg", "JPEG", true, RasterBytes<Jpeg>},
     {OutputFormat::Svg, ".svg", "SVG", true, VectorBytes<RenderSvg>},
     {OutputFormat::Pdf, ".pdf", "PDF", true, VectorBytes<RenderPdf>},
     {OutputFormat::Csv, ".csv", "CSV", false, CsvBytes},
