@@ -18,9 +18,9 @@ class TGrafico;
 // one thread after the other), so these are made before a model loads and
 // get ready while it does. Needs the toolkit's application object.
 std::unique_ptr<WorkQueue> StartChartDrawers(int threads);
-// Drawing threads enough for the report's charts: each draws a chart in
-// about a third of the time its encoding and writing take, and every one
-// more waits longer for its fonts.
+// Drawing threads enough for the report's charts: each draws and encodes
+// its raster charts (on its own image and encoder buffer), and every one
+// more waits longer for its fonts and keeps one more image.
 inline constexpr int kChartDrawers = 4;
 
 // Runs draw on one of the drawing threads, if there are any (drawers may be
