@@ -279,8 +279,7 @@ class CacheReader {
     const int len = Count(what, 0);
     Need(len, 1, what);
     Have(pos_ + static_cast<std::size_t>(len), what);
-    std::string s(reinterpret_cast<const char*>(At(pos_)),
-                  static_cast<std::size_t>(len));
+    std::string s(reinterpret_cast<const char*>(At(pos_)), static_cast<std::size_t>(len));
     pos_ += static_cast<std::size_t>(len);
     return s;
   }
@@ -296,9 +295,9 @@ class CacheReader {
   static constexpr std::size_t kReadAhead = 4096;
 
   std::optional<FileReader> file_;
-  ByteBuffer head_;          // the bytes read last outside the step records
-  std::size_t headAt_ = 0;   // their offset in the file
-  std::size_t size_ = 0;     // the bytes the file holds (fewer if it shrank)
+  ByteBuffer head_;         // the bytes read last outside the step records
+  std::size_t headAt_ = 0;  // their offset in the file
+  std::size_t size_ = 0;    // the bytes the file holds (fewer if it shrank)
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
   WorkQueue& queue_;
@@ -364,8 +363,8 @@ void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_
     row.Make(j, scale > 0 && descents == 0);
   }
   if (got < bytes)
-    BadAt(at, "registros de pasos: faltan datos (quedan " + std::to_string(got % record) +
-                  " bytes)");
+    BadAt(at,
+          "registros de pasos: faltan datos (quedan " + std::to_string(got % record) + " bytes)");
 }
 
 void CacheReader::ReadSeries(DeformerRow& row) {

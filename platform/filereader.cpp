@@ -49,9 +49,10 @@ std::size_t FileReader::ReadAt(void* data, std::size_t size, std::size_t offset)
   std::size_t got = 0;
   while (got < size) {
     if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw ReadStopped();
-    if (const int err = InjectedFileFault("read at")) throw FileError("Read error on file", path_, err);
-    const ssize_t n = ::pread(fd_, static_cast<char*>(data) + got, size - got,
-                              static_cast<off_t>(offset + got));
+    if (const int err = InjectedFileFault("read at"))
+      throw FileError("Read error on file", path_, err);
+    const ssize_t n =
+        ::pread(fd_, static_cast<char*>(data) + got, size - got, static_cast<off_t>(offset + got));
     if (n == 0) break;
     if (n > 0)
       got += static_cast<std::size_t>(n);

@@ -368,7 +368,7 @@ TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
   { TModeloSintetizadorBORX written(text, 1); }
   const std::string good = test::ReadFile(cache);
   constexpr std::size_t kRecord = 16 + 2 * 5, kSteps = 8760;
-  const std::size_t series0 = 24 + 4 + 5;              // after the header and the first name
+  const std::size_t series0 = 24 + 4 + 5;  // after the header and the first name
   const std::size_t series1 = series0 + kSteps * kRecord + 4 + 5;
   const struct {
     const char* where;
