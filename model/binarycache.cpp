@@ -179,7 +179,8 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName,
   }
 }
 
-// Reads a cache file from memory; every read is checked against the end.
+// Reads a cache file with positioned reads, the step records on the workers
+// that decode them; every read is checked against the end.
 class CacheReader {
  public:
   CacheReader(TModeloSintetizadorBORX& model, const std::string& name, WorkQueue& queue,
