@@ -179,7 +179,8 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName,
   }
 }
 
-// Reads a cache file from memory; every read is checked against the end.
+// Reads a cache file with positioned reads, the step records on the workers
+// that decode them; every read is checked against the end.
 class CacheReader {
  public:
   CacheReader(TModeloSintetizadorBORX& model, const std::string& name, WorkQueue& queue,
@@ -220,31 +221,39 @@ class CacheReader {
         total > Left())
       Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
   }
-  // Reads the file up to byte end, which Need has found inside it. The
-  // file is read in large pieces as the reader gets to them, so the
-  // workers decode the first series while the later ones come in. A file
-  // that shrank since it was opened ends where its bytes end, and so does
-  // one whose bytes cannot be read: either way the cache does not serve.
+  // Makes the bytes from pos_ up to end, which Need has found inside the
+  // file, readable at At(pos_). The fields around the step records are read
+  // in small pieces into one buffer; the records themselves are read by the
+  // workers that decode them. A file that shrank since it was opened ends
+  // where its bytes end, and so does one whose bytes cannot be read: either
+  // way the cache does not serve.
   void Have(std::size_t end, const char* what) {
-    while (got_ < end) {
-      const std::size_t want = std::min(size_ - got_, std::max(end - got_, kReadAhead));
-      std::size_t n = 0;
-      try {
-        n = file_->Read(bytes_.data() + got_, want);
-      } catch (const InOutError&) {
-      }
-      if (n == 0) {
-        size_ = got_;
-        Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
-      }
-      got_ += n;
+    if (pos_ >= headAt_ && end <= headAt_ + head_.size()) return;
+    const std::size_t want = std::min(size_ - pos_, std::max(end - pos_, kReadAhead));
+    head_.resize(want);
+    const std::size_t n = ReadAt(head_.data(), want, pos_);
+    head_.resize(n);
+    headAt_ = pos_;
+    if (pos_ + n < end) {
+      size_ = pos_ + n;
+      Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
     }
   }
+  // The bytes read at offset; fewer than size where the file ends or cannot
+  // be read.
+  std::size_t ReadAt(unsigned char* out, std::size_t size, std::size_t offset) const {
+    try {
+      return file_->ReadAt(out, size, offset);
+    } catch (const InOutError&) {
+      return 0;
+    }
+  }
+  const unsigned char* At(std::size_t offset) const { return head_.data() + (offset - headAt_); }
   int Int32(const char* what) {
     Need(1, 4, what);
     Have(pos_ + 4, what);
     int v;
-    std::memcpy(&v, bytes_.data() + pos_, 4);
+    std::memcpy(&v, At(pos_), 4);
     pos_ += 4;
     return v;
   }
@@ -260,7 +269,7 @@ class CacheReader {
   void Doubles(double* out, int n, const char* what) {
     Need(n, 8, what);
     Have(pos_ + 8 * static_cast<std::size_t>(n), what);
-    std::memcpy(out, bytes_.data() + pos_, 8 * static_cast<std::size_t>(n));
+    std::memcpy(out, At(pos_), 8 * static_cast<std::size_t>(n));
     // No text reads as a NaN (an infinity it may): a NaN is damage.
     for (int k = 0; k < n; ++k)
       if (std::isnan(out[k]))
@@ -271,8 +280,7 @@ class CacheReader {
     const int len = Count(what, 0);
     Need(len, 1, what);
     Have(pos_ + static_cast<std::size_t>(len), what);
-    std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_),
-                  static_cast<std::size_t>(len));
+    std::string s(reinterpret_cast<const char*>(At(pos_)), static_cast<std::size_t>(len));
     pos_ += static_cast<std::size_t>(len);
     return s;
   }
@@ -285,12 +293,12 @@ class CacheReader {
   ModelBuilder build_;
   const std::string& name_;
   const std::atomic<bool>* stop_;
-  static constexpr std::size_t kReadAhead = 1 << 20;
+  static constexpr std::size_t kReadAhead = 4096;
 
   std::optional<FileReader> file_;
-  ByteBuffer bytes_;      // the file's size when opened
-  std::size_t size_ = 0;  // the bytes the file holds (fewer if it shrank)
-  std::size_t got_ = 0;   // the bytes read so far
+  ByteBuffer head_;         // the bytes read last outside the step records
+  std::size_t headAt_ = 0;  // their offset in the file
+  std::size_t size_ = 0;    // the bytes the file holds (fewer if it shrank)
   std::size_t pos_ = 0;
   int ncolsA_ = 0;
   WorkQueue& queue_;
@@ -314,14 +322,22 @@ void CacheReader::Open() {
     throw notRegular;
   }
   size_ = file_->Size();
-  bytes_.resize(size_);
 }
 
 void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_t at) const {
   const int samples = row.SampleCount();
   const std::size_t record = StepRecordBytes(samples);
-  for (int j = first; j < first + count; ++j, at += record) {
-    const unsigned char* p = bytes_.data() + at;
+  // Each thread reads its blocks of records itself, into a buffer it keeps
+  // from block to block.
+  thread_local ByteBuffer block;
+  const std::size_t bytes = static_cast<std::size_t>(count) * record;
+  block.resize(bytes);
+  const std::size_t got = ReadAt(block.data(), bytes, at);
+  // The records before a file's end are decoded first: an error in them
+  // comes before the missing bytes.
+  const int whole = static_cast<int>(got / record);
+  const unsigned char* p = block.data();
+  for (int j = first; j < first + whole; ++j, at += record, p += record) {
     double scale, offset;
     std::memcpy(&scale, p, 8);
     std::memcpy(&offset, p + 8, 8);
@@ -347,6 +363,9 @@ void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_
       BadAt(at, "muestra no finita");
     row.Make(j, scale > 0 && descents == 0);
   }
+  if (got < bytes)
+    BadAt(at,
+          "registros de pasos: faltan datos (quedan " + std::to_string(got % record) + " bytes)");
 }
 
 void CacheReader::ReadSeries(DeformerRow& row) {
@@ -354,7 +373,6 @@ void CacheReader::ReadSeries(DeformerRow& row) {
   // straight into the series' rows.
   const int steps = row.Length();
   const std::size_t record = StepRecordBytes(row.SampleCount());
-  Have(pos_ + static_cast<std::size_t>(steps) * record, "registros de pasos");
   constexpr int kBlock = 2048;
   for (int first = 0; first < steps; first += kBlock) {
     const int count = std::min(kBlock, steps - first);

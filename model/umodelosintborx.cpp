@@ -15,7 +15,7 @@
 namespace borx {
 
 namespace {
-constexpr int kMaxLoadThreads = 8;
+constexpr int kMaxLoadThreads = 4;
 }  // namespace
 
 Error MissingFileError(const std::string& fileName) {
@@ -49,7 +49,8 @@ namespace {
 
 // The threads for reading file: threads pay off only on files of some size,
 // and a load is mostly allocation and first touches of fresh memory, which
-// contend in the kernel: beyond 8 threads it only gets slower.
+// contend in the kernel: beyond 4 threads a load takes no less time and
+// only more CPU (measured on bench/e2e's 10-series model).
 int LoadThreads(int threads, const std::string& file) {
   if (threads <= 0) {
     std::error_code ec;

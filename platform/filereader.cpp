@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/errors.hpp"
+#include "platform/safefile.hpp"
 
 namespace borx {
 
@@ -42,6 +43,23 @@ std::size_t FileReader::Read(void* data, std::size_t size) {
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR && errno != EAGAIN) throw FileError("Read error on file", path_, errno);
   }
+}
+
+std::size_t FileReader::ReadAt(void* data, std::size_t size, std::size_t offset) const {
+  std::size_t got = 0;
+  while (got < size) {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw ReadStopped();
+    if (const int err = InjectedFileFault("read at"))
+      throw FileError("Read error on file", path_, err);
+    const ssize_t n =
+        ::pread(fd_, static_cast<char*>(data) + got, size - got, static_cast<off_t>(offset + got));
+    if (n == 0) break;
+    if (n > 0)
+      got += static_cast<std::size_t>(n);
+    else if (errno != EINTR && errno != EAGAIN)
+      throw FileError("Read error on file", path_, errno);
+  }
+  return got;
 }
 
 bool FileReader::Ready() const {

@@ -40,6 +40,11 @@ class FileReader {
   // `Read error on file "PATH": reason` when the read fails.
   std::size_t Read(void* data, std::size_t size);
   static constexpr int kStopLatencyMs = 100;
+  // Reads up to size bytes of a regular file from offset on into data,
+  // without moving the position Read reads from, and may be called from
+  // several threads at once: the bytes read, fewer than size only where the
+  // file ends. The same errors and stop as Read.
+  std::size_t ReadAt(void* data, std::size_t size, std::size_t offset) const;
 
   const std::string& Path() const noexcept { return path_; }
   // False for a pipe, a FIFO or a device, which has no stable size or time.

@@ -42,12 +42,6 @@ bool UnsyncedForTests() noexcept {
   return &borx_test_unsynced_writes != nullptr && borx_test_unsynced_writes;
 }
 
-// errno of an injected fault at this step, or 0.
-int Injected(const char* step) {
-  const FileFaultHook hook = g_hook.load(std::memory_order_relaxed);
-  return hook != nullptr ? hook(step) : 0;
-}
-
 std::size_t NameStart(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;
@@ -106,6 +100,11 @@ bool CanNameUnnamedFiles() {
 
 void SetFileFaultHook(FileFaultHook hook) noexcept { g_hook.store(hook); }
 
+int InjectedFileFault(const char* step) noexcept {
+  const FileFaultHook hook = g_hook.load(std::memory_order_relaxed);
+  return hook != nullptr ? hook(step) : 0;
+}
+
 bool IsTemporaryFileName(std::string_view name) noexcept {
   const std::size_t tail = kTempMark.size() + kTempLetters;
   if (name.size() <= tail || name.substr(name.size() - tail, kTempMark.size()) != kTempMark)
@@ -116,7 +115,7 @@ bool IsTemporaryFileName(std::string_view name) noexcept {
 }
 
 SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) {
-  if (const int err = Injected("create")) Fail("Cannot create file", err);
+  if (const int err = InjectedFileFault("create")) Fail("Cannot create file", err);
   const std::string folder = FolderOf(target_);
   RemoveStaleTemporaries(folder);
   // The mode is 0666 under the umask, applied by the kernel.
@@ -204,7 +203,7 @@ void SafeFileWriter::Fail(const char* what, int err) {
 
 void SafeFileWriter::WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
-    if (const int err = Injected("write")) Fail("Cannot write file", err);
+    if (const int err = InjectedFileFault("write")) Fail("Cannot write file", err);
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -252,14 +251,14 @@ void SafeFileWriter::Prepare() {
   if (prepared_) return;
   Flush();
   if (!UnsyncedForTests()) {
-    if (const int err = Injected("sync")) Fail("Cannot write file", err);
+    if (const int err = InjectedFileFault("sync")) Fail("Cannot write file", err);
     if (::fsync(fd_) != 0) Fail("Cannot write file", errno);
   }
   if (!unnamed_) {
     // An unnamed file stays open until it has a name.
     const int fd = fd_;
     fd_ = -1;
-    if (const int err = Injected("close")) {
+    if (const int err = InjectedFileFault("close")) {
       ::close(fd);
       Fail("Cannot write file", err);
     }
@@ -274,10 +273,10 @@ void SafeFileWriter::Commit() {
   Prepare();
   if (unnamed_) {
     // The name lives only until the rename below.
-    if (const int err = Injected("link")) Fail("Cannot replace file", err);
+    if (const int err = InjectedFileFault("link")) Fail("Cannot replace file", err);
     NameUnnamed();
   }
-  if (const int err = Injected("rename")) Fail("Cannot replace file", err);
+  if (const int err = InjectedFileFault("rename")) Fail("Cannot replace file", err);
   // Held open, the file the rename replaces is not freed inside it. Only
   // a speed-up: when it cannot be opened (there is none), nothing is held.
   replaced_ = ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

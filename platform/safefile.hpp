@@ -76,10 +76,13 @@ bool IsTemporaryFileName(std::string_view name) noexcept;
 
 // Fault injection for tests: called before each step ("create", "write",
 // "sync", then "close" for a named temporary file or "link" for an unnamed
-// one, then "rename"); a nonzero errno value makes that step fail with it.
+// one, then "rename"), and before each positioned read of a file being
+// read ("read at"); a nonzero errno value makes that step fail with it.
 // nullptr (the default) injects nothing.
 using FileFaultHook = int (*)(const char* step);
 void SetFileFaultHook(FileFaultHook hook) noexcept;
+// The errno the hook injects at step, or 0.
+int InjectedFileFault(const char* step) noexcept;
 
 }  // namespace borx
 

@@ -31,12 +31,10 @@ void DrawOn(WorkQueue* drawers, const std::function<void()>& draw) {
   done.get();
 }
 
-const QImage& DrawRaster(TGrafico& chart, WorkQueue* drawers) {
+const QImage& DrawRaster(TGrafico& chart) {
   thread_local QImage image(kProfileChartWidth, kProfileChartHeight, QImage::Format_RGB32);
   if (image.isNull()) throw Error("Cannot create a chart image");
-  // A lambda names the thread-local of the thread it runs on.
-  QImage& target = image;
-  DrawOn(drawers, [&chart, &target] { RenderOn(chart, target); });
+  RenderOn(chart, image);
   return image;
 }
 

@@ -18,9 +18,9 @@ class TGrafico;
 // one thread after the other), so these are made before a model loads and
 // get ready while it does. Needs the toolkit's application object.
 std::unique_ptr<WorkQueue> StartChartDrawers(int threads);
-// Drawing threads enough for the report's charts: each draws a chart in
-// about a third of the time its encoding and writing take, and every one
-// more waits longer for its fonts.
+// Drawing threads enough for the report's charts: each draws and encodes
+// its raster charts (on its own image and encoder buffer), and every one
+// more waits longer for its fonts and keeps one more image.
 inline constexpr int kChartDrawers = 4;
 
 // Runs draw on one of the drawing threads, if there are any (drawers may be
@@ -28,7 +28,7 @@ inline constexpr int kChartDrawers = 4;
 void DrawOn(WorkQueue* drawers, const std::function<void()>& draw);
 
 // The chart drawn on this thread's profile-chart-sized image, reused from
-// chart to chart, on a drawing thread when there are any.
-const QImage& DrawRaster(TGrafico& chart, WorkQueue* drawers);
+// chart to chart: valid until the thread draws the next one.
+const QImage& DrawRaster(TGrafico& chart);
 
 }  // namespace borx

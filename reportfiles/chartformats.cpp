@@ -15,49 +15,55 @@ namespace {
 
 constexpr int kJpegQuality = 100;
 
-std::string JpegBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQueue* drawers) {
-  return EncodeJpeg(DrawRaster(chart, drawers), kJpegQuality, file);
+std::string_view Jpeg(const QImage& image, const std::string& file) {
+  return EncodeJpegInPlace(image, kJpegQuality, file);
 }
 
-// The lossless image of the same raster the JPEG is encoded from.
-std::string PngBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQueue* drawers) {
-  return EncodePng(DrawRaster(chart, drawers), file);
+// A raster format: the chart drawn, encoded and handed over on the same
+// thread (a drawing thread when there are any), whose image and encoder
+// buffer serve chart after chart. PNG is the lossless image of the raster
+// the JPEG is encoded from.
+template <class Bytes, Bytes (*Encode)(const QImage&, const std::string&)>
+void RasterBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQueue* drawers,
+                 const ChartBytesSink& put) {
+  DrawOn(drawers, [&] { put(Encode(DrawRaster(chart), file)); });
 }
 
 // A vector format drawn and written in one, on a drawing thread when there
 // are any.
 template <std::string (*Render)(TGrafico&, int, int, const std::string&)>
-std::string VectorBytes(TGrafico& chart, ProfileChart, const std::string& file,
-                        WorkQueue* drawers) {
+void VectorBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQueue* drawers,
+                 const ChartBytesSink& put) {
   std::string bytes;
   DrawOn(drawers, [&] { bytes = Render(chart, kProfileChartWidth, kProfileChartHeight, file); });
-  return bytes;
+  put(bytes);
 }
 
 // The chart's numbers, one row per x value; the first column is named like
 // the x axis's unit, the others like the series.
-std::string CsvBytes(TGrafico& chart, ProfileChart which, const std::string&, WorkQueue*) {
+void CsvBytes(TGrafico& chart, ProfileChart which, const std::string&, WorkQueue*,
+              const ChartBytesSink& put) {
   const TDAofNReal& x = chart.XSeriesList.front()->Values;
   std::string out = XUnit(which);
   for (const auto& y : chart.YSeriesList) out += "," + y->Name;
   out += '\n';
   char buf[32];
-  auto put = [&](double v, char after) {
+  auto add = [&](double v, char after) {
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
     out += after;
   };
   for (int i = 0; i < x.Length(); ++i) {
-    put(x[i], ',');
+    add(x[i], ',');
     for (std::size_t k = 0; k < chart.YSeriesList.size(); ++k)
-      put(chart.YSeriesList[k]->Values[i], k + 1 == chart.YSeriesList.size() ? '\n' : ',');
+      add(chart.YSeriesList[k]->Values[i], k + 1 == chart.YSeriesList.size() ? '\n' : ',');
   }
-  return out;
+  put(out);
 }
 
 constexpr ChartFormat kFormats[] = {
-    {OutputFormat::Png, ".png", "PNG", true, PngBytes},
-    {OutputFormat::Jpeg, ".jpg", "JPEG", true, JpegBytes},
+    {OutputFormat::Png, ".png", "PNG", true, RasterBytes<std::string, EncodePng>},
+    {OutputFormat::Jpeg, ".jpg", "JPEG", true, RasterBytes<std::string_view, Jpeg>},
     {OutputFormat::Svg, ".svg", "SVG", true, VectorBytes<RenderSvg>},
     {OutputFormat::Pdf, ".pdf", "PDF", true, VectorBytes<RenderPdf>},
     {OutputFormat::Csv, ".csv", "CSV", false, CsvBytes},
@@ -91,7 +97,15 @@ std::optional<OutputFormat> FormatOfFile(const std::string& fileName) {
 
 std::string ChartBytes(TGrafico& chart, ProfileChart which, OutputFormat format,
                        const std::string& fileName, WorkQueue* drawers) {
-  return FormatOf(format).Bytes(chart, which, fileName, drawers);
+  std::string bytes;
+  WriteChart(chart, which, format, fileName, drawers,
+             [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
+
+void WriteChart(TGrafico& chart, ProfileChart which, OutputFormat format,
+                const std::string& fileName, WorkQueue* drawers, const ChartBytesSink& put) {
+  FormatOf(format).Write(chart, which, fileName, drawers, put);
 }
 
 }  // namespace borx

@@ -3,6 +3,7 @@
 // makes of a chart. Another format is another entry of the table.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@ namespace borx {
 // raster, SVG and PDF drawn as vectors), its numbers.
 enum class OutputFormat { Jpeg, Csv, Png, Svg, Pdf };
 
+using ChartBytesSink = std::function<void(std::string_view)>;
+
 struct ChartFormat {
   OutputFormat Format;
   // The files' extension with its dot (".jpg"); without it, the format's
@@ -26,10 +29,12 @@ struct ChartFormat {
   const char* Label;
   // An image of the chart, not its numbers.
   bool Image;
-  // The bytes of the chart's file (fileName, UTF-8, is the file they are
-  // for), drawn on one of the drawers when there are any.
-  std::string (*Bytes)(TGrafico& chart, ProfileChart which, const std::string& fileName,
-                       WorkQueue* drawers);
+  // Makes the bytes of the chart's file (fileName, UTF-8, is the file they
+  // are for), drawn on one of the drawers when there are any, and hands
+  // them to put, in one or more pieces; the pieces live only during put,
+  // which may run on the drawing thread while the caller waits.
+  void (*Write)(TGrafico& chart, ProfileChart which, const std::string& fileName,
+                WorkQueue* drawers, const ChartBytesSink& put);
 };
 
 // Every format, the images first, in the order a save dialog offers them
@@ -46,5 +51,9 @@ std::optional<OutputFormat> FormatOfFile(const std::string& fileName);
 // The bytes of the chart's file in the format.
 std::string ChartBytes(TGrafico& chart, ProfileChart which, OutputFormat format,
                        const std::string& fileName, WorkQueue* drawers = nullptr);
+// The same bytes handed to put as they are made, without a copy of the
+// whole file.
+void WriteChart(TGrafico& chart, ProfileChart which, OutputFormat format,
+                const std::string& fileName, WorkQueue* drawers, const ChartBytesSink& put);
 
 }  // namespace borx

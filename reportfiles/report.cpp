@@ -34,9 +34,13 @@ struct SeriesFiles {
   // Charts whose values lie outside their y axis.
   std::vector<AxisWarning> Warnings;
 
-  void Add(const std::string& name, const std::string& bytes) {
+  // The chart's file in its temporary file: the bytes go there as they
+  // are made, from the encoder's buffer.
+  void Add(const std::string& name, TGrafico& chart, ProfileChart which, OutputFormat format,
+           WorkQueue* drawers) {
     SafeFileWriter w(name);
-    w.Write(bytes);
+    WriteChart(chart, which, format, name, drawers,
+               [&w](std::string_view bytes) { w.Write(bytes); });
     w.Prepare();
     Files.push_back(std::move(w));
   }
@@ -58,7 +62,7 @@ SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMu
         if (options.FitAxes) FitYAxisToData(*chart);
         for (OutputFormat format : options.Formats) {
           const std::string file = ChartFile(options.Folder, which, seriesName, format);
-          out.Add(file, ChartBytes(*chart, which, format, file, options.Drawers));
+          out.Add(file, *chart, which, format, options.Drawers);
         }
         // Said of the charts drawn, not of one whose drawing failed, nor of
         // numbers written without an image.

@@ -11,8 +11,9 @@ packages=(
   qt6-base-dev libgl-dev qt6-svg-dev
   # the JPEG encoder (libjpeg-turbo), and TurboJPEG for the chart benchmark's baseline
   libjpeg62-turbo-dev libturbojpeg0-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # tests and benchmarks, and the profiler the benchmarks' figures are
+  # explained with (page faults, CPU by library)
+  libgtest-dev libgmock-dev googletest libbenchmark-dev linux-perf
   # the window's tests on a real X display: a virtual X server, screenshots,
   # a window manager, keys sent to the window and the mouse moved by a script
   xvfb imagemagick openbox xdotool

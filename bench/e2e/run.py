@@ -21,7 +21,10 @@ within each repetition, times
 
 and prints the median times, the ratios peer/text and peer/cache, and the peak
 resident memory of every command (the child's ru_maxrss from wait4), with the
-goals of issue #11 beside them. --quick: one repetition, 1 and 10 series.
+goals of issue #11 beside them. On the 10-series model it also times the
+three commands pinned to two cores, and prints for #34 the medians of the
+CPU time of the whole process (wait4 user + system), of the wall time on two
+cores and of the page faults, with their goals. --quick: one repetition, 1 and 10 series.
 --peer-only times the peer alone (no explorer needed).
 
 Exit status: 0 when everything ran and the numbers agree; 1 on a missing
@@ -59,16 +62,23 @@ def log(message):
 
 
 class Run:
-    def __init__(self, seconds, max_rss_kib):
+    def __init__(self, seconds, usage):
         self.seconds = seconds
-        self.max_rss_kib = max_rss_kib
+        self.max_rss_kib = usage.ru_maxrss
+        # CPU time of the whole process, all its threads, user and kernel.
+        self.cpu = usage.ru_utime + usage.ru_stime
+        # Minor and major page faults: memory touched (4 KiB pages).
+        self.faults = usage.ru_minflt + usage.ru_majflt
 
 
-def run(cmd, what):
-    """Runs cmd to completion; wall time and the child's peak resident set size."""
+def run(cmd, what, cores=None):
+    """Runs cmd to completion (on the given cores only, if any); wall time and
+    the child's resource use from wait4."""
+    pin = (lambda: os.sched_setaffinity(0, cores)) if cores else None
     with tempfile.TemporaryFile() as err:
         start = time.perf_counter()
-        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                preexec_fn=pin)
         _, status, usage = os.wait4(proc.pid, 0)
         seconds = time.perf_counter() - start
         proc.returncode = os.waitstatus_to_exitcode(status)
@@ -76,7 +86,7 @@ def run(cmd, what):
             err.seek(0)
             text = err.read().decode("utf-8", errors="replace").strip()
             raise Failure(f"{what} failed (exit {proc.returncode}): {' '.join(map(str, cmd))}\n{text}")
-    return Run(seconds, usage.ru_maxrss)
+    return Run(seconds, usage)
 
 
 class Tools:
@@ -121,20 +131,20 @@ def generate(tools, folder, series):
     return model
 
 
-def report_from_text(tools, model, out, csv=False):
+def report_from_text(tools, model, out, csv=False, cores=None):
     cache_of(model).unlink(missing_ok=True)
-    result = run(tools.report(model, out, csv), "borx-explorer report (text)")
+    result = run(tools.report(model, out, csv), "borx-explorer report (text)", cores)
     if not cache_of(model).is_file():
         raise Failure(f"borx-explorer report left no cache {cache_of(model)}")
     return result
 
 
-def report_from_cache(tools, model, out):
+def report_from_cache(tools, model, out, cores=None):
     cache = cache_of(model)
     if not cache.is_file() or cache.stat().st_mtime <= model.stat().st_mtime:
         raise Failure(f"no cache newer than {model}")
     before = cache.stat().st_mtime_ns
-    result = run(tools.report(model, out), "borx-explorer report (cache)")
+    result = run(tools.report(model, out), "borx-explorer report (cache)", cores)
     if cache.stat().st_mtime_ns != before:
         raise Failure(f"the cache run rewrote {cache}: it read the text instead")
     return result
@@ -218,16 +228,69 @@ def peak_mib(runs):
     return max(r.max_rss_kib for r in runs) / 1024
 
 
-def time_size(tools, model, folder, reps, peer_only):
+def time_size(tools, model, folder, reps, peer_only, cores=None):
     runs = {"text": [], "cache": [], "peer": []}
+    on = f" on {len(cores)} cores" if cores else ""
     for rep in range(reps):
         if not peer_only:
-            runs["text"].append(report_from_text(tools, model, folder / "report"))
-            runs["cache"].append(report_from_cache(tools, model, folder / "report"))
-        runs["peer"].append(run(tools.peer(model, folder / "peer"), "peer_report.py"))
+            runs["text"].append(report_from_text(tools, model, folder / "report", cores=cores))
+            runs["cache"].append(report_from_cache(tools, model, folder / "report", cores))
+        runs["peer"].append(run(tools.peer(model, folder / "peer"), "peer_report.py", cores))
         done = ", ".join(f"{k} {v[-1].seconds:.3f} s" for k, v in runs.items() if v)
-        log(f"  {model.name} repetition {rep + 1}/{reps}: {done}")
+        log(f"  {model.name}{on} repetition {rep + 1}/{reps}: {done}")
     return runs
+
+
+def two_cores():
+    """The first two cores this process may run on, or None with fewer."""
+    allowed = sorted(os.sched_getaffinity(0))
+    return set(allowed[:2]) if len(allowed) >= 2 else None
+
+
+# Issue #34: the peer's CPU time (wait4 user + system of the whole process)
+# over the report's, and the wall time ratios on two cores and on all.
+GOALS_CPU = {"cache": 30.0, "text": 15.0}
+GOALS_TWO_CORES = {"cache": 35.0, "text": 20.0}
+GOALS_ALL_CORES = {"cache": 65.0, "text": 40.0}
+GOAL_FAULTS = 10000
+GOAL_EXTRA_MIB = 48  # peak memory of the cache report beyond the samples
+
+
+def print_cpu_goals(runs, runs2, series):
+    """The figures of #34 on the 10-series model, medians; runs on all the
+    cores, runs2 on two (None when the machine has fewer)."""
+    def med(rs, attr):
+        return statistics.median(getattr(r, attr) for r in rs)
+
+    print(f"{'':<22}{'text':>10}{'cache':>10}{'peer':>10}")
+    print(f"{'CPU s':<22}" + "".join(f"{med(runs[k], 'cpu'):>10.3f}" for k in ("text", "cache", "peer")))
+    if runs2:
+        print(f"{'wall s on 2 cores':<22}"
+              + "".join(f"{med(runs2[k], 'seconds'):>10.3f}" for k in ("text", "cache", "peer")))
+    print(f"{'page faults':<22}" + "".join(f"{med(runs[k], 'faults'):>10.0f}" for k in ("text", "cache", "peer")))
+
+    def verdict(ratio, goal):
+        return f"{ratio:.1f}x (goal {goal:.0f}x) {'met' if ratio >= goal else 'NOT met'}"
+
+    for kind in ("cache", "text"):
+        print(f"goal: peer CPU / report CPU from the {kind}: "
+              + verdict(med(runs["peer"], "cpu") / med(runs[kind], "cpu"), GOALS_CPU[kind]))
+    if runs2:
+        for kind in ("cache", "text"):
+            print(f"goal: on 2 cores, peer wall / report wall from the {kind}: "
+                  + verdict(med(runs2["peer"], "seconds") / med(runs2[kind], "seconds"),
+                            GOALS_TWO_CORES[kind]))
+    if os.cpu_count() >= 8:
+        for kind in ("cache", "text"):
+            print(f"goal: on {len(os.sched_getaffinity(0))} cores, peer wall / report wall from the "
+                  f"{kind}: " + verdict(median(runs["peer"]) / median(runs[kind]), GOALS_ALL_CORES[kind]))
+    faults = med(runs["cache"], "faults")
+    print(f"goal: page faults of the cache report: {faults:.0f} (goal under {GOAL_FAULTS}) "
+          f"{'met' if faults < GOAL_FAULTS else 'NOT met'}")
+    samples_mib = series * STEPS * (SAMPLES + 1) * 8 / 2**20
+    peak = peak_mib(runs["cache"])
+    print(f"goal: peak memory of the cache report: {peak:.1f} MiB (goal at most {samples_mib:.1f} + "
+          f"{GOAL_EXTRA_MIB} MiB) {'met' if peak <= samples_mib + GOAL_EXTRA_MIB else 'NOT met'}")
 
 
 def print_table(results, peer_only):
@@ -316,15 +379,21 @@ def main():
                 print(f"check {series:>2} series: {count} CSV files agree within {REL_TOL:g} relative "
                       f"(largest difference {worst:.2g}, {identical} byte-identical); images 1200 x 600")
         results = {}
+        two = None
         for series, model in models.items():
             reps = args.reps if series < 30 else args.reps_large
             results[series] = time_size(tools, model, folder / "out" / str(series), reps, args.peer_only)
+            if series == GOAL_SIZE and not args.peer_only and two_cores():
+                two = time_size(tools, model, folder / "out" / str(series), reps, False, two_cores())
             if not args.peer_only:
                 print(f"cache {series:>2} series: {cache_of(model).stat().st_size / 2**20:.1f} MiB")
         print()
         print_table(results, args.peer_only)
         if not args.peer_only:
             print_goals(results)
+            if GOAL_SIZE in results:
+                print()
+                print_cpu_goals(results[GOAL_SIZE], two, GOAL_SIZE)
         return 0
     except Failure as e:
         log(f"e2e: {e}")

@@ -163,6 +163,10 @@ bool ReadsAsIs(QImage::Format format) {
 }  // namespace
 
 std::string EncodeJpeg(const QImage& image, int quality, const std::string& fileName) {
+  return std::string(EncodeJpegInPlace(image, quality, fileName));
+}
+
+std::string_view EncodeJpegInPlace(const QImage& image, int quality, const std::string& fileName) {
   if (quality < 1 || quality > 100) throw RangeError();
   auto fail = [&fileName](const std::string& reason) {
     return ChartWriteFailure(fileName, reason);
@@ -183,7 +187,7 @@ std::string EncodeJpeg(const QImage& image, int quality, const std::string& file
   JpegErrors errors;
   if (!Compress(pixels, quality, buffer, errors))
     throw fail(std::string("JPEG encoding failed: ") + errors.Message);
-  return std::string(reinterpret_cast<const char*>(buffer.Data.get()), buffer.Used);
+  return {reinterpret_cast<const char*>(buffer.Data.get()), buffer.Used};
 }
 
 void WriteJpeg(const QImage& image, const std::string& fileName, int quality) {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <string>
+#include <string_view>
 
 namespace borx {
 
@@ -14,6 +15,9 @@ namespace borx {
 // A quality outside 1..100 is the range error; a failed encoding is the
 // input/output error naming that file.
 std::string EncodeJpeg(const QImage& image, int quality, const std::string& fileName);
+// The same bytes, in the buffer this thread encodes into: valid until the
+// thread encodes the next image, and no copy of them made.
+std::string_view EncodeJpegInPlace(const QImage& image, int quality, const std::string& fileName);
 
 // Encodes the image and writes it safely to fileName (UTF-8): a temporary
 // file beside it, renamed over it once the whole file is written. On

@@ -345,6 +345,63 @@ TEST_F(Cache, ReadOnSeveralThreadsGivesTheModelOfOneThread) {
             << i << ' ' << j << ' ' << k;
 }
 
+// Another process cuts the cache while it is read: at the first positioned
+// read, the test's hook cuts the file at byte g_cutAt.
+std::string g_cutFile;
+std::uintmax_t g_cutAt = 0;
+int CutAtTheFirstRead(const char* step) {
+  if (std::strcmp(step, "read at") == 0 && !g_cutFile.empty()) {
+    std::filesystem::resize_file(g_cutFile, g_cutAt);
+    g_cutFile.clear();
+  }
+  return 0;
+}
+
+// The step records are read in blocks by the threads that decode them: a
+// cut in a header field, in a series name, in a block of a later series or
+// at a block's end makes the cache give way to the text, with the offset of
+// the first record or field missing, on one thread as on four.
+TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
+  const std::string text = dir_.File("anual.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 5));
+  const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+  { TModeloSintetizadorBORX written(text, 1); }
+  const std::string good = test::ReadFile(cache);
+  constexpr std::size_t kRecord = 16 + 2 * 5, kSteps = 8760;
+  const std::size_t series0 = 24 + 4 + 5;  // after the header and the first name
+  const std::size_t series1 = series0 + kSteps * kRecord + 4 + 5;
+  const struct {
+    const char* where;
+    std::size_t cut;
+    std::size_t offset;  // reported
+  } cases[] = {
+      {"in the series count", 10, 8},
+      {"in the second name", series0 + kSteps * kRecord + 6, series0 + kSteps * kRecord + 4},
+      {"in a record of the third block", series1 + 2 * 2048 * kRecord + 3 * kRecord + 7,
+       series1 + 2 * 2048 * kRecord + 3 * kRecord},
+      {"at the end of the first block", series1 + 2048 * kRecord, series1 + 2048 * kRecord},
+  };
+  for (int threads : {1, 4})
+    for (const auto& c : cases) {
+      test::WriteFile(cache, good);
+      SetTime(text, 2020, 1, 1, 12, 0);
+      SetTime(cache, 2021, 1, 1, 12, 0);
+      g_cutFile = cache;
+      g_cutAt = c.cut;
+      SetFileFaultHook(CutAtTheFirstRead);
+      const TModeloSintetizadorBORX m(text, threads);
+      SetFileFaultHook(nullptr);
+      EXPECT_TRUE(g_cutFile.empty()) << c.where;
+      EXPECT_FALSE(m.LoadedFromCache()) << c.where;
+      ASSERT_EQ(m.Warnings().size(), 1u) << c.where;
+      EXPECT_NE(m.Warnings()[0].Message.find("faltan datos"), std::string::npos)
+          << c.where << ": " << m.Warnings()[0].Message;
+      EXPECT_EQ(m.Warnings()[0].Offset, static_cast<long long>(c.offset))
+          << c.where << " on " << threads << " threads: " << m.Warnings()[0].Message;
+      EXPECT_EQ(m.SeriesCount, 3) << c.where;  // read from the text
+    }
+}
+
 // The cache's codes are made on several threads: the same bytes as on one,
 // and of two steps that cannot be coded, the earlier one is the failure.
 TEST_F(Cache, WrittenOnSeveralThreadsItIsTheCacheOfOneThread) {

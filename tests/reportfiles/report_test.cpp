@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "chart/qt/chartraster.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/safefile.hpp"
 #include "report/profiles.hpp"
 #include "reportfiles/chartdrawers.hpp"
 #include "tests/model/yearmodels.hpp"
@@ -519,6 +521,43 @@ TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
                                                "PerfilDiarioEstacional_c.jpg"}))
         << jobs << " jobs";
   }
+}
+
+// The third file's write fails (see the test below).
+std::atomic<int> g_writes{0};
+int FailTheThirdWrite(const char* step) {
+  return std::strcmp(step, "write") == 0 && ++g_writes == 3 ? ENOSPC : 0;
+}
+
+// A chart's bytes go to its temporary file on the drawing thread that
+// encodes them: a failed write there is the report's error naming the
+// file, the series before it are written and no temporary file is left.
+TEST(ParallelReport, AWriteFailingOnADrawingThreadIsTheErrorNamingItsFile) {
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"a", "b", "c"}, 2));
+  TModeloSintetizadorBORX m(text);
+  const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(2);
+  ReportOptions o;
+  o.Folder = dir.Path().string() + "/out/";
+  fs::create_directory(o.Folder);
+  o.Jobs = 1;  // the series one after the other: the third file is b's first chart
+  o.Drawers = drawers.get();
+  g_writes = 0;
+  SetFileFaultHook(FailTheThirdWrite);
+  try {
+    RunSeriesReport(m, o);
+    ADD_FAILURE() << "no error";
+  } catch (const InOutError& e) {
+    EXPECT_EQ(
+        e.Message().rfind("Cannot write file \"" + o.Folder + "PerfilDiarioEstacional_b.jpg", 0),
+        0u)
+        << e.Message();
+  }
+  SetFileFaultHook(nullptr);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : FilesWithBytes(o.Folder)) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"PerfilAnual_a.jpg", "PerfilDiarioEstacional_a.jpg"}));
 }
 
 // A closing window stops the report: after the series it is putting in

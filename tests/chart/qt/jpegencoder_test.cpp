@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "chart/qt/chartraster.hpp"
 #include "platform/cp1252.hpp"
@@ -65,6 +66,29 @@ TEST(JpegEncoder, TheEncoderWritesTheToolkitWritersBytes) {
   const std::string ours = EncodeJpeg(noise, 100, "noise.jpg");
   EXPECT_GT(ours.size(), static_cast<std::size_t>(96 * 64));
   EXPECT_TRUE(ours == ToolkitJpeg(noise, 100)) << ours.size() << " bytes";
+}
+
+// A thread encodes every image into the one buffer it keeps: images of
+// other sizes after a large one, and a large one after a buffer grown for
+// noise, give the toolkit writer's bytes, each valid until the next.
+TEST(JpegEncoder, TheThreadsBufferServesImagesOfAnySizeInTurn) {
+  if (!QImageWriter::supportedImageFormats().contains("jpeg"))
+    GTEST_SKIP() << "the toolkit's JPEG writer is not installed";
+  auto chart = ReportChart(W("Perfil anual VEL_2"));
+  QImage noise(96, 64, QImage::Format_RGB32);
+  std::uint32_t state = 777;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      noise.setPixel(x, y, state >> 8);
+    }
+  const QImage images[] = {Render(*chart, 1200, 600), Render(*chart, 17, 9), noise,
+                           Render(*chart, 333, 177), Render(*chart, 1200, 600)};
+  for (const QImage& image : images) {
+    const std::string_view ours = EncodeJpegInPlace(image, 100, "chart.jpg");
+    EXPECT_TRUE(ours == ToolkitJpeg(image, 100))
+        << image.width() << " x " << image.height() << ": " << ours.size() << " bytes";
+  }
 }
 
 // What the encoder refuses (an image beyond JPEG's 65500 pixels) comes
