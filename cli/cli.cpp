@@ -555,11 +555,11 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
       models.push_back(std::move(in));
   }
   r.Models = std::move(models);
-  // The charts are drawn on a few threads that set up their fonts while the
-  // first model loads; the series' other work (statistics, encoding,
-  // writing) goes to the report's workers.
-  const std::unique_ptr<WorkQueue> drawers =
-      StartChartDrawers(std::min(r.Options.Jobs, kChartDrawers));
+  // The charts are drawn and encoded on a few threads that set up their
+  // fonts while the first model loads; the series' statistics and the
+  // files' writing go to the report's workers.
+  const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(
+      std::min(r.Options.Jobs, r.Models.size() > 1 ? kManyModelChartDrawers : kChartDrawers));
   if (!drawers->Shortfall().empty()) PrintWarning(err, drawers->Shortfall());
   return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }

@@ -22,6 +22,9 @@ std::unique_ptr<WorkQueue> StartChartDrawers(int threads);
 // its raster charts (on its own image and encoder buffer), and every one
 // more waits longer for its fonts and keeps one more image.
 inline constexpr int kChartDrawers = 4;
+// For a report over many models, whose series keep more of them busy at
+// once than one model's do.
+inline constexpr int kManyModelChartDrawers = 8;
 
 // Runs draw on one of the drawing threads, if there are any (drawers may be
 // nullptr), and waits for it; its error is passed on.
