@@ -471,6 +471,8 @@ class ModelsReport {
     if (r_.PerModel) ClaimStem(in, takenBy_);
     LoadOptions load = LoadOptionsFor(in, r_.Load);
     load.CacheLater = true;
+    // The series of the models before wait for this load.
+    if (r_.Models.size() > 1) load.AutoThreads = 8;
     load.Stop = stop;
     if (!r_.Quiet && terminal_) load.Progress = progress;
     return std::make_unique<TModeloSintetizadorBORX>(in.Path, load);

@@ -15,7 +15,7 @@
 namespace borx {
 
 namespace {
-constexpr int kMaxLoadThreads = 4;
+constexpr int kMaxLoadThreads = 8;
 }  // namespace
 
 Error MissingFileError(const std::string& fileName) {
@@ -49,13 +49,13 @@ namespace {
 
 // The threads for reading file: threads pay off only on files of some size,
 // and a load is mostly allocation and first touches of fresh memory, which
-// contend in the kernel: beyond 4 threads a load takes no less time and
-// only more CPU (measured on bench/e2e's 10-series model).
-int LoadThreads(int threads, const std::string& file) {
+// contend in the kernel.
+int LoadThreads(const LoadOptions& options, const std::string& file) {
+  int threads = options.Threads;
   if (threads <= 0) {
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(file, ec);
-    threads = (!ec && bytes >= (1u << 20)) ? WorkQueue::Cores() : 1;
+    threads = (!ec && bytes >= (1u << 20)) ? std::min(WorkQueue::Cores(), options.AutoThreads) : 1;
   }
   return std::min(threads, kMaxLoadThreads);
 }
@@ -70,7 +70,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
                                                  const LoadOptions& options) {
   if (options.Cache == CachePolicy::CacheOnly) {
     const std::string cacheName = CacheFileName(fileName);
-    ReadBinaryCache(cacheName, LoadThreads(options.Threads, cacheName), options.Stop);
+    ReadBinaryCache(cacheName, LoadThreads(options, cacheName), options.Stop);
     loadedFromCache_ = true;
     return;
   }
@@ -81,7 +81,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
   const std::string cacheName = cached ? CacheFileName(fileName) : std::string();
   if (cached && CacheServes(fileName, cacheName)) {
     try {
-      ReadBinaryCache(cacheName, LoadThreads(options.Threads, cacheName), options.Stop);
+      ReadBinaryCache(cacheName, LoadThreads(options, cacheName), options.Stop);
       loadedFromCache_ = true;
       return;
     } catch (const Error& e) {
@@ -94,7 +94,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
                            LoadWarningKind::CacheNotUsed, e.Message()});
     }
   }
-  ReadText(fileName, cacheName, LoadThreads(options.Threads, fileName), options);
+  ReadText(fileName, cacheName, LoadThreads(options, fileName), options);
 }
 
 bool TModeloSintetizadorBORX::CacheIsTheText(const TextFile& text, const std::string& fileName,

@@ -41,8 +41,8 @@ enum class CachePolicy {
 
 struct LoadOptions {
   CachePolicy Cache = CachePolicy::UseAndWrite;
-  // The cores the read may use (0: all of them for a file of 1 MiB or more;
-  // 1: one line after the other; never more than 8).
+  // The cores the read may use (0: up to AutoThreads for a file of 1 MiB or
+  // more, else 1; 1: one line after the other; never more than 8).
   int Threads = 0;
   // Hears the share of a text file read so far, in percent, as it grows.
   std::function<void(int)> Progress;
@@ -53,6 +53,10 @@ struct LoadOptions {
   // A text read leaves its cache to WritePendingCache: the caller writes it
   // once it has accepted the model.
   bool CacheLater = false;
+  // A load alone takes no less time beyond 4 threads, only more CPU
+  // (bench/e2e's 10-series model); a load that a report's series wait for,
+  // the next of many models, keeps gaining up to 8 (bench/batch).
+  int AutoThreads = 4;
 };
 
 // What a load got past: the model loaded, but its cache was not used or
