@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,40 +47,106 @@ struct SeriesFiles {
   }
 };
 
-// Everything ExportProfiles computes and draws for one series, in memory.
-SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
-                         const ReportOptions& options) {
-  SeriesFiles out;
+// What both charts of a series need: its name checked and its statistics,
+// or the error that stops the series.
+struct SeriesBasis {
+  std::unique_ptr<const ProfileStatistics> St;
+  SeriesKind Kind{};
+  std::exception_ptr Failure;
+};
+
+// Passes on an error of the series, naming it.
+std::exception_ptr SeriesFailure(const std::string& seriesName) {
   try {
-    CheckFileNamePart(seriesName);
-    const ProfileStatistics st(seriesName, deformers);
-    const SeriesKind kind = KindOf(seriesName);
-    const bool drawn = std::any_of(options.Formats.begin(), options.Formats.end(),
-                                   [](OutputFormat f) { return f != OutputFormat::Csv; });
-    for (ProfileChart which : kProfileCharts) {
-      try {
-        const std::unique_ptr<TGrafico> chart = MakeProfileChart(which, kind, seriesName, st);
-        if (options.FitAxes) FitYAxisToData(*chart);
-        for (OutputFormat format : options.Formats) {
-          const std::string file = ChartFile(options.Folder, which, seriesName, format);
-          out.Add(file, *chart, which, format, options.Drawers);
-        }
-        // Said of the charts drawn, not of one whose drawing failed, nor of
-        // numbers written without an image.
-        if (drawn)
-          if (auto outside = OutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
-      } catch (const AxisScaleError& e) {
-        throw AxisScaleError(ChartLabel(which) + e.Message());
-      }
-    }
+    throw;
   } catch (Error& e) {
     e.SetSeries(seriesName);
-    out.Failure = std::current_exception();
+    return std::current_exception();
   } catch (...) {
-    out.Failure = std::current_exception();
+    return std::current_exception();
+  }
+}
+
+SeriesBasis MakeBasis(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers) {
+  SeriesBasis basis;
+  try {
+    CheckFileNamePart(seriesName);
+    basis.St = std::make_unique<const ProfileStatistics>(seriesName, deformers);
+    basis.Kind = KindOf(seriesName);
+  } catch (...) {
+    basis.Failure = SeriesFailure(seriesName);
+  }
+  return basis;
+}
+
+// The files of one chart of the series, in memory.
+SeriesFiles RenderChart(ProfileChart which, const std::string& seriesName, const SeriesBasis& basis,
+                        const ReportOptions& options) {
+  SeriesFiles out;
+  if (basis.Failure) {
+    out.Failure = basis.Failure;
+    return out;
+  }
+  const bool drawn = std::any_of(options.Formats.begin(), options.Formats.end(),
+                                 [](OutputFormat f) { return f != OutputFormat::Csv; });
+  try {
+    try {
+      const std::unique_ptr<TGrafico> chart =
+          MakeProfileChart(which, basis.Kind, seriesName, *basis.St);
+      if (options.FitAxes) FitYAxisToData(*chart);
+      for (OutputFormat format : options.Formats) {
+        const std::string file = ChartFile(options.Folder, which, seriesName, format);
+        out.Add(file, *chart, which, format, options.Drawers);
+      }
+      // Said of the charts drawn, not of one whose drawing failed, nor of
+      // numbers written without an image.
+      if (drawn)
+        if (auto outside = OutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
+    } catch (const AxisScaleError& e) {
+      throw AxisScaleError(ChartLabel(which) + e.Message());
+    }
+  } catch (...) {
+    out.Failure = SeriesFailure(seriesName);
   }
   return out;
 }
+
+// The series' files as the charts one after the other give them: the
+// seasonal chart's, then, unless it failed, the annual chart's.
+SeriesFiles Joined(SeriesFiles seasonal, SeriesFiles annual) {
+  if (seasonal.Failure) return seasonal;
+  for (SafeFileWriter& file : annual.Files) seasonal.Files.push_back(std::move(file));
+  seasonal.Warnings.insert(seasonal.Warnings.end(), annual.Warnings.begin(), annual.Warnings.end());
+  seasonal.Failure = annual.Failure;
+  return seasonal;
+}
+
+// Everything ExportProfiles computes and draws for one series, in memory.
+SeriesFiles RenderSeries(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers,
+                         const ReportOptions& options) {
+  const SeriesBasis basis = MakeBasis(seriesName, deformers);
+  SeriesFiles seasonal = RenderChart(ProfileChart::Seasonal, seriesName, basis, options);
+  if (seasonal.Failure) return seasonal;
+  return Joined(std::move(seasonal), RenderChart(ProfileChart::Annual, seriesName, basis, options));
+}
+
+// A series rendered by two tasks, a chart each, so that its charts are
+// drawn at once: the first task makes the basis both need, the second
+// waits for it (queued after the first, it starts once the first has).
+struct SplitSeries {
+  std::promise<std::shared_ptr<const SeriesBasis>> Basis;
+  std::shared_future<std::shared_ptr<const SeriesBasis>> BasisReady = Basis.get_future().share();
+  std::mutex Mutex;
+  std::optional<SeriesFiles> Parts[2];
+
+  // Keeps the part of chart c; the series' files once both are there.
+  std::optional<SeriesFiles> Keep(int c, SeriesFiles part) {
+    const std::lock_guard lock(Mutex);
+    Parts[c] = std::move(part);
+    if (!Parts[0] || !Parts[1]) return std::nullopt;
+    return Joined(std::move(*Parts[0]), std::move(*Parts[1]));
+  }
+};
 
 bool Stopped(const ReportOptions& options) { return options.Stop != nullptr && *options.Stop; }
 
@@ -245,7 +312,8 @@ class ModelsPipeline {
       }
       ReleaseReplaced(std::move(files.Files));
     }
-    if (failure) DropRendered(slot);
+    // Its series still rendering end before the model goes.
+    if (failure || Stopped(slot.Options)) DropRendered(slot);
     std::unique_ptr<TModeloSintetizadorBORX> model;
     {
       const std::lock_guard lock(mutex_);
@@ -304,21 +372,37 @@ class ModelsPipeline {
     for (auto [m, s] = NextSeries(); m >= 0; std::tie(m, s) = NextSeries()) {
       ModelSlot& slot = *slots_[m];
       if (s == 0 && !Prepare(m)) continue;
-      queue_->Submit([this, &slot, s] {
-        SeriesFiles files;
-        if (!slot.Stop && !stop_ && !Stopped(slot.Options)) {
-          const auto at = static_cast<std::size_t>(s);
-          files =
-              RenderSeries(slot.Model->SeriesNames[at], slot.Model->Deformers[at], slot.Options);
-        }
-        {
-          const std::lock_guard lock(mutex_);
-          slot.Done[static_cast<std::size_t>(s)] = std::move(files);
-          ++slot.Finished;
-        }
-        changed_.notify_all();
-      });
+      const auto split = std::make_shared<SplitSeries>();
+      for (int c = 0; c < 2; ++c)
+        queue_->Submit([this, &slot, s, c, split] { RenderPart(slot, s, c, *split); });
     }
+  }
+
+  // Chart c of series s of the model, on a worker; the second of the two
+  // puts the series in place for the writer.
+  void RenderPart(ModelSlot& slot, int s, int c, SplitSeries& split) {
+    const auto at = static_cast<std::size_t>(s);
+    const std::string& name = slot.Model->SeriesNames[at];
+    std::shared_ptr<const SeriesBasis> basis;
+    if (c == 0) {
+      // A stopped series is skipped: both its tasks find no basis.
+      if (!slot.Stop && !stop_ && !Stopped(slot.Options))
+        basis = std::make_shared<const SeriesBasis>(MakeBasis(name, slot.Model->Deformers[at]));
+      split.Basis.set_value(basis);
+    } else {
+      basis = split.BasisReady.get();
+    }
+    SeriesFiles part;
+    if (basis)
+      part = RenderChart(kProfileCharts[static_cast<std::size_t>(c)], name, *basis, slot.Options);
+    std::optional<SeriesFiles> files = split.Keep(c, std::move(part));
+    if (!files) return;
+    {
+      const std::lock_guard lock(mutex_);
+      slot.Done[at] = std::move(*files);
+      ++slot.Finished;
+    }
+    changed_.notify_all();
   }
 
   // Before the first series of model m: its folder, its options, and the
@@ -337,7 +421,8 @@ class ModelsPipeline {
       if (!queue_->Shortfall().empty() && options_.ThreadWarning)
         options_.ThreadWarning(queue_->Threads(), queue_->Wanted(), queue_->ShortfallReason());
       const std::lock_guard lock(mutex_);
-      ahead_ = queue_->Inline() ? 1 : 2 * std::max(1, std::min(options_.Jobs, most));
+      // Two tasks a series: the queue holds them without blocking.
+      ahead_ = queue_->Inline() ? 1 : std::max(1, std::min(options_.Jobs, most));
     }
     if (!steps_.MakeFolder) return true;
     try {
