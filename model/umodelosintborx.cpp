@@ -106,7 +106,7 @@ bool TModeloSintetizadorBORX::CacheIsTheText(const TextFile& text, const std::st
   const auto cachePath = std::filesystem::weakly_canonical(cacheName, ec2);
   if (!text.IsSameFile(cacheName) && (ec1 || ec2 || textPath != cachePath)) return false;
   warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1,
-                       LoadWarningKind::CacheIsModel});
+                       LoadWarningKind::CacheIsModel, ""});
   return true;
 }
 

@@ -366,7 +366,9 @@ TEST_F(Report, ManyModelsAreWrittenInOrderWithFewLoadedAtOnce) {
   std::vector<std::string> steps;
   ModelSteps s;
   s.Load = [&](int, const std::function<void(int)>&, const std::atomic<bool>*) {
-    auto m = std::make_unique<TModeloSintetizadorBORX>(text, LoadOptions{CachePolicy::TextOnly});
+    LoadOptions textOnly;
+    textOnly.Cache = CachePolicy::TextOnly;
+    auto m = std::make_unique<TModeloSintetizadorBORX>(text, textOnly);
     const std::lock_guard lock(mutex);
     most = std::max(most, ++loaded);
     return m;
