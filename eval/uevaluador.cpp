@@ -666,9 +666,8 @@ void TMathParser::Parse() {
   // Position is 16 bits wide: a longer text is out of its range, however
   // early the parse would stop.
   if (Expression.size() > kMaxLength) {
-    static_assert(kMaxLength == 65534);
     RangeError e;
-    e.SetDetail("the field is longer than 65,534 characters");
+    e.SetFieldLimit(kMaxLength);
     throw e;
   }
   Position = 1;

@@ -4,6 +4,7 @@
 // itself never includes the location: whoever shows the error adds it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -50,10 +51,10 @@ class Error : public std::exception {
   // The file the error is about does not exist (the model or its cache).
   bool FileMissing() const noexcept { return fileMissing_; }
   void SetFileMissing() noexcept { fileMissing_ = true; }
-  // What a person needs beside the exact message, or empty (UTF-8): the
-  // message stays as documented.
-  const std::string& Detail() const noexcept { return detail_; }
-  void SetDetail(std::string detail) { detail_ = std::move(detail); }
+  // A field too long to evaluate: the most characters a field may have,
+  // told beside the exact message, which stays as documented; 0 otherwise.
+  std::size_t FieldLimit() const noexcept { return fieldLimit_; }
+  void SetFieldLimit(std::size_t limit) noexcept { fieldLimit_ = limit; }
 
  private:
   std::string message_;
@@ -61,7 +62,7 @@ class Error : public std::exception {
   int line_ = 0;
   long long offset_ = -1;
   std::string series_;
-  std::string detail_;
+  std::size_t fieldLimit_ = 0;
   std::string namedFile_;
   bool namesSeries_ = false;
   bool fileMissing_ = false;

@@ -60,6 +60,22 @@ std::string FaultText(const ConversionError& e, Language language) {
   return "";
 }
 
+// n with its thousands apart: 65,534 in English, 65.534 in Spanish.
+std::string Grouped(std::size_t n, char separator) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, separator);
+  return digits;
+}
+
+// Why a field could not be evaluated, when it is its length.
+std::string FieldLimitText(std::size_t limit, Language language) {
+  if (limit == 0) return "";
+  if (language == Language::Spanish)
+    return "el campo tiene más de " + Grouped(limit, '.') + " caracteres";
+  return "the field is longer than " + Grouped(limit, ',') + " characters";
+}
+
 // What ThreadShortfallText says, in Spanish.
 std::string SpanishThreadShortfall(int started, int wanted, const std::string& reason) {
   return "solo se pudieron iniciar " + std::to_string(started) + " de " + std::to_string(wanted) +
@@ -93,7 +109,7 @@ std::string PrintableName(const std::string& cp1252) { return Printable(Cp1252To
 
 std::string MessageText(const Error& e, Language language) {
   std::string text = Cp1252ToUtf8(e.Message());
-  std::string detail = e.Detail();
+  std::string detail = FieldLimitText(e.FieldLimit(), language);
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&e); conversion != nullptr)
     if (const std::string fault = FaultText(*conversion, language); !fault.empty())
       detail = detail.empty() ? fault : detail + "; " + fault;

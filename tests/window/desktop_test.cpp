@@ -328,6 +328,12 @@ TEST_F(Desktop, TheErrorBoxWordsItsOwnAdditionsInSpanish) {
     EXPECT_EQ(ErrorText(e), std::string(row.Spanish) + "\n/m.txt, l\u00ednea 7");
     EXPECT_EQ(MessageText(e), row.English);
   }
+  // A field too long to evaluate.
+  RangeError tooLong;
+  tooLong.SetFieldLimit(65534);
+  EXPECT_EQ(MessageText(tooLong), "Range check error (the field is longer than 65,534 characters)");
+  EXPECT_EQ(MessageText(tooLong, Language::Spanish),
+            "Range check error (el campo tiene m\u00e1s de 65.534 caracteres)");
 }
 
 // The window words a load's warning from its fields; the command line keeps
