@@ -419,8 +419,8 @@ class ModelsReport {
     options.Drawers = drawers;
     // Warned of also with -q, as the load's warnings are.
     options.Warning = [this](const std::string& series, const AxisWarning& w) {
-      err_ << "borx-explorer: warning: " << Printable(Name()) << ": series "
-           << PrintableName(series) << ": " << AxisWarningText(w) << '\n';
+      PrintWarning(err_, Printable(Name()) + ": series " + PrintableName(series) + ": " +
+                             AxisWarningText(w));
     };
     options.ThreadWarning = [this](int started, int wanted, const std::string& reason) {
       PrintWarning(err_, ThreadShortfallText(started, wanted, reason));
@@ -472,7 +472,7 @@ class ModelsReport {
     LoadOptions load = LoadOptionsFor(in, r_.Load);
     load.CacheLater = true;
     // The series of the models before wait for this load.
-    if (r_.Models.size() > 1) load.AutoThreads = 8;
+    if (r_.Models.size() > 1) load.AutoThreads = kMaxLoadThreads;
     load.Stop = stop;
     if (!r_.Quiet && terminal_) load.Progress = progress;
     return std::make_unique<TModeloSintetizadorBORX>(in.Path, load);
@@ -551,8 +551,8 @@ int Report(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::vector<ModelInput> models;
   for (ModelInput& in : r.Models) {
     if (const std::string* first = EarlierName(in, seen))
-      err << "borx-explorer: warning: " << Printable(in.Name) << ": the same file as "
-          << Printable(*first) << ", reported once\n";
+      PrintWarning(
+          err, Printable(in.Name) + ": the same file as " + Printable(*first) + ", reported once");
     else
       models.push_back(std::move(in));
   }

@@ -14,10 +14,6 @@
 
 namespace borx {
 
-namespace {
-constexpr int kMaxLoadThreads = 8;
-}  // namespace
-
 Error MissingFileError(const std::string& fileName) {
   Error e("Datos sintetizador, NO Encuentro el archivo:" + Utf8ToCp1252(fileName));
   e.SetNamedFile(fileName);

@@ -39,10 +39,14 @@ enum class CachePolicy {
   CacheOnly,
 };
 
+// The most threads a load reads on.
+inline constexpr int kMaxLoadThreads = 8;
+
 struct LoadOptions {
   CachePolicy Cache = CachePolicy::UseAndWrite;
   // The cores the read may use (0: up to AutoThreads for a file of 1 MiB or
-  // more, else 1; 1: one line after the other; never more than 8).
+  // more, else 1; 1: one line after the other; never more than
+  // kMaxLoadThreads).
   int Threads = 0;
   // Hears the share of a text file read so far, in percent, as it grows.
   std::function<void(int)> Progress;

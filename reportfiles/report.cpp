@@ -417,12 +417,13 @@ class ModelsPipeline {
       // No more workers than the series that can be in flight: those of
       // the model being written and of the models loaded ahead of it.
       const int most = slots_.size() == 1 ? count : (kModelsAhead + 1) * count;
-      queue_ = std::make_unique<WorkQueue>(std::max(1, std::min(options_.Jobs, most)));
+      const int workers = std::max(1, std::min(options_.Jobs, most));
+      queue_ = std::make_unique<WorkQueue>(workers);
       if (!queue_->Shortfall().empty() && options_.ThreadWarning)
         options_.ThreadWarning(queue_->Threads(), queue_->Wanted(), queue_->ShortfallReason());
       const std::lock_guard lock(mutex_);
       // Two tasks a series: the queue holds them without blocking.
-      ahead_ = queue_->Inline() ? 1 : std::max(1, std::min(options_.Jobs, most));
+      ahead_ = queue_->Inline() ? 1 : workers;
     }
     if (!steps_.MakeFolder) return true;
     try {
@@ -451,8 +452,8 @@ class ModelsPipeline {
     }
   }
 
-  // After a failed series: the model's later series are skipped, and those
-  // rendered already are dropped with their temporary files.
+  // After a failed series or a stop: the model's later series are skipped,
+  // and those rendered already are dropped with their temporary files.
   void DropRendered(ModelSlot& slot) {
     slot.Stop = true;
     std::unique_lock lock(mutex_);
