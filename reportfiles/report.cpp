@@ -319,10 +319,16 @@ class ModelsPipeline {
       const std::lock_guard lock(mutex_);
       model = std::move(slot.Owned);
       slot.Model = nullptr;
+    }
+    // The next model loads only once the caller is done with this one, so
+    // that no more than kModelsAhead + 1 are ever held at once.
+    if (steps_.End) steps_.End(i, std::move(model), failure);
+    model.reset();
+    {
+      const std::lock_guard lock(mutex_);
       ++writing_;
     }
     changed_.notify_all();
-    if (steps_.End) steps_.End(i, std::move(model), failure);
   }
 
   std::exception_ptr Failure(const ModelSlot& slot) {
