@@ -23,11 +23,11 @@
 #include "platform/process.hpp"
 #include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
-#include "report/messages.hpp"
-#include "report/summary.hpp"
-#include "reportfiles/chartdrawers.hpp"
-#include "reportfiles/outputfolder.hpp"
-#include "reportfiles/report.hpp"
+#include "report/chartdrawers.hpp"
+#include "report/outputfolder.hpp"
+#include "report/report.hpp"
+#include "texts/messages.hpp"
+#include "texts/summary.hpp"
 
 namespace borx {
 

@@ -26,9 +26,9 @@
 #include "platform/filereader.hpp"
 #include "platform/formatsettings.hpp"
 #include "platform/workqueue.hpp"
-#include "report/messages.hpp"
-#include "report/profiles.hpp"
-#include "report/summary.hpp"
+#include "profiles/profiles.hpp"
+#include "texts/messages.hpp"
+#include "texts/summary.hpp"
 
 namespace py = pybind11;
 

@@ -12,7 +12,7 @@
 #include "chart/qt/chartraster.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/numtext.hpp"
-#include "report/messages.hpp"
+#include "texts/messages.hpp"
 
 namespace borx {
 

@@ -15,8 +15,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "report/profilecharts.hpp"
-#include "report/profiles.hpp"
+#include "profiles/profilecharts.hpp"
+#include "profiles/profiles.hpp"
 
 namespace borx {
 

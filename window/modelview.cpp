@@ -16,9 +16,9 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
-#include "report/messages.hpp"
-#include "report/summary.hpp"
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
+#include "texts/messages.hpp"
+#include "texts/summary.hpp"
 
 namespace borx {
 

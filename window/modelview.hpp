@@ -20,9 +20,9 @@
 #include <string>
 
 #include "model/umodelosintborx.hpp"
-#include "report/profilecharts.hpp"
-#include "report/profiles.hpp"
-#include "reportfiles/chartformats.hpp"
+#include "profiles/profilecharts.hpp"
+#include "profiles/profiles.hpp"
+#include "report/chartformats.hpp"
 #include "window/chartview.hpp"
 
 namespace borx {

@@ -20,8 +20,8 @@
 #include "platform/cp1252.hpp"
 #include "platform/formatsettings.hpp"
 #include "platform/workqueue.hpp"
-#include "report/messages.hpp"
-#include "reportfiles/outputfolder.hpp"
+#include "report/outputfolder.hpp"
+#include "texts/messages.hpp"
 
 namespace borx {
 

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "model/umodelosintborx.hpp"
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
 #include "window/helpwindow.hpp"
 #include "window/menus.hpp"
 #include "window/modelview.hpp"

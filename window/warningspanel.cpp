@@ -1,6 +1,6 @@
 #include "window/warningspanel.hpp"
 
-#include "report/messages.hpp"
+#include "texts/messages.hpp"
 
 namespace borx {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/umodelosintborx.hpp"
-#include "report/profilecharts.hpp"
+#include "profiles/profilecharts.hpp"
 
 namespace borx {
 

@@ -31,7 +31,7 @@
 #include "chart/ugraficador.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/safefile.hpp"
-#include "report/profilecharts.hpp"
+#include "profiles/profilecharts.hpp"
 
 namespace borx {
 namespace {

@@ -13,7 +13,7 @@
 #include "bench/common/modelgen.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "chart/ugraficador.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/numtext.hpp"
-#include "report/profilecharts.hpp"
+#include "profiles/profilecharts.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/cp1252.hpp"
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
 #include "tests/cli/cliresult.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"

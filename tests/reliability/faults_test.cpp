@@ -26,7 +26,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"

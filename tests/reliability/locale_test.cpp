@@ -9,7 +9,7 @@
 #include "model/uauxiliares.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/formatsettings.hpp"
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {

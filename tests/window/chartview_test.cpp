@@ -18,7 +18,7 @@
 #include "chart/qt/chartraster.hpp"
 #include "chart/recordingsurface.hpp"
 #include "platform/numtext.hpp"
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 #include "window/modelview.hpp"

@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "platform/cp1252.hpp"
-#include "report/messages.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
+#include "texts/messages.hpp"
 #include "window/uborx_explorer.hpp"
 
 namespace borx {

@@ -1,4 +1,2 @@
-// Planted: the report calls the operating system itself.
-#include <sys/stat.h>
-#include <unistd.h>
-#include "platform/textfile.hpp"
+// Planted: a Linux header outside the platform.
+#include <linux/fs.h>

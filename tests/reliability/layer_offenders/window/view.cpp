@@ -1,4 +1,4 @@
 // Planted: a header of a folder that is no layer.
 #include <QWidget>
 #include "report/extra/table.hpp"
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"

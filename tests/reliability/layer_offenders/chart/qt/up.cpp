@@ -1,4 +1,4 @@
-// Planted: the chart's toolkit side includes the report above it.
+// Planted: the chart's toolkit side includes the profiles above it.
 #include <QPainter>
 #include "chart/surface.hpp"
-#include "report/profilecharts.hpp"
+#include "profiles/profilecharts.hpp"

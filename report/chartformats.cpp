@@ -1,4 +1,4 @@
-#include "reportfiles/chartformats.hpp"
+#include "report/chartformats.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include "chart/qt/jpegencoder.hpp"
 #include "chart/ugraficador.hpp"
 #include "platform/errors.hpp"
-#include "reportfiles/chartdrawers.hpp"
+#include "report/chartdrawers.hpp"
 
 namespace borx {
 

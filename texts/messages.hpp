@@ -9,7 +9,7 @@
 
 #include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
-#include "report/profilecharts.hpp"
+#include "profiles/profilecharts.hpp"
 
 namespace borx {
 

@@ -1,4 +1,4 @@
-#include "reportfiles/chartfilenames.hpp"
+#include "report/chartfilenames.hpp"
 
 #include <algorithm>
 #include <climits>

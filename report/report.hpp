@@ -14,10 +14,10 @@
 
 #include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
-#include "report/profilecharts.hpp"
-#include "reportfiles/chartfilenames.hpp"
-#include "reportfiles/chartformats.hpp"
-#include "reportfiles/outputfolder.hpp"
+#include "profiles/profilecharts.hpp"
+#include "report/chartfilenames.hpp"
+#include "report/chartformats.hpp"
+#include "report/outputfolder.hpp"
 
 namespace borx {
 

@@ -1,4 +1,4 @@
-#include "report/messages.hpp"
+#include "texts/messages.hpp"
 
 #include <cstring>
 

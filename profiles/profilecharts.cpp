@@ -1,4 +1,4 @@
-#include "report/profilecharts.hpp"
+#include "profiles/profilecharts.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,10 @@
-#include "reportfiles/outputfolder.hpp"
+#include "report/outputfolder.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "report/messages.hpp"
+#include "texts/messages.hpp"
 
 namespace borx {
 

@@ -1,4 +1,4 @@
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
 
 #include <QImage>
 #include <QProcess>
@@ -21,8 +21,8 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
-#include "report/profiles.hpp"
-#include "reportfiles/chartdrawers.hpp"
+#include "profiles/profiles.hpp"
+#include "report/chartdrawers.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "chart/ugraficador.hpp"
-#include "report/profiles.hpp"
+#include "profiles/profiles.hpp"
 
 namespace borx {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/umodelosintborx.hpp"
-#include "report/messages.hpp"
+#include "texts/messages.hpp"
 
 namespace borx {
 

@@ -1,4 +1,4 @@
-#include "reportfiles/chartdrawers.hpp"
+#include "report/chartdrawers.hpp"
 
 #include <algorithm>
 #include <future>
@@ -6,7 +6,7 @@
 #include "chart/qt/chartraster.hpp"
 #include "chart/qt/qtsurface.hpp"
 #include "platform/errors.hpp"
-#include "report/profilecharts.hpp"
+#include "profiles/profilecharts.hpp"
 
 namespace borx {
 

@@ -1,4 +1,4 @@
-#include "report/profiles.hpp"
+#include "profiles/profiles.hpp"
 
 #include <array>
 #include <cmath>

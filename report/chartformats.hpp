@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/workqueue.hpp"
-#include "report/profilecharts.hpp"
+#include "profiles/profilecharts.hpp"
 
 namespace borx {
 

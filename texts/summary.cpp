@@ -1,10 +1,10 @@
-#include "report/summary.hpp"
+#include "texts/summary.hpp"
 
 #include <charconv>
 #include <ostream>
 
 #include "platform/cp1252.hpp"
-#include "report/messages.hpp"
+#include "texts/messages.hpp"
 
 namespace borx {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "reportfiles/chartformats.hpp"
+#include "report/chartformats.hpp"
 
 namespace borx {
 

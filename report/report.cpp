@@ -1,4 +1,4 @@
-#include "reportfiles/report.hpp"
+#include "report/report.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -18,8 +18,8 @@
 #include "platform/errors.hpp"
 #include "platform/process.hpp"
 #include "platform/safefile.hpp"
-#include "report/profilecharts.hpp"
-#include "report/profiles.hpp"
+#include "profiles/profilecharts.hpp"
+#include "profiles/profiles.hpp"
 
 namespace borx {
 

@@ -1,2 +1,0 @@
-// Planted: a Linux header outside the platform.
-#include <linux/fs.h>
