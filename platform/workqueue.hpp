@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,14 @@ namespace borx {
 // Starts thread running fn: empty, or, when the system cannot start one,
 // why not (UTF-8), thread left without one.
 std::string StartThread(std::thread& thread, std::function<void()> fn);
+
+// Fewer threads started than asked for: how many, and why no more (the
+// system's own text, UTF-8).
+struct ThreadShortfall {
+  int Started = 0;
+  int Wanted = 0;
+  std::string Reason;
+};
 
 // What a person is told of a pool that could start only started of its
 // wanted threads: "only N of M threads could be started (REASON)".
@@ -57,6 +66,11 @@ class WorkQueue {
   // when every one was).
   int Wanted() const noexcept { return wanted_; }
   const std::string& ShortfallReason() const noexcept { return reason_; }
+  // The same as a value: nothing when every thread asked for was started.
+  std::optional<ThreadShortfall> Shortfalls() const {
+    if (reason_.empty()) return std::nullopt;
+    return ThreadShortfall{Threads(), wanted_, reason_};
+  }
 
   // The number of cores, at least 1.
   static int Cores() noexcept;

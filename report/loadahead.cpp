@@ -1,0 +1,101 @@
+#include "report/loadahead.hpp"
+
+#include <utility>
+
+#include "platform/process.hpp"
+#include "report/report.hpp"
+
+namespace borx {
+
+LoadAhead::LoadAhead(int models, ReportModels& caller, std::function<void()> onReady)
+    : caller_(caller), onReady_(std::move(onReady)), slots_(static_cast<std::size_t>(models)) {}
+
+LoadAhead::~LoadAhead() {
+  stop_ = true;
+  { const std::lock_guard lock(mutex_); }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string LoadAhead::Start() {
+  return StartThread(thread_, [this] { LoadAll(); });
+}
+
+void LoadAhead::LoadAll() {
+  for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stop_ || i <= writing_ + kModelsAhead; });
+      if (stop_) return;
+    }
+    Load(i, false);
+  }
+}
+
+// Loads model i, here on the loading thread or, inline, on the calling
+// thread, which then tells the progress itself.
+void LoadAhead::Load(int i, bool isInline) {
+  Slot& slot = slots_[static_cast<std::size_t>(i)];
+  Result r;
+  const std::function<void(int)> progress = [&](int percent) {
+    if (isInline) return caller_.Loading(i, percent);
+    {
+      const std::lock_guard lock(mutex_);
+      slot.Percent = percent;
+    }
+    changed_.notify_all();
+  };
+  try {
+    r.Model = caller_.Load(i, progress, &stop_);
+    r.Folder = caller_.Accept(i, *r.Model);
+  } catch (...) {
+    r.Failure = std::current_exception();
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    slot.Loaded = std::move(r);
+    slot.Ready = true;
+  }
+  changed_.notify_all();
+  if (onReady_) onReady_();
+}
+
+const LoadAhead::Result* LoadAhead::Ready(int i) {
+  const std::lock_guard lock(mutex_);
+  const Slot& slot = slots_[static_cast<std::size_t>(i)];
+  return slot.Ready ? &slot.Loaded : nullptr;
+}
+
+const LoadAhead::Result& LoadAhead::Wait(int i) {
+  Slot& slot = slots_[static_cast<std::size_t>(i)];
+  std::unique_lock lock(mutex_);
+  if (!slot.Ready && !thread_.joinable()) {
+    lock.unlock();
+    Load(i, true);
+    lock.lock();
+  }
+  for (int told = -1; !slot.Ready;) {
+    changed_.wait(lock, [&] { return slot.Ready || slot.Percent != told; });
+    if (slot.Ready) continue;
+    told = slot.Percent;
+    lock.unlock();
+    caller_.Loading(i, told);
+    lock.lock();
+  }
+  return slot.Loaded;
+}
+
+std::unique_ptr<TModeloSintetizadorBORX> LoadAhead::Take(int i) {
+  const std::lock_guard lock(mutex_);
+  return std::move(slots_[static_cast<std::size_t>(i)].Loaded.Model);
+}
+
+void LoadAhead::Done() {
+  {
+    const std::lock_guard lock(mutex_);
+    ++writing_;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace borx

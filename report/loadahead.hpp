@@ -1,0 +1,74 @@
+// The loading ahead of a report over many models: one thread loads the
+// models in order, at most kModelsAhead ahead of the one being written,
+// and the caller accepts each there, right after its load; the writer
+// waits for each model in turn, hearing how far its text has been read.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/umodelosintborx.hpp"
+
+namespace borx {
+
+class ReportModels;
+
+class LoadAhead {
+ public:
+  // What the load of a model left: the model (also one refused), the
+  // folder of its files, and the failure of its load, its acceptance or
+  // its folder.
+  struct Result {
+    std::unique_ptr<TModeloSintetizadorBORX> Model;
+    std::string Folder;
+    std::exception_ptr Failure;
+  };
+
+  // onReady is called, on the loading thread and with no lock held, each
+  // time a model has loaded.
+  LoadAhead(int models, ReportModels& caller, std::function<void()> onReady);
+  // Stops the load running and waits for it.
+  ~LoadAhead();
+  LoadAhead(const LoadAhead&) = delete;
+  LoadAhead& operator=(const LoadAhead&) = delete;
+
+  // Starts the loading thread: empty, or why there is none (UTF-8); then
+  // each model loads on the calling thread when it is waited for.
+  std::string Start();
+  // Model i as loaded, or nullptr while it is not (from any thread). It
+  // stays put until Take.
+  const Result* Ready(int i);
+  // Waits for model i (the calling thread), telling the caller how far its
+  // text has been read.
+  const Result& Wait(int i);
+  // Model i, handed on once its files are written; the next may load.
+  std::unique_ptr<TModeloSintetizadorBORX> Take(int i);
+  void Done();
+
+ private:
+  struct Slot {
+    Result Loaded;
+    bool Ready = false;
+    int Percent = -1;  // of its text read, while it loads
+  };
+  void LoadAll();
+  void Load(int i, bool isInline);
+
+  ReportModels& caller_;
+  const std::function<void()> onReady_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<bool> stop_{false};
+  int writing_ = 0;  // the model being written
+  std::thread thread_;
+};
+
+}  // namespace borx
