@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-#include <QThreadPool>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "bench/common/modelgen.hpp"
+#include "bench/common/qt_bench_main.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
 #include "report/report.hpp"
@@ -59,13 +59,4 @@ BENCHMARK(Report)->Apply(Jobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  QThreadPool::globalInstance()->setExpiryTimeout(0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return borx::bench::QtBenchMain<QGuiApplication>(argc, argv); }

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QThreadPool>
 #include <QWindow>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "bench/common/modelgen.hpp"
+#include "bench/common/qt_bench_main.hpp"
 #include "model/umodelosintborx.hpp"
 #include "window/modelview.hpp"
 
@@ -130,13 +130,4 @@ BENCHMARK(HoverTip)->Apply(AtViewSizes)->Unit(benchmark::kMicrosecond)->MinTime(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QThreadPool::globalInstance()->setExpiryTimeout(0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return borx::bench::QtBenchMain<QApplication>(argc, argv); }
