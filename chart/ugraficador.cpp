@@ -168,6 +168,19 @@ TSerieGrafico* TGrafico::AddSeries(std::unique_ptr<TSerieGrafico> series) {
 
 void TGrafico::AddAnnotation(const TAnotacionGrafico& entry) { Annotations.push_back(entry); }
 
+PlotMapping TGrafico::Mapping() const noexcept {
+  return {.Left = PlotLeft,
+          .Top = PlotTop,
+          .Right = PlotRight,
+          .Bottom = PlotBottom,
+          .XMin = XMin,
+          .XMax = XMax,
+          .YMin = YMin,
+          .YMax = YMax,
+          .XScale = XScale,
+          .YScale = YScale};
+}
+
 // ---- ranges ----
 
 void UpdateRange(double& min, double& max, int& count, const TSerieGrafico& series) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/plotmapping.hpp"
 #include "chart/surface.hpp"
 #include "numeric/xmatdefs.hpp"
 #include "platform/errors.hpp"
@@ -182,6 +183,8 @@ class TGrafico {
   int XToPixel(double x) const;
   int YToPixel(double y) const;
   int Y2ToPixel(double y) const;
+  // The plot rectangle and the x and left axis' scales of the last drawing.
+  PlotMapping Mapping() const noexcept;
 
   std::string Name;
   std::string Title;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exception>
 
+#include "chart/plotmapping.hpp"
 #include "chart/qt/chartraster.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/numtext.hpp"
@@ -56,12 +57,11 @@ QString UnitOf(SeriesKind kind) {
 }
 
 QString ValuesAt(const TGrafico& drawn, ProfileChart which, SeriesKind kind, int x, int y) {
-  if (x < drawn.PlotLeft || x > drawn.PlotRight || y < drawn.PlotTop || y > drawn.PlotBottom ||
-      drawn.XSeriesList.empty() || !(drawn.XScale > 0))
-    return {};
+  const PlotMapping plot = drawn.Mapping();
+  if (!plot.Contains(x, y) || drawn.XSeriesList.empty() || !plot.HasXScale()) return {};
   const TDAofNReal& xs = drawn.XSeriesList.front()->Values;
   if (xs.Length() == 0) return {};
-  const int i = NearestIndex(xs, drawn.XMin + (x - drawn.PlotLeft) / drawn.XScale);
+  const int i = NearestIndex(xs, plot.XAt(x));
   QString text;
   if (which == ProfileChart::Seasonal)
     text = QStringLiteral("%1, hora %2")

@@ -221,6 +221,39 @@ TEST_F(DailyChart, LineSeriesAndMarkersFollowTheMapping) {
   EXPECT_EQ(diamonds, 96 + 1);  // every value, and the legend
 }
 
+// The mapping a reader of the drawing gets (the window's tip, #45) is the
+// one the drawing used, at any size.
+TEST_F(DailyChart, MappingAgreesWithThePixelMappingOfTheDrawing) {
+  const struct { int width, height; } sizes[] = {{1200, 600}, {640, 300}, {333, 211}, {1921, 1079}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    chart.Draw(surface, size.width, size.height);
+    const PlotMapping m = chart.Mapping();
+    EXPECT_EQ(m.Left, chart.PlotLeft);
+    EXPECT_EQ(m.Top, chart.PlotTop);
+    EXPECT_EQ(m.Right, chart.PlotRight);
+    EXPECT_EQ(m.Bottom, chart.PlotBottom);
+    EXPECT_EQ(chart.XToPixel(m.XMin), m.Left);
+    EXPECT_EQ(chart.XToPixel(m.XMax), m.Right);
+    EXPECT_EQ(chart.YToPixel(m.YMin), m.Bottom);
+    EXPECT_EQ(chart.YToPixel(m.YMax), m.Top);
+    EXPECT_TRUE(m.HasXScale());
+    EXPECT_TRUE(m.Contains(m.Left, m.Top));
+    EXPECT_TRUE(m.Contains(m.Right, m.Bottom));
+    EXPECT_FALSE(m.Contains(m.Left - 1, m.Top));
+    EXPECT_FALSE(m.Contains(m.Right + 1, m.Bottom));
+    EXPECT_FALSE(m.Contains(m.Left, m.Top - 1));
+    EXPECT_FALSE(m.Contains(m.Right, m.Bottom + 1));
+    for (int px = m.Left; px <= m.Right; ++px) ASSERT_EQ(chart.XToPixel(m.XAt(px)), px);
+    for (int py = m.Top; py <= m.Bottom; ++py) ASSERT_EQ(chart.YToPixel(m.YAt(py)), py);
+  }
+}
+
+TEST(ChartMapping, NoPositiveXScaleBeforeADrawing) {
+  const TGrafico chart("g", TPlotKind::PK_LineMarkers, -1);
+  EXPECT_FALSE(chart.Mapping().HasXScale());
+}
+
 TEST_F(DailyChart, EmptyTitleReservesNoRoom) {
   chart.Title.clear();
   Draw();
