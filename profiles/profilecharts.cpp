@@ -175,9 +175,10 @@ std::optional<AxisWarning> OutsideAxis(const TGrafico& chart, ProfileChart which
   const auto [lo, hi] = YDataRange(chart);
   const TEjeGrafico& y = chart.YAxis;
   const double min = y.AutoMin ? lo : y.FixedMin, max = y.AutoMax ? hi : y.FixedMax;
-  const AxisWarning w{which, lo<min, hi> max, lo, hi, min, max};
-  if (!w.Below && !w.Above) return std::nullopt;
-  return w;
+  const bool below = lo < min;
+  const bool above = hi > max;
+  if (!below && !above) return std::nullopt;
+  return AxisWarning{which, below, above, lo, hi, min, max};
 }
 
 std::string AxisWarningText(const AxisWarning& w) {
