@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "eval/evaluationfailure.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/formatsettings.hpp"
@@ -759,7 +760,7 @@ Evaluation Evaluate(std::string_view text) {
 
 namespace {
 
-// Raise's body, in the frame of its caller: unwinding costs a good part of
+// The raise, in the frame of its caller: unwinding costs a good part of
 // a microsecond a frame, more than the failed evaluation itself.
 [[noreturn, gnu::always_inline]] inline void RaiseFailure(const Evaluation& e,
                                                           std::string_view text) {
@@ -772,7 +773,7 @@ namespace {
 
 }  // namespace
 
-void Evaluation::Raise(std::string_view text) const { RaiseFailure(*this, text); }
+void RaiseEvaluationFailure(const Evaluation& e, std::string_view text) { RaiseFailure(e, text); }
 
 long double EvaluateToReal(std::string_view text) {
   const Evaluation e = Evaluate(text);

@@ -102,9 +102,6 @@ struct Evaluation {
   int Position = 0;
 
   bool Ok() const noexcept { return !FloatFailed && Fault == ExpressionFault::None; }
-  // Raises the error of an evaluation of text that is not Ok(): the one
-  // EvaluateToReal raises.
-  [[noreturn]] void Raise(std::string_view text) const;
 };
 
 // The text evaluated as an expression. Raises only the range error of a

@@ -15,17 +15,29 @@
 #include <string>
 
 #include "fuzz/model_fuzz_common.hpp"
+#include "model/cachealone.hpp"
 
 namespace {
 
 using borx::fuzz::Require;
 
-// The message with its digits left out: which check refused the cache.
-std::string Kind(const std::string& message) {
+// Which check refused the cache: the fault's place and problem, or the
+// message of another error with its digits left out.
+std::string Kind(const borx::Error& e) {
+  if (const auto* c = dynamic_cast<const borx::CacheError*>(&e))
+    return std::to_string(static_cast<int>(c->Fault().What)) + "/" +
+           std::to_string(static_cast<int>(c->Fault().Field)) + "/" +
+           std::to_string(static_cast<int>(c->Fault().Problem));
   std::string kind;
-  for (const char c : message)
-    if (c < '0' || c > '9') kind += c;
+  for (const char ch : e.Message())
+    if (ch < '0' || ch > '9') kind += ch;
   return kind;
+}
+
+// Whether the refusal is of a damaged cache, which names the byte.
+bool Damaged(const borx::Error& e) {
+  const auto* c = dynamic_cast<const borx::CacheError*>(&e);
+  return c != nullptr && c->Fault().What == borx::CacheFault::Kind::Damaged;
 }
 
 // The first time an outcome is met.
@@ -41,7 +53,8 @@ void CheckServedLoad(const std::string& text, const std::string& cache,
   using namespace borx;
   fuzz::SetTime(text, fuzz::k2020);
   fuzz::SetTime(cache, fuzz::k2021);
-  const TModeloSintetizadorBORX m(text, 1);
+  TModeloSintetizadorBORX m(text, 1);
+  m.WriteCache();
   fuzz::CheckModel(m);
   Require(m.LoadedFromCache() == (refusal == nullptr));
   if (refusal == nullptr) {
@@ -49,8 +62,10 @@ void CheckServedLoad(const std::string& text, const std::string& cache,
   } else {
     // The text was read, and its cache written over the refused one.
     Require(m.Warnings().size() == 1 && m.Warnings()[0].File == cache);
-    Require(m.Warnings()[0].Message == "cache not used: " + refusal->Message());
-    Require(m.Warnings()[0].Offset == refusal->Offset());
+    const LoadWarning& w = m.Warnings()[0];
+    const auto* fault = dynamic_cast<const CacheError*>(refusal);
+    Require(w.Kind == LoadWarningKind::CacheNotUsed && w.Offset == refusal->Offset());
+    Require(fault != nullptr ? w.Fault == fault->Fault() : w.Reason == refusal->Message());
     Require(m.SeriesCount == 1 && m.StepCount == 1);
   }
   fuzz::Workspace::Get().ExpectOnly("m.txt", "m.bin");
@@ -74,14 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::WriteBytes(cache, data, size);
   try {
-    const TModeloSintetizadorBORX m(text, LoadOptions{CachePolicy::CacheOnly, 1, {}});
+    const TModeloSintetizadorBORX m(text, CacheAlone{1});
     Require(m.LoadedFromCache() && m.Warnings().empty());
     fuzz::CheckModel(m);
   } catch (const Error& e) {
     Require(e.FileName() == cache && e.Line() == 0);
-    Require((e.Message().find("byte ") != std::string::npos) == (e.Offset() >= 0));
+    Require(Damaged(e) == (e.Offset() >= 0));
     Require(FormatSwitchDepth() == 0);
-    if (FirstOf(Kind(e.Message()))) CheckServedLoad(text, cache, &e);
+    if (FirstOf(Kind(e))) CheckServedLoad(text, cache, &e);
     return 0;
   }
   if (FirstOf("")) CheckServedLoad(text, cache, nullptr);

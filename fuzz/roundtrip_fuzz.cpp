@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string cache = ws.File("m.bin");
   fuzz::WriteBytes(text, data, size);
   try {
-    const TModeloSintetizadorBORX fromText(text, 1);
+    TModeloSintetizadorBORX fromText(text, 1);
+    fromText.WriteCache();
     if (!fromText.Warnings().empty()) return 0;  // no cache written: nothing to compare
     fuzz::SetTime(text, fuzz::k2020);
     fuzz::SetTime(cache, fuzz::k2021);

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const FormatSettings startUp = CurrentFormat();
   fuzz::WriteBytes(text, data, size);
   try {
-    const TModeloSintetizadorBORX m(text, 1);
+    TModeloSintetizadorBORX m(text, 1);
+    m.WriteCache();
     fuzz::Require(!m.LoadedFromCache());
     fuzz::CheckModel(m);
     // A text read ends by writing the cache, or says why it could not.

@@ -188,8 +188,7 @@ class CacheReader {
       : m_(model),
         build_(model,
                [this](long long total) {
-                 Bad("filas sin columnas: " + std::to_string(total) + " (el límite es " +
-                     std::to_string(kMaxEmptyMatrixRows) + ")");
+                 Bad(CacheField::None, CacheProblem::EmptyRows, total, kMaxEmptyMatrixRows);
                }),
         name_(name),
         stop_(stop),
@@ -205,21 +204,27 @@ class CacheReader {
 
  private:
   std::size_t Left() const noexcept { return size_ - pos_; }
-  [[noreturn]] void Bad(const std::string& what) const { BadAt(pos_, what); }
-  [[noreturn]] void BadAt(std::size_t offset, const std::string& what) const {
-    InOutError e(W("Caché de modelo dañada o incompleta, byte ") + std::to_string(offset) + ": " +
-                 W(what));
+  [[noreturn]] void Bad(CacheField field, CacheProblem problem, long long value = 0,
+                        long long limit = 0) const {
+    BadAt(pos_, field, problem, value, limit);
+  }
+  [[noreturn]] void BadAt(std::size_t offset, CacheField field, CacheProblem problem,
+                          long long value = 0, long long limit = 0) const {
+    CacheError e({CacheFault::Kind::Damaged, 0, static_cast<long long>(offset), field, problem,
+                  value, limit});
     e.SetLocation(name_, 0);
-    e.SetOffset(static_cast<long long>(offset));
     throw e;
   }
+  [[noreturn]] void Missing(CacheField what) const {
+    Bad(what, CacheProblem::MissingData, static_cast<long long>(Left()));
+  }
   // Requires count items of size bytes each, with overflow-safe arithmetic.
-  void Need(long long count, unsigned long long size, const char* what) const {
-    if (count < 0) Bad(std::string(what) + ": cantidad negativa (" + std::to_string(count) + ")");
+  void Need(long long count, unsigned long long size, CacheField what) const {
+    if (count < 0) Bad(what, CacheProblem::NegativeCount, count);
     unsigned long long total;
     if (__builtin_mul_overflow(static_cast<unsigned long long>(count), size, &total) ||
         total > Left())
-      Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
+      Missing(what);
   }
   // Makes the bytes from pos_ up to end, which Need has found inside the
   // file, readable at At(pos_). The fields around the step records are read
@@ -227,7 +232,7 @@ class CacheReader {
   // workers that decode them. A file that shrank since it was opened ends
   // where its bytes end, and so does one whose bytes cannot be read: either
   // way the cache does not serve.
-  void Have(std::size_t end, const char* what) {
+  void Have(std::size_t end, CacheField what) {
     if (pos_ >= headAt_ && end <= headAt_ + head_.size()) return;
     const std::size_t want = std::min(size_ - pos_, std::max(end - pos_, kReadAhead));
     head_.resize(want);
@@ -236,7 +241,7 @@ class CacheReader {
     headAt_ = pos_;
     if (pos_ + n < end) {
       size_ = pos_ + n;
-      Bad(std::string(what) + ": faltan datos (quedan " + std::to_string(Left()) + " bytes)");
+      Missing(what);
     }
   }
   // The bytes read at offset; fewer than size where the file ends or cannot
@@ -249,7 +254,7 @@ class CacheReader {
     }
   }
   const unsigned char* At(std::size_t offset) const { return head_.data() + (offset - headAt_); }
-  int Int32(const char* what) {
+  int Int32(CacheField what) {
     Need(1, 4, what);
     Have(pos_ + 4, what);
     int v;
@@ -257,26 +262,26 @@ class CacheReader {
     pos_ += 4;
     return v;
   }
-  int Count(const char* what, int minimum) {
+  int Count(CacheField what, int minimum) {
     const std::size_t at = pos_;
     const int v = Int32(what);
     if (v < minimum) {
       pos_ = at;
-      Bad(std::string(what) + " fuera de rango (" + std::to_string(v) + ")");
+      Bad(what, CacheProblem::OutOfRange, v);
     }
     return v;
   }
-  void Doubles(double* out, int n, const char* what) {
+  void Doubles(double* out, int n, CacheField what) {
     Need(n, 8, what);
     Have(pos_ + 8 * static_cast<std::size_t>(n), what);
     std::memcpy(out, At(pos_), 8 * static_cast<std::size_t>(n));
     // No text reads as a NaN (an infinity it may): a NaN is damage.
     for (int k = 0; k < n; ++k)
       if (std::isnan(out[k]))
-        BadAt(pos_ + 8 * static_cast<std::size_t>(k), std::string(what) + ": NaN");
+        BadAt(pos_ + 8 * static_cast<std::size_t>(k), what, CacheProblem::NaN);
     pos_ += 8 * static_cast<std::size_t>(n);
   }
-  std::string String(const char* what) {
+  std::string String(CacheField what) {
     const int len = Count(what, 0);
     Need(len, 1, what);
     Have(pos_ + static_cast<std::size_t>(len), what);
@@ -309,15 +314,14 @@ void CacheReader::Open() {
   try {
     file_.emplace(name_, stop_);
   } catch (const InOutError& e) {
-    InOutError cannot(W("No se puede abrir la caché: ") + Utf8ToCp1252(std::strerror(e.Errno())),
-                      e.Errno());
+    CacheError cannot({CacheFault::Kind::CannotOpen, e.Errno()});
     cannot.SetLocation(name_, 0);
     throw cannot;
   }
   // Opened without waiting, the file is judged by what is open: a FIFO or
   // a device named like the cache would never end.
   if (!file_->IsRegular()) {
-    InOutError notRegular(W("No se puede abrir la caché: no es un archivo regular"), 0);
+    CacheError notRegular({CacheFault::Kind::NotRegular});
     notRegular.SetLocation(name_, 0);
     throw notRegular;
   }
@@ -342,7 +346,7 @@ void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_
     std::memcpy(&scale, p, 8);
     std::memcpy(&offset, p + 8, 8);
     if (!std::isfinite(scale) || !std::isfinite(offset))
-      BadAt(at, "escala o desplazamiento no finito");
+      BadAt(at, CacheField::None, CacheProblem::NonFiniteScale);
     double* x = row.Row(j) + 1;
     // code * scale + offset is monotonic in the code (rounding is): the
     // samples are all finite when those of the least and the greatest code
@@ -360,12 +364,12 @@ void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_
       last = code;
     }
     if (!std::isfinite(lo * scale + offset) || !std::isfinite(hi * scale + offset))
-      BadAt(at, "muestra no finita");
+      BadAt(at, CacheField::None, CacheProblem::NonFiniteSample);
     row.Make(j, scale > 0 && descents == 0);
   }
   if (got < bytes)
-    BadAt(at,
-          "registros de pasos: faltan datos (quedan " + std::to_string(got % record) + " bytes)");
+    BadAt(at, CacheField::StepRecords, CacheProblem::MissingData,
+          static_cast<long long>(got % record));
 }
 
 void CacheReader::ReadSeries(DeformerRow& row) {
@@ -394,69 +398,69 @@ void CacheReader::FinishSeries() {
 }
 
 void CacheReader::ReadFilterPair(int k) {
-  const int ncolsB = Count("NCOLSB", 0);
-  const int ncolsA = Count("NCOLSA", 0);
+  const int ncolsB = Count(CacheField::NColsB, 0);
+  const int ncolsA = Count(CacheField::NColsA, 0);
   const int rows = m_.SeriesCount;
-  Need(rows, 8LL * (static_cast<long long>(ncolsA) + ncolsB), "filas del filtro");
+  Need(rows, 8LL * (static_cast<long long>(ncolsA) + ncolsB), CacheField::FilterRows);
   const auto filter = build_.AddFilter(k, ncolsA, ncolsB);
   ncolsA_ = ncolsA;
   for (int i = 1; i <= rows; ++i) {
-    Doubles(filter.A.Row(i)->Data() + 1, ncolsA, "fila de A");
-    Doubles(filter.B.Row(i)->Data() + 1, ncolsB, "fila de B");
+    Doubles(filter.A.Row(i)->Data() + 1, ncolsA, CacheField::RowOfA);
+    Doubles(filter.B.Row(i)->Data() + 1, ncolsB, CacheField::RowOfB);
   }
 }
 
 void CacheReader::Read() {
   Open();
-  const int first = Int32("marca");
+  const int first = Int32(CacheField::Marker);
   if (first == kCacheMarker) {
-    m_.FormatVersion = Int32("versión");
-    m_.SeriesCount = Count("número de series", 1);
+    m_.FormatVersion = Int32(CacheField::Version);
+    m_.SeriesCount = Count(CacheField::SeriesCount, 1);
   } else {
     pos_ = 0;
     m_.FormatVersion = 0;
-    m_.SeriesCount = Count("número de series", 1);
+    m_.SeriesCount = Count(CacheField::SeriesCount, 1);
   }
-  m_.StepCount = Count("número de pasos", 1);
-  const int samples = Count("número de muestras", 1);
-  m_.FourthCount = Int32("cuarto entero");
+  m_.StepCount = Count(CacheField::StepCount, 1);
+  const int samples = Count(CacheField::SampleCount, 1);
+  m_.FourthCount = Int32(CacheField::FourthCount);
 
   // Each series holds at least its name's length and its step records.
   Need(m_.SeriesCount, 4 + static_cast<unsigned long long>(m_.StepCount) * StepRecordBytes(samples),
-       "series");
+       CacheField::Series);
   for (int i = 0; i < m_.SeriesCount; ++i) {
-    std::string name = String("nombre de serie");
-    Need(m_.StepCount, StepRecordBytes(samples), "registros de pasos");
+    std::string name = String(CacheField::SeriesName);
+    Need(m_.StepCount, StepRecordBytes(samples), CacheField::StepRecords);
     ReadSeries(build_.AddSeries(std::move(name), m_.StepCount, samples));
   }
   FinishSeries();
 
-  const int filters = m_.FormatVersion >= 1 ? Count("número de filtros", 1) : 1;
-  if (filters > 1) Need(filters, 8, "filtros");
+  const int filters = m_.FormatVersion >= 1 ? Count(CacheField::FilterCount, 1) : 1;
+  if (filters > 1) Need(filters, 8, CacheField::Filters);
   build_.SetFilterCount(filters);
   for (int k = 0; k < filters; ++k) ReadFilterPair(k);
 
-  const int vars = Count("número de variables de estado", 0);
+  const int vars = Count(CacheField::StateVarCount, 0);
   // Each variable holds its count, its name's length and its reducer row.
-  Need(vars, 8 + 8LL * ncolsA_, "variables de estado");
+  Need(vars, 8 + 8LL * ncolsA_, CacheField::StateVariables);
   build_.SetStateVariables(vars, ncolsA_);
-  for (int k = 0; k < vars; ++k) m_.DiscretisationCounts[k] = Count("discretización", 2);
+  for (int k = 0; k < vars; ++k) m_.DiscretisationCounts[k] = Count(CacheField::Discretisation, 2);
   for (int k = 1; k <= vars; ++k) {
-    m_.StateVarNames[k - 1] = String("nombre de variable de estado");
-    Doubles(m_.StateReducer->Row(k)->Data() + 1, ncolsA_, "fila del reductor");
+    m_.StateVarNames[k - 1] = String(CacheField::StateVarName);
+    Doubles(m_.StateReducer->Row(k)->Data() + 1, ncolsA_, CacheField::ReducerRow);
     const int c = m_.DiscretisationCounts[k - 1];
-    Need(c, 8, "valores de discretización");
-    Doubles(build_.Discretisation(k - 1, c), c, "valores de discretización");
+    Need(c, 8, CacheField::DiscretisationValues);
+    Doubles(build_.Discretisation(k - 1, c), c, CacheField::DiscretisationValues);
   }
   build_.Finish();
 
   // Older caches may end right after the state variables: no auxiliary reducer.
   if (m_.FormatVersion == 0 && Left() == 0) return;
-  const int rows = Int32("filas de Raux");
+  const int rows = Int32(CacheField::RauxRows);
   if (rows > 0) {
-    Need(rows, 8LL * ncolsA_, "filas de Raux");
+    Need(rows, 8LL * ncolsA_, CacheField::RauxRows);
     TMatR& raux = build_.SetAuxiliaryReducer(rows, ncolsA_);
-    for (int k = 1; k <= rows; ++k) Doubles(raux.Row(k)->Data() + 1, ncolsA_, "fila de Raux");
+    for (int k = 1; k <= rows; ++k) Doubles(raux.Row(k)->Data() + 1, ncolsA_, CacheField::RauxRow);
   }
 }
 

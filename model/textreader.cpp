@@ -419,14 +419,9 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     if (progress) progress(100);
     // A load stopped after its last read leaves the cache as it was.
     if (options.Stop != nullptr && *options.Stop) throw ReadStopped();
-    // The cache write ends the text read, still under the file format and
-    // with the text file open.
-    if (!cacheName.empty()) {
-      if (options.CacheLater)
-        LeaveCacheAfterText(reader.File(), fileName, cacheName, queue);
-      else
-        WriteCacheAfterText(reader.File(), fileName, cacheName, queue);
-    }
+    // The text as read goes with the cache left to WriteCache, which its
+    // caller takes once it accepts the model.
+    if (!cacheName.empty()) LeaveCache(reader.File(), fileName, cacheName, queue);
   } catch (Error& e) {
     e.SetLocation(fileName, 0);
     throw;

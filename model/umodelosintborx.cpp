@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "model/cachealone.hpp"
 #include "model/uauxiliares.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -13,6 +14,10 @@
 #include "platform/workqueue.hpp"
 
 namespace borx {
+
+CacheError::CacheError(const CacheFault& fault) : InOutError("", fault.Errno), fault_(fault) {
+  if (fault.What == CacheFault::Kind::Damaged) SetOffset(fault.Offset);
+}
 
 Error MissingFileError(const std::string& fileName) {
   Error e("Datos sintetizador, NO Encuentro el archivo:" + Utf8ToCp1252(fileName));
@@ -29,6 +34,14 @@ std::string TModeloSintetizadorBORX::CacheFileName(const std::string& fileName) 
   return fileName + ".bin";
 }
 
+// Threads pay off only on files of some size, and a load is mostly
+// allocation and first touches of fresh memory, which contend in the kernel.
+int AutoLoadThreads(const std::string& fileName, int ceiling) {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(fileName, ec);
+  return (!ec && bytes >= (1u << 20)) ? std::min(WorkQueue::Cores(), ceiling) : 1;
+}
+
 bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
                                           const std::string& cacheName) {
   FileTime textTime, cacheTime;
@@ -43,17 +56,17 @@ bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
 
 namespace {
 
-// The threads for reading file: threads pay off only on files of some size,
-// and a load is mostly allocation and first touches of fresh memory, which
-// contend in the kernel.
+// A warning of the kind about file (empty: about no file), its other
+// fields unset.
+LoadWarning Warning(LoadWarningKind kind, const std::string& file = {}) {
+  LoadWarning w;
+  w.Kind = kind;
+  w.File = file;
+  return w;
+}
+
 int LoadThreads(const LoadOptions& options, const std::string& file) {
-  int threads = options.Threads;
-  if (threads <= 0) {
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(file, ec);
-    threads = (!ec && bytes >= (1u << 20)) ? std::min(WorkQueue::Cores(), options.AutoThreads) : 1;
-  }
-  return std::min(threads, kMaxLoadThreads);
+  return std::min(options.Threads > 0 ? options.Threads : AutoLoadThreads(file), kMaxLoadThreads);
 }
 
 }  // namespace
@@ -63,13 +76,13 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName, in
     : TModeloSintetizadorBORX(fileName, LoadOptions{CachePolicy::UseAndWrite, threads, progress}) {}
 
 TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
+                                                 const CacheAlone& alone) {
+  ReadBinaryCache(CacheFileName(fileName), std::min(alone.Threads, kMaxLoadThreads));
+  loadedFromCache_ = true;
+}
+
+TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
                                                  const LoadOptions& options) {
-  if (options.Cache == CachePolicy::CacheOnly) {
-    const std::string cacheName = CacheFileName(fileName);
-    ReadBinaryCache(cacheName, LoadThreads(options, cacheName), options.Stop);
-    loadedFromCache_ = true;
-    return;
-  }
   // A pipe or a device has no stable time to compare with a cache's, and a
   // descriptor's name (/dev/stdin) another file each time.
   const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName) &&
@@ -86,8 +99,11 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
       std::vector<LoadWarning> kept = std::move(warnings_);
       *this = TModeloSintetizadorBORX();
       warnings_ = std::move(kept);
-      warnings_.push_back({cacheName, "cache not used: " + e.Message(), e.Offset(),
-                           LoadWarningKind::CacheNotUsed, e.Message()});
+      LoadWarning w = Warning(LoadWarningKind::CacheNotUsed, cacheName);
+      if (const auto* fault = dynamic_cast<const CacheError*>(&e)) w.Fault = fault->Fault();
+      w.Reason = e.Message();
+      w.Offset = e.Offset();
+      warnings_.push_back(std::move(w));
     }
   }
   ReadText(fileName, cacheName, LoadThreads(options, fileName), options);
@@ -101,51 +117,48 @@ bool TModeloSintetizadorBORX::CacheIsTheText(const TextFile& text, const std::st
   const auto textPath = std::filesystem::weakly_canonical(fileName, ec1);
   const auto cachePath = std::filesystem::weakly_canonical(cacheName, ec2);
   if (!text.IsSameFile(cacheName) && (ec1 || ec2 || textPath != cachePath)) return false;
-  warnings_.push_back({cacheName, "cache not written: it is the model file itself", -1,
-                       LoadWarningKind::CacheIsModel, ""});
+  warnings_.push_back(Warning(LoadWarningKind::CacheIsModel, cacheName));
   return true;
 }
 
-void TModeloSintetizadorBORX::WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                                                  const std::string& cacheName, WorkQueue& queue) {
-  if (!CacheIsTheText(text, fileName, cacheName)) WriteCacheOrWarn(cacheName, queue);
-}
-
-void TModeloSintetizadorBORX::LeaveCacheAfterText(const TextFile& text, const std::string& fileName,
-                                                  const std::string& cacheName,
-                                                  const WorkQueue& queue) {
+void TModeloSintetizadorBORX::LeaveCache(const TextFile& text, const std::string& fileName,
+                                         const std::string& cacheName, const WorkQueue& queue) {
   if (CacheIsTheText(text, fileName, cacheName)) return;
-  pendingCache_ = cacheName;
   // The threads the read could start: a shortfall was told once already.
-  pendingThreads_ = queue.Threads();
+  pending_ = PendingCache{cacheName, fileName, text.State(), std::max(1, queue.Threads())};
 }
 
-void TModeloSintetizadorBORX::WritePendingCache() {
-  if (pendingCache_.empty()) return;
+void TModeloSintetizadorBORX::WriteCache() {
+  if (!pending_) return;
+  const PendingCache cache = *std::exchange(pending_, std::nullopt);
+  if (StateOf(cache.TextName) != cache.Text) return;
   const FileFormatScope fileFormat;
-  WorkQueue queue(pendingThreads_);
+  WorkQueue queue(cache.Threads);
   NoteShortfall(queue);
-  WriteCacheOrWarn(std::exchange(pendingCache_, std::string()), queue);
+  WriteCacheOrWarn(cache.Name, queue);
 }
 
 void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue) {
   try {
     WriteBinaryCache(cacheName, queue);
   } catch (const InOutError& e) {
-    warnings_.push_back({cacheName, "cache not written: " + e.Message(), -1,
-                         LoadWarningKind::CacheNotWritten, e.Message(), e.Errno()});
+    LoadWarning w = Warning(LoadWarningKind::CacheNotWritten, cacheName);
+    w.Reason = e.Message();
+    w.Errno = e.Errno();
+    warnings_.push_back(std::move(w));
   } catch (const Error& e) {
-    warnings_.push_back(
-        {cacheName,
-         "cache not written: a sample does not fit its 16-bit code (" + e.Message() + ")", -1,
-         LoadWarningKind::CacheSampleTooWide, e.Message()});
+    LoadWarning w = Warning(LoadWarningKind::CacheSampleTooWide, cacheName);
+    w.Reason = e.Message();
+    warnings_.push_back(std::move(w));
   }
 }
 
 void TModeloSintetizadorBORX::NoteShortfall(const WorkQueue& queue) {
-  if (queue.Shortfall().empty()) return;
-  warnings_.push_back({"", Utf8ToCp1252(queue.Shortfall()), -1, LoadWarningKind::ThreadsNotStarted,
-                       Utf8ToCp1252(queue.ShortfallReason()), 0, queue.Threads(), queue.Wanted()});
+  const std::optional<ThreadShortfall> shortfall = queue.Shortfalls();
+  if (!shortfall) return;
+  LoadWarning w = Warning(LoadWarningKind::ThreadsNotStarted);
+  w.Threads = *shortfall;
+  warnings_.push_back(std::move(w));
 }
 
 TModeloSintetizadorBORX::~TModeloSintetizadorBORX() = default;

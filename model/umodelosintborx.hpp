@@ -6,8 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +18,12 @@
 #include "numeric/matreal.hpp"
 #include "numeric/xmatdefs.hpp"
 #include "platform/errors.hpp"
+#include "platform/filereader.hpp"
+#include "platform/workqueue.hpp"
 
 namespace borx {
 
 class TextFile;
-class WorkQueue;
 
 // The deformers of one series, in one block (numeric/fddp.hpp).
 using TDAOf_ddp_VectDeMuestras = DeformerRow;
@@ -31,72 +34,135 @@ using TDAofDAofNReal = TDynArray<TDAofNReal>;
 enum class CachePolicy {
   UseAndWrite,  // the window's way: a newer cache serves, a text read rewrites it
   TextOnly,     // the text alone: the cache is neither read nor written
-  // The cache alone, whatever the times: one that cannot be read raises its
-  // error (the cache's name, line 0, the byte offset where the message
-  // names one), which UseAndWrite turns into its warning. For checking
-  // caches one after the other (the cache fuzz target) without the text
-  // read and the cache rewrite each refusal costs there.
-  CacheOnly,
 };
+
+struct CacheAlone;  // model/cachealone.hpp
 
 // The most threads a load reads on.
 inline constexpr int kMaxLoadThreads = 8;
+// The most an automatic load takes: a load alone takes no less time beyond
+// 4 threads, only more CPU (bench/e2e's 10-series model); a load that a
+// report's series wait for, the next of many models, keeps gaining up to 8
+// (bench/batch), and asks for them (AutoLoadThreads).
+inline constexpr int kAutoLoadThreads = 4;
+
+// The threads an automatic load of fileName reads on: one for a file under
+// 1 MiB, otherwise the cores, at most ceiling.
+int AutoLoadThreads(const std::string& fileName, int ceiling = kAutoLoadThreads);
 
 struct LoadOptions {
   CachePolicy Cache = CachePolicy::UseAndWrite;
-  // The cores the read may use (0: up to AutoThreads for a file of 1 MiB or
-  // more, else 1; 1: one line after the other; never more than
-  // kMaxLoadThreads).
+  // The cores the read may use: 0 automatic (AutoLoadThreads of the file
+  // read); 1 one line after the other; never more than kMaxLoadThreads.
   int Threads = 0;
   // Hears the share of a text file read so far, in percent, as it grows.
   std::function<void(int)> Progress;
   // Once *Stop is true, the load gives up at its next read of the file (or
-  // within FileReader::kStopLatencyMs while it waits for a pipe), writes no
-  // cache and raises ReadStopped.
+  // within FileReader::kStopLatencyMs while it waits for a pipe) and raises
+  // ReadStopped.
   const std::atomic<bool>* Stop = nullptr;
-  // A text read leaves its cache to WritePendingCache: the caller writes it
-  // once it has accepted the model.
-  bool CacheLater = false;
-  // A load alone takes no less time beyond 4 threads, only more CPU
-  // (bench/e2e's 10-series model); a load that a report's series wait for,
-  // the next of many models, keeps gaining up to 8 (bench/batch).
-  int AutoThreads = 4;
+};
+
+// The part of a cache a fault lies in, in the order of the layout.
+enum class CacheField : std::uint8_t {
+  None,
+  Marker,
+  Version,
+  SeriesCount,
+  StepCount,
+  SampleCount,
+  FourthCount,
+  Series,
+  SeriesName,
+  StepRecords,
+  FilterCount,
+  Filters,
+  NColsB,
+  NColsA,
+  FilterRows,
+  RowOfA,
+  RowOfB,
+  StateVarCount,
+  StateVariables,
+  Discretisation,
+  StateVarName,
+  ReducerRow,
+  DiscretisationValues,
+  RauxRows,
+  RauxRow,
+};
+
+// What is wrong with the bytes of a damaged cache.
+enum class CacheProblem : std::uint8_t {
+  NegativeCount,    // Value: the count
+  MissingData,      // Value: the bytes left
+  OutOfRange,       // Value: the count read
+  NaN,              // a double that no text reads as
+  NonFiniteScale,   // a step record's scale or offset
+  NonFiniteSample,  // a step record's decoded sample
+  EmptyRows,        // Value: matrix rows without columns in all, beyond Limit
+};
+
+// Why a cache could not be read, in fields: texts/ words it.
+struct CacheFault {
+  enum class Kind : std::uint8_t { CannotOpen, NotRegular, Damaged };
+  Kind What = Kind::Damaged;
+  int Errno = 0;          // CannotOpen: the system's error
+  long long Offset = -1;  // Damaged: the byte where it is
+  CacheField Field = CacheField::None;
+  CacheProblem Problem = CacheProblem::MissingData;
+  long long Value = 0;
+  long long Limit = 0;
+  bool operator==(const CacheFault&) const = default;
+};
+
+// The error of a cache that cannot be read (located at the cache, line 0,
+// and for a damaged one at its offset); its words are made from Fault().
+class CacheError : public InOutError {
+ public:
+  explicit CacheError(const CacheFault& fault);
+  const CacheFault& Fault() const noexcept { return fault_; }
+
+ private:
+  CacheFault fault_;
 };
 
 // What a load got past: the model loaded, but its cache was not used or
 // not written, or it was read on fewer threads than asked for.
 enum class LoadWarningKind {
-  CacheNotUsed,        // Reason: why the cache could not be read
-  CacheNotWritten,     // Reason: the write's error; Errno its system error, or 0
+  CacheNotUsed,        // Fault: why the cache could not be read; or Reason
+  CacheNotWritten,     // Errno: the write's system error; Reason: the write's error
   CacheIsModel,        // the cache's name is the model file's own
-  CacheSampleTooWide,  // Reason: the sample that does not fit its 16-bit code
-  ThreadsNotStarted,   // Started of Wanted threads; Reason: why no more (UTF-8)
+  CacheSampleTooWide,  // Reason: the error of the sample that does not fit its 16-bit code
+  ThreadsNotStarted,   // Threads
 };
 
-// The fields let each face word the warning in its own language; Message is
-// the command line's text.
+// Fields only, from where the warning is made; each face words it in its
+// own language (texts/warnings.hpp).
 struct LoadWarning {
-  std::string File;       // the cache file; empty for the threads
-  std::string Message;    // Windows-1252: "cache not written: REASON", "cache not used: REASON",
-                          // "only N of M threads could be started (REASON)"
-  long long Offset = -1;  // the byte offset of a damaged cache, or -1
   LoadWarningKind Kind = LoadWarningKind::CacheNotWritten;
-  std::string Reason;  // Windows-1252, the error's message
+  std::string File;                 // the cache file; empty for the threads
+  std::optional<CacheFault> Fault;  // of a cache not used because it cannot be read
+  std::string Reason;               // Windows-1252, an error's message
   int Errno = 0;
-  int Started = 0, Wanted = 0;  // of the threads
+  long long Offset = -1;    // the byte offset of a damaged cache, or -1
+  ThreadShortfall Threads;  // of the load's pool
 };
 
 class TModeloSintetizadorBORX {
  public:
   // Loads the model: from the cache when it is newer than the text file (and
-  // than 2013-10-14), otherwise from the text, which then rewrites the cache.
-  // The cache never stops a load: one that cannot be read gives way to the
-  // text, one that cannot be written stays as it was; Warnings() says so.
-  // An input that is not a regular file (a pipe) neither uses nor writes a
-  // cache. Any other failure raises; nothing of a partial model survives.
+  // than 2013-10-14), otherwise from the text, whose cache WriteCache then
+  // rewrites. The cache never stops a load: one that cannot be read gives
+  // way to the text, one that cannot be written stays as it was; Warnings()
+  // says so. An input that is not a regular file (a pipe) neither uses nor
+  // writes a cache. Any other failure raises; nothing of a partial model
+  // survives.
   TModeloSintetizadorBORX(const std::string& fileName, const LoadOptions& options);
   explicit TModeloSintetizadorBORX(const std::string& fileName, int threads = 0,
                                    const std::function<void(int)>& progress = {});
+  // The cache beside fileName alone (model/cachealone.hpp).
+  TModeloSintetizadorBORX(const std::string& fileName, const CacheAlone& alone);
   ~TModeloSintetizadorBORX();
   TModeloSintetizadorBORX(const TModeloSintetizadorBORX&) = delete;
   TModeloSintetizadorBORX& operator=(const TModeloSintetizadorBORX&) = delete;
@@ -114,9 +180,12 @@ class TModeloSintetizadorBORX {
   // same folder renamed over the old cache only once everything is written.
   // threads: the cores that code the samples (1: one step after the other).
   void WriteBinaryCache(const std::string& cacheName, int threads = 1) const;
-  // The cache a text read with CacheLater left unwritten, written now (a
-  // warning when it cannot be); nothing when there is none.
-  void WritePendingCache();
+  // The step a caller takes once it accepts the model: the cache of the
+  // text read, written (a warning when it cannot be). Nothing when the
+  // cache served or is not to be written, when it was written already, or
+  // when the text is no longer what was read (the cache, newer, would
+  // serve the model read from the old text).
+  void WriteCache();
 
   // Whether the last construction was served by the cache.
   bool LoadedFromCache() const noexcept { return loadedFromCache_; }
@@ -154,15 +223,14 @@ class TModeloSintetizadorBORX {
   TModeloSintetizadorBORX() = default;
   TModeloSintetizadorBORX& operator=(TModeloSintetizadorBORX&&) = default;
 
-  // Reads the text; writes the cache cacheName unless it is empty.
+  // Reads the text; leaves the cache cacheName to WriteCache unless it is
+  // empty.
   void ReadText(const std::string& fileName, const std::string& cacheName, int threads,
                 const LoadOptions& options);
-  // The last step of a text read: the cache, or a warning why not.
-  void WriteCacheAfterText(const TextFile& text, const std::string& fileName,
-                           const std::string& cacheName, WorkQueue& queue);
-  // The same with CacheLater: the cache is left to WritePendingCache.
-  void LeaveCacheAfterText(const TextFile& text, const std::string& fileName,
-                           const std::string& cacheName, const WorkQueue& queue);
+  // The last step of a text read: the cache it leaves to WriteCache, with
+  // the text as read, unless the cache would be the text.
+  void LeaveCache(const TextFile& text, const std::string& fileName, const std::string& cacheName,
+                  const WorkQueue& queue);
   // Whether the cache would be the text itself (a warning then).
   bool CacheIsTheText(const TextFile& text, const std::string& fileName,
                       const std::string& cacheName);
@@ -178,10 +246,17 @@ class TModeloSintetizadorBORX {
 
   friend class ModelBuilder;
 
+  // The cache a text read leaves to WriteCache.
+  struct PendingCache {
+    std::string Name;
+    std::string TextName;
+    FileState Text;  // as it was read
+    int Threads = 1;
+  };
+
   bool loadedFromCache_ = false;
   std::vector<LoadWarning> warnings_;
-  std::string pendingCache_;  // left to WritePendingCache
-  int pendingThreads_ = 1;
+  std::optional<PendingCache> pending_;
 };
 
 // Matrix rows without columns cost memory but no file bytes; a model may

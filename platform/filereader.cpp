@@ -79,6 +79,19 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
+FileState FileReader::State() const noexcept {
+  return {{device_, inode_}, size_, mtimeSeconds_, mtimeNanoseconds_};
+}
+
+std::optional<FileState> StateOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileState{{st.st_dev, st.st_ino},
+                   st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0,
+                   st.st_mtim.tv_sec,
+                   st.st_mtim.tv_nsec};
+}
+
 bool FileReader::ChangedSinceOpened(std::size_t& sizeNow) const {
   sizeNow = size_;
   if (!regular_) return false;

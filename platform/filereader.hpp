@@ -23,6 +23,27 @@ class ReadStopped : public std::exception {
   const char* what() const noexcept override { return "the read was stopped"; }
 };
 
+// What tells one file from another whatever its path or link: its device
+// and inode. None when path names no file.
+struct FileIdentity {
+  unsigned long long Device = 0;
+  unsigned long long Inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// A file and what it holds, as far as the file system tells without a
+// read: the same file with the same size and modification time.
+struct FileState {
+  FileIdentity Identity;
+  std::size_t Size = 0;
+  long long MtimeSeconds = 0;
+  long long MtimeNanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+// None when path names no file.
+std::optional<FileState> StateOf(const std::string& path);
+
 class FileReader {
  public:
   // Opens path for reading: `Cannot open file "PATH": reason` when it
@@ -58,6 +79,8 @@ class FileReader {
   // read of it may be part old, part new. sizeNow gets its size now. False
   // for any other input, which was not read in pieces.
   bool ChangedSinceOpened(std::size_t& sizeNow) const;
+  // The file as it was opened (FileState).
+  FileState State() const noexcept;
 
  private:
   // Waits at most kStopLatencyMs for input on a pipe or a device: whether
@@ -79,15 +102,6 @@ class FileReader {
 // otherwise the errno with which reading it would fail (EISDIR for a
 // folder), for a caller that tells such errors before it reads.
 int ReadAccessError(const std::string& path);
-
-// What tells one file from another whatever its path or link: its device
-// and inode. None when path names no file.
-struct FileIdentity {
-  unsigned long long Device = 0;
-  unsigned long long Inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Bytes about to be filled by a read: growing the buffer leaves the new
 // bytes unset instead of zeroing memory that is written right after.

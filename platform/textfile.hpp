@@ -56,6 +56,7 @@ class TextFile {
   bool IsSameFile(const std::string& path) const { return file_.IsSameFile(path); }
   // FileReader::ChangedSinceOpened.
   bool ChangedSinceOpened(std::size_t& sizeNow) const { return file_.ChangedSinceOpened(sizeNow); }
+  FileState State() const noexcept { return file_.State(); }
 
  private:
   bool Fill();       // reads more bytes; false at end of file

@@ -1,7 +1,6 @@
 #include "profiles/profilecharts.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -63,17 +62,7 @@ std::pair<double, double> YDataRange(const TGrafico& chart) {
 
 }  // namespace
 
-std::string WarningNumber(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-  return std::string(buf, r.ptr);
-}
-
 const char* XUnit(ProfileChart which) { return which == ProfileChart::Seasonal ? "hora" : "mes"; }
-
-std::string ChartLabel(ProfileChart which) {
-  return which == ProfileChart::Seasonal ? "seasonal chart: " : "annual chart: ";
-}
 
 std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
                                            const std::string& seriesName,
@@ -179,24 +168,6 @@ std::optional<AxisWarning> OutsideAxis(const TGrafico& chart, ProfileChart which
   const bool above = hi > max;
   if (!below && !above) return std::nullopt;
   return AxisWarning{which, below, above, lo, hi, min, max};
-}
-
-std::string AxisWarningText(const AxisWarning& w) {
-  std::string text = ChartLabel(w.Chart);
-  if (w.Below && w.Above)
-    text += "values from " + WarningNumber(w.Lowest) + " to " + WarningNumber(w.Highest) +
-            " lie outside";
-  else if (w.Below)
-    text += "values down to " + WarningNumber(w.Lowest) + " lie below";
-  else
-    text += "values up to " + WarningNumber(w.Highest) + " lie above";
-  return text + " its y axis (" + WarningNumber(w.Min) + " to " + WarningNumber(w.Max) + ")";
-}
-
-std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart which) {
-  const std::optional<AxisWarning> w = OutsideAxis(chart, which);
-  if (!w) return std::nullopt;
-  return AxisWarningText(*w);
 }
 
 }  // namespace borx

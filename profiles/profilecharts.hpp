@@ -32,8 +32,6 @@ std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
 
 // The unit of the chart's x values: "hora" or "mes".
 const char* XUnit(ProfileChart which);
-// How a message names the chart: "seasonal chart: " or "annual chart: ".
-std::string ChartLabel(ProfileChart which);
 
 // Fits the chart's y axis to the values of its y series by the axis' own
 // nice-scale selection (outward, aiming at 10 divisions), labelled with as
@@ -56,14 +54,5 @@ struct AxisWarning {
 };
 // Nothing when every value is inside (the bounds included).
 std::optional<AxisWarning> OutsideAxis(const TGrafico& chart, ProfileChart which);
-
-// What a person is told of it (UTF-8), as in "seasonal chart: values up to
-// 26 lie above its y axis (-12 to 12)".
-std::string AxisWarningText(const AxisWarning& w);
-// A value in a warning: six significant digits at most.
-std::string WarningNumber(double v);
-
-// OutsideAxis, told.
-std::optional<std::string> ValuesOutsideAxis(const TGrafico& chart, ProfileChart which);
 
 }  // namespace borx

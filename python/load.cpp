@@ -22,16 +22,17 @@
 #include "python/paths.hpp"
 #include "python/register.hpp"
 #include "texts/messages.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx::python {
 
 namespace {
 
 // Threads that could not be started, as a RuntimeWarning at the caller of load.
-void WarnOfThreads(const std::string& text) {
+void WarnOfThreads(const ThreadShortfall& shortfall) {
   py::module_::import("warnings")
-      .attr("warn")(Utf8(Printable(text)), py::handle(PyExc_RuntimeWarning),
-                    py::arg("stacklevel") = 1);
+      .attr("warn")(Utf8(Printable(ThreadShortfallText(shortfall))),
+                    py::handle(PyExc_RuntimeWarning), py::arg("stacklevel") = 1);
 }
 
 // The load's warnings as CacheWarning (the threads' as RuntimeWarning),
@@ -42,12 +43,11 @@ void IssueWarnings(const TModeloSintetizadorBORX& m) {
   const py::object warn = py::module_::import("warnings").attr("warn");
   for (const LoadWarning& w : m.Warnings()) {
     if (w.Kind == LoadWarningKind::ThreadsNotStarted) {
-      WarnOfThreads(Cp1252ToUtf8(w.Message));
+      WarnOfThreads(w.Threads);
       continue;
     }
     const py::object offset = w.Offset >= 0 ? py::object(py::int_(w.Offset)) : py::none();
-    warn(type(Utf8(Printable(Cp1252ToUtf8(w.Message))), FsText(w.File), offset),
-         py::arg("stacklevel") = 1);
+    warn(type(Utf8(WarningMessage(w)), FsText(w.File), offset), py::arg("stacklevel") = 1);
   }
 }
 
@@ -73,7 +73,9 @@ LoadOutcome LoadListening(const std::string& file, LoadOptions options) {
   bool done = false;
   const auto load = [&] {
     try {
-      r.Model = std::make_unique<const TModeloSintetizadorBORX>(file, options);
+      auto model = std::make_unique<TModeloSintetizadorBORX>(file, options);
+      model->WriteCache();
+      r.Model = std::move(model);
     } catch (...) {
       r.Failure = std::current_exception();
     }
@@ -123,7 +125,7 @@ Model Load(const py::handle& path, bool cache, int threads) {
     r.Model.reset();
     throw py::error_already_set();
   }
-  if (!r.NoThread.empty()) WarnOfThreads(ThreadShortfallText(0, 1, r.NoThread));
+  if (!r.NoThread.empty()) WarnOfThreads({0, 1, r.NoThread});
   if (r.Failure) RaiseModelFailure(r.Failure, file);
   IssueWarnings(*r.Model);
   return Model(file, std::move(r.Model));

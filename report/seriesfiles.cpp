@@ -6,6 +6,7 @@
 #include "chart/ugraficador.hpp"
 #include "platform/errors.hpp"
 #include "report/chartfilenames.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 

@@ -76,39 +76,106 @@ std::string FieldLimitText(std::size_t limit, Language language) {
   return "the field is longer than " + Grouped(limit, ',') + " characters";
 }
 
-// What ThreadShortfallText says, in Spanish.
-std::string SpanishThreadShortfall(int started, int wanted, const std::string& reason) {
-  return "solo se pudieron iniciar " + std::to_string(started) + " de " + std::to_string(wanted) +
-         " hilos (" + reason + ")";
+// The words of the part of a cache a fault lies in.
+const char* FieldName(CacheField field) {
+  switch (field) {
+    case CacheField::None:
+      break;
+    case CacheField::Marker:
+      return "marca";
+    case CacheField::Version:
+      return "versión";
+    case CacheField::SeriesCount:
+      return "número de series";
+    case CacheField::StepCount:
+      return "número de pasos";
+    case CacheField::SampleCount:
+      return "número de muestras";
+    case CacheField::FourthCount:
+      return "cuarto entero";
+    case CacheField::Series:
+      return "series";
+    case CacheField::SeriesName:
+      return "nombre de serie";
+    case CacheField::StepRecords:
+      return "registros de pasos";
+    case CacheField::FilterCount:
+      return "número de filtros";
+    case CacheField::Filters:
+      return "filtros";
+    case CacheField::NColsB:
+      return "NCOLSB";
+    case CacheField::NColsA:
+      return "NCOLSA";
+    case CacheField::FilterRows:
+      return "filas del filtro";
+    case CacheField::RowOfA:
+      return "fila de A";
+    case CacheField::RowOfB:
+      return "fila de B";
+    case CacheField::StateVarCount:
+      return "número de variables de estado";
+    case CacheField::StateVariables:
+      return "variables de estado";
+    case CacheField::Discretisation:
+      return "discretización";
+    case CacheField::StateVarName:
+      return "nombre de variable de estado";
+    case CacheField::ReducerRow:
+      return "fila del reductor";
+    case CacheField::DiscretisationValues:
+      return "valores de discretización";
+    case CacheField::RauxRows:
+      return "filas de Raux";
+    case CacheField::RauxRow:
+      return "fila de Raux";
+  }
+  return "";
 }
 
-// The Spanish words of a load's warning, from its fields.
-std::string SpanishWarning(const LoadWarning& w) {
-  const std::string reason = Cp1252ToUtf8(w.Reason);
-  switch (w.Kind) {
-    case LoadWarningKind::CacheNotUsed:
-      return "no se usó la caché " + w.File + ": " + reason;
-    case LoadWarningKind::CacheNotWritten:
-      // The system's own text of the failure, as it gives it.
-      return "no se escribió la caché " + w.File + ": " +
-             (w.Errno != 0 ? std::string(std::strerror(w.Errno)) : reason);
-    case LoadWarningKind::CacheIsModel:
-      return "no se escribió la caché " + w.File + ": es el propio archivo del modelo";
-    case LoadWarningKind::CacheSampleTooWide:
-      return "no se escribió la caché " + w.File +
-             ": una muestra no cabe en su código de 16 bits (" + reason + ")";
-    case LoadWarningKind::ThreadsNotStarted:
-      return SpanishThreadShortfall(w.Started, w.Wanted, reason);
+// What is wrong with a damaged cache's bytes.
+std::string DamageText(const CacheFault& f) {
+  const std::string field = FieldName(f.Field);
+  const std::string value = std::to_string(f.Value);
+  switch (f.Problem) {
+    case CacheProblem::NegativeCount:
+      return field + ": cantidad negativa (" + value + ")";
+    case CacheProblem::MissingData:
+      return field + ": faltan datos (quedan " + value + " bytes)";
+    case CacheProblem::OutOfRange:
+      return field + " fuera de rango (" + value + ")";
+    case CacheProblem::NaN:
+      return field + ": NaN";
+    case CacheProblem::NonFiniteScale:
+      return "escala o desplazamiento no finito";
+    case CacheProblem::NonFiniteSample:
+      return "muestra no finita";
+    case CacheProblem::EmptyRows:
+      return "filas sin columnas: " + value + " (el límite es " + std::to_string(f.Limit) + ")";
   }
-  return w.File + ": " + Cp1252ToUtf8(w.Message);
+  return field;
 }
 
 }  // namespace
 
 std::string PrintableName(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
 
+std::string CacheFaultText(const CacheFault& f) {
+  switch (f.What) {
+    case CacheFault::Kind::CannotOpen:
+      return std::string("No se puede abrir la caché: ") + std::strerror(f.Errno);
+    case CacheFault::Kind::NotRegular:
+      return "No se puede abrir la caché: no es un archivo regular";
+    case CacheFault::Kind::Damaged:
+      break;
+  }
+  return "Caché de modelo dañada o incompleta, byte " + std::to_string(f.Offset) + ": " +
+         DamageText(f);
+}
+
 std::string MessageText(const Error& e, Language language) {
-  std::string text = Cp1252ToUtf8(e.Message());
+  const auto* cache = dynamic_cast<const CacheError*>(&e);
+  std::string text = cache != nullptr ? CacheFaultText(cache->Fault()) : Cp1252ToUtf8(e.Message());
   std::string detail = FieldLimitText(e.FieldLimit(), language);
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&e); conversion != nullptr)
     if (const std::string fault = FaultText(*conversion, language); !fault.empty())
@@ -118,25 +185,6 @@ std::string MessageText(const Error& e, Language language) {
 }
 
 bool NeedsSeriesName(const Error& e) { return !e.Series().empty() && !e.NamesSeries(); }
-
-std::string WarningText(const LoadWarning& w, Language language) {
-  if (language == Language::Spanish) return Printable(SpanishWarning(w));
-  const std::string message = Cp1252ToUtf8(w.Message);
-  return Printable(w.File.empty() ? message : w.File + ": " + message);
-}
-
-std::string WarningText(const AxisWarning& w, Language language) {
-  if (language == Language::English) return AxisWarningText(w);
-  std::string text = w.Chart == ProfileChart::Seasonal ? "gráfico estacional: " : "gráfico anual: ";
-  if (w.Below && w.Above)
-    text += "valores de " + WarningNumber(w.Lowest) + " a " + WarningNumber(w.Highest) +
-            " quedan fuera de";
-  else if (w.Below)
-    text += "valores hasta " + WarningNumber(w.Lowest) + " quedan por debajo de";
-  else
-    text += "valores hasta " + WarningNumber(w.Highest) + " quedan por encima de";
-  return text + " su eje y (" + WarningNumber(w.Min) + " a " + WarningNumber(w.Max) + ")";
-}
 
 ErrorDescription Describe(const std::exception& e, Language language) {
   const auto* err = dynamic_cast<const Error*>(&e);

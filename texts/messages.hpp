@@ -9,7 +9,6 @@
 
 #include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
-#include "profiles/profilecharts.hpp"
 
 namespace borx {
 
@@ -33,11 +32,9 @@ std::string MessageText(const Error& e, Language language = Language::English);
 // messages about a series ("La serie NAME ...") name it already.
 bool NeedsSeriesName(const Error& e);
 
-// What a person is told of a load's warning, printable: "FILE: message" in
-// English, from its fields in Spanish.
-std::string WarningText(const LoadWarning& warning, Language language = Language::English);
-// And of a chart's values outside its axis (AxisWarningText in English).
-std::string WarningText(const AxisWarning& warning, Language language = Language::English);
+// Why a cache could not be read, from its fields (UTF-8): "Caché de modelo
+// dañada o incompleta, byte N: ...", "No se puede abrir la caché: ...".
+std::string CacheFaultText(const CacheFault& fault);
 
 // What a person is told about an error, each text UTF-8 and printable; the
 // window and the command line lay it out each in its own way.
@@ -51,3 +48,4 @@ struct ErrorDescription {
 ErrorDescription Describe(const std::exception& e, Language language = Language::English);
 
 }  // namespace borx
+#include "texts/warnings.hpp"  // TEMPORARY (#45): until the faces include it

@@ -31,6 +31,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "tests/numeric/worst_case_order.hpp"
+#include "texts/warnings.hpp"
 
 namespace {
 
@@ -297,10 +298,11 @@ Files Prepare(const Input& in, const std::string& bytes) {
 bool LoadOnce(const Files& f, bool cache, std::string* error = nullptr) {
   bool loaded = true;
   try {
-    const TModeloSintetizadorBORX m(f.text, 1);
+    TModeloSintetizadorBORX m(f.text, 1);
+    m.WriteCache();
     if (cache && !m.LoadedFromCache()) {
       loaded = false;
-      if (error != nullptr && !m.Warnings().empty()) *error = m.Warnings()[0].Message;
+      if (error != nullptr && !m.Warnings().empty()) *error = borx::WarningMessage(m.Warnings()[0]);
     }
   } catch (const borx::Error& e) {
     loaded = false;

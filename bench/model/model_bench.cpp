@@ -53,8 +53,8 @@ std::string ModelPath(int series) {
   return p.string();
 }
 
-// Loads are timed up to the end of the constructor; releasing the model
-// (hundreds of thousands of small blocks) is timed on its own.
+// Loads are timed up to their cache written; releasing the model (hundreds
+// of thousands of small blocks) is timed on its own.
 void TextLoad(benchmark::State& state) {
   const std::string path = ModelPath(static_cast<int>(state.range(0)));
   const std::string cache = TModeloSintetizadorBORX::CacheFileName(path);
@@ -63,6 +63,7 @@ void TextLoad(benchmark::State& state) {
     fs::remove(cache);
     state.ResumeTiming();
     auto m = std::make_unique<TModeloSintetizadorBORX>(path, static_cast<int>(state.range(1)));
+    m->WriteCache();
     state.PauseTiming();
     m.reset();
     state.ResumeTiming();
@@ -98,7 +99,7 @@ std::string EnsureCache(int series) {
   const std::string cache = TModeloSintetizadorBORX::CacheFileName(path);
   if (!TModeloSintetizadorBORX::CacheServes(path, cache)) {
     fs::remove(cache);
-    TModeloSintetizadorBORX m(path);
+    TModeloSintetizadorBORX(path).WriteCache();
   }
   return path;
 }
@@ -278,7 +279,7 @@ void PrintSummary(const Summary& s) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) {
-    { TModeloSintetizadorBORX m(argv[2]); }
+    TModeloSintetizadorBORX(argv[2]).WriteCache();
     std::printf("%zu\n", borx::bench::PeakResidentBytes());
     return 0;
   }

@@ -33,6 +33,7 @@ const TModeloSintetizadorBORX& Model(int series) {
       borx::bench::WriteSyntheticModel(path, size);
     }
     m = std::make_unique<TModeloSintetizadorBORX>(path);
+    m->WriteCache();
   }
   return *m;
 }

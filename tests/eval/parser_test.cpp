@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "eval/evaluationfailure.hpp"
 #include "eval/uevaluador.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -296,11 +297,11 @@ TEST_F(Parser, AnEvaluationSaysWhatTheRaisedErrorWould) {
       EXPECT_EQ(EvaluateToReal(c.text), c.value) << c.text;
       continue;
     }
-    // The same error from Raise and from EvaluateToReal.
+    // The same error from the fields and from EvaluateToReal.
     for (const bool raised : {true, false}) {
       try {
         if (raised)
-          e.Raise(c.text);
+          RaiseEvaluationFailure(e, c.text);
         else
           EvaluateToReal(c.text);
         ADD_FAILURE() << c.text;

@@ -10,9 +10,11 @@
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
 #include "platform/textfile.hpp"
+#include "tests/model/accepted.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 namespace {
@@ -70,7 +72,7 @@ ModelText TinyModel() {
 
 TEST_F(Cache, BytesFollowTheLayout) {
   const std::string text = WriteModel(TinyModel());
-  TModeloSintetizadorBORX m(text);
+  test::AcceptedModel m(text);
   Bytes want;
   want.I32(-1).I32(2).I32(1).I32(2).I32(2).I32(5).Str("KTM_a");
   want.F64(65.0 / 65000).F64(32.5).I16(-32499).I16(32500);  // samples 0 and 65
@@ -83,10 +85,10 @@ TEST_F(Cache, BytesFollowTheLayout) {
 
 TEST_F(Cache, RoundTripKeepsEverythingButTheQuantisedSamples) {
   const std::string text = WriteModel(SmallModel());
-  TModeloSintetizadorBORX fromText(text);
+  test::AcceptedModel fromText(text);
   SetTime(text, 2020, 1, 1, 12, 0);
   SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
-  TModeloSintetizadorBORX fromCache(text);
+  test::AcceptedModel fromCache(text);
   ASSERT_TRUE(fromCache.LoadedFromCache());
   EXPECT_EQ(fromCache.FormatVersion, 2);
   EXPECT_EQ(fromCache.SeriesCount, 2);
@@ -125,12 +127,12 @@ TEST_F(Cache, RoundTripKeepsEverythingButTheQuantisedSamples) {
 TEST_F(Cache, WithoutReducerTheCacheGivesEmptyMatrices) {
   const std::string text = WriteModel(TinyModel());
   {
-    TModeloSintetizadorBORX m(text);
+    test::AcceptedModel m(text);
     EXPECT_FALSE(m.StateReducer);
   }
   SetTime(text, 2020, 1, 1, 12, 0);
   SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
-  TModeloSintetizadorBORX m(text);
+  test::AcceptedModel m(text);
   ASSERT_TRUE(m.LoadedFromCache());
   ASSERT_TRUE(m.StateReducer && m.ReducerInverse);
   EXPECT_EQ(m.StateReducer->NRows, 0);
@@ -165,7 +167,7 @@ TEST_F(Cache, StepsWhoseCodesAreNotAscendingAreSorted) {
     test::WriteFile(cache, b.b);
     SetTime(text, 2020, 1, 1, 12, 0);
     SetTime(cache, 2020, 1, 1, 12, 1);
-    TModeloSintetizadorBORX m(text);
+    test::AcceptedModel m(text);
     ASSERT_TRUE(m.LoadedFromCache()) << c.name;
     const TVectR& v = *m.Deformers[0][0]->Samples;
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(v.Element(k), c.sorted[k - 1]) << c.name << " " << k;
@@ -184,7 +186,7 @@ TEST_F(Cache, OlderLayoutWithoutMarker) {
   test::WriteFile(cache, old.b);
   SetTime(text, 2020, 1, 1, 12, 0);
   SetTime(cache, 2020, 1, 1, 12, 1);
-  TModeloSintetizadorBORX m(text);
+  test::AcceptedModel m(text);
   ASSERT_TRUE(m.LoadedFromCache());
   EXPECT_EQ(m.FormatVersion, 0);
   EXPECT_EQ(m.SeriesNames[0], "TMP_v");
@@ -197,14 +199,14 @@ TEST_F(Cache, OlderLayoutWithoutMarker) {
   old.I32(0);
   test::WriteFile(cache, old.b);
   SetTime(cache, 2020, 1, 1, 12, 1);
-  TModeloSintetizadorBORX again(text);
+  test::AcceptedModel again(text);
   EXPECT_TRUE(again.LoadedFromCache());
 }
 
 TEST_F(Cache, TheCacheServesOnlyWhenStrictlyNewer) {
   const std::string text = WriteModel(TinyModel());
   const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
-  { TModeloSintetizadorBORX m(text); }
+  { test::AcceptedModel m(text); }
   struct Case {
     const char* name;
     int textYear, cacheYear, cacheMonth, cacheDay;
@@ -223,12 +225,12 @@ TEST_F(Cache, TheCacheServesOnlyWhenStrictlyNewer) {
     SetTime(text, c.textYear, 1, 1, 0, c.textNs);
     SetTime(cache, c.cacheYear, c.cacheMonth, c.cacheDay, 0, c.cacheNs);
     EXPECT_EQ(TModeloSintetizadorBORX::CacheServes(text, cache), c.serves) << c.name;
-    TModeloSintetizadorBORX m(text);
+    test::AcceptedModel m(text);
     EXPECT_EQ(m.LoadedFromCache(), c.serves) << c.name;
   }
   // A cache alone is not used: the missing text is reported.
   std::filesystem::remove(text);
-  EXPECT_THROW_MSG(TModeloSintetizadorBORX m(text), Error,
+  EXPECT_THROW_MSG(test::AcceptedModel m(text), Error,
                    "Datos sintetizador, NO Encuentro el archivo:" + text);
 }
 
@@ -248,7 +250,7 @@ TEST_F(Cache, CacheNames) {
 TEST_F(Cache, ACacheCutAtAnyByteOrWithLyingCountsFailsClearly) {
   const std::string text = WriteModel(SmallModel());
   const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
-  { TModeloSintetizadorBORX m(text); }
+  { test::AcceptedModel m(text); }
   const std::string good = test::ReadFile(cache);
   auto load = [&](const std::string& bytes) -> std::string {
     test::WriteFile(cache, bytes);
@@ -256,15 +258,15 @@ TEST_F(Cache, ACacheCutAtAnyByteOrWithLyingCountsFailsClearly) {
     SetTime(cache, 2021, 1, 1, 0, 0);
     // A cache the reader refuses gives way to the text; its error is the
     // load's warning.
-    const TModeloSintetizadorBORX m(text);
+    const test::AcceptedModel m(text);
     if (m.LoadedFromCache()) return "";
     if (m.Warnings().size() != 1) return "no warning";
     const LoadWarning& w = m.Warnings()[0];
     EXPECT_EQ(w.File, cache);
-    if (w.Message.find("byte") != std::string::npos) {
-      EXPECT_GE(w.Offset, 0) << w.Message;
+    if (WarningMessage(w).find("byte") != std::string::npos) {
+      EXPECT_GE(w.Offset, 0) << WarningMessage(w);
     }
-    return w.Message;
+    return WarningMessage(w);
   };
   EXPECT_EQ(load(good), "");
   for (std::size_t cut = 0; cut < good.size(); ++cut)
@@ -290,13 +292,14 @@ TEST_F(Cache, AFailedWriteKeepsThePreviousCacheAndTheModelLoadsWithAWarning) {
   SetTime(cache, 2020, 1, 1, 0, 0);  // older than the text: it is rewritten
   SetFileFaultHook(FailWrites);
   {
-    const TModeloSintetizadorBORX m(text);
+    const test::AcceptedModel m(text);
     EXPECT_EQ(m.SeriesCount, 2);
     ASSERT_EQ(m.Warnings().size(), 1u);
     EXPECT_EQ(m.Warnings()[0].File, cache);
-    EXPECT_EQ(m.Warnings()[0].Message.rfind("cache not written: Cannot write file \"" + cache, 0),
-              0u)
-        << m.Warnings()[0].Message;
+    EXPECT_EQ(
+        WarningMessage(m.Warnings()[0]).rfind("cache not written: Cannot write file \"" + cache, 0),
+        0u)
+        << WarningMessage(m.Warnings()[0]);
   }
   SetFileFaultHook(nullptr);
   EXPECT_EQ(test::ReadFile(cache), "previous cache");
@@ -311,9 +314,9 @@ TEST_F(Cache, SamplesTheCacheCannotCodeLoadWithAWarningAndNoCache) {
                            "p x 1E9999 0"}) {       // an infinite sample
     t.lines[7] = line;
     const std::string text = WriteModel(t);
-    const TModeloSintetizadorBORX m(text);
+    const test::AcceptedModel m(text);
     ASSERT_EQ(m.Warnings().size(), 1u) << line;
-    EXPECT_EQ(m.Warnings()[0].Message,
+    EXPECT_EQ(WarningMessage(m.Warnings()[0]),
               "cache not written: a sample does not fit its 16-bit code (Floating point overflow)")
         << line;
     EXPECT_FALSE(FileExists(TModeloSintetizadorBORX::CacheFileName(text))) << line;
@@ -330,11 +333,11 @@ TEST_F(Cache, ReadOnSeveralThreadsGivesTheModelOfOneThread) {
   // Several blocks of steps per series, decoded on the workers.
   const std::string text = dir_.File("anual.txt");
   test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 5));
-  { TModeloSintetizadorBORX written(text, 1); }
+  { test::AcceptedModel written(text, 1); }
   SetTime(text, 2020, 1, 1, 12, 0);
   SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
-  const TModeloSintetizadorBORX one(text, 1);
-  const TModeloSintetizadorBORX four(text, 4);
+  const test::AcceptedModel one(text, 1);
+  const test::AcceptedModel four(text, 4);
   ASSERT_TRUE(one.LoadedFromCache() && four.LoadedFromCache());
   ASSERT_EQ(four.SeriesNames, one.SeriesNames);
   for (int i = 0; i < 3; ++i)
@@ -365,7 +368,7 @@ TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
   const std::string text = dir_.File("anual.txt");
   test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 5));
   const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
-  { TModeloSintetizadorBORX written(text, 1); }
+  { test::AcceptedModel written(text, 1); }
   const std::string good = test::ReadFile(cache);
   constexpr std::size_t kRecord = 16 + 2 * 5, kSteps = 8760;
   const std::size_t series0 = 24 + 4 + 5;  // after the header and the first name
@@ -389,15 +392,15 @@ TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
       g_cutFile = cache;
       g_cutAt = c.cut;
       SetFileFaultHook(CutAtTheFirstRead);
-      const TModeloSintetizadorBORX m(text, threads);
+      const test::AcceptedModel m(text, threads);
       SetFileFaultHook(nullptr);
       EXPECT_TRUE(g_cutFile.empty()) << c.where;
       EXPECT_FALSE(m.LoadedFromCache()) << c.where;
       ASSERT_EQ(m.Warnings().size(), 1u) << c.where;
-      EXPECT_NE(m.Warnings()[0].Message.find("faltan datos"), std::string::npos)
-          << c.where << ": " << m.Warnings()[0].Message;
+      EXPECT_NE(WarningMessage(m.Warnings()[0]).find("faltan datos"), std::string::npos)
+          << c.where << ": " << WarningMessage(m.Warnings()[0]);
       EXPECT_EQ(m.Warnings()[0].Offset, static_cast<long long>(c.offset))
-          << c.where << " on " << threads << " threads: " << m.Warnings()[0].Message;
+          << c.where << " on " << threads << " threads: " << WarningMessage(m.Warnings()[0]);
       EXPECT_EQ(m.SeriesCount, 3) << c.where;  // read from the text
     }
 }
@@ -407,7 +410,7 @@ TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
 TEST_F(Cache, WrittenOnSeveralThreadsItIsTheCacheOfOneThread) {
   const std::string text = dir_.File("anual.txt");
   test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b"}, 5));
-  TModeloSintetizadorBORX m(text, LoadOptions{CachePolicy::TextOnly, 1, {}});
+  test::AcceptedModel m(text, LoadOptions{CachePolicy::TextOnly, 1, {}});
   const std::string one = dir_.File("uno.bin"), four = dir_.File("cuatro.bin");
   m.WriteBinaryCache(one, 1);
   m.WriteBinaryCache(four, 4);

@@ -16,15 +16,18 @@
 #include <thread>
 #include <utility>
 
+#include "model/cachealone.hpp"
 #include "model/uauxiliares.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
+#include "tests/model/accepted.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 namespace {
@@ -52,7 +55,7 @@ TEST_F(Load, TextOnlyNeitherReadsNorWritesTheCache) {
   LoadOptions textOnly;
   textOnly.Cache = CachePolicy::TextOnly;
   {
-    const TModeloSintetizadorBORX m(text_, textOnly);
+    const test::AcceptedModel m(text_, textOnly);
     EXPECT_EQ(m.SeriesCount, 2);
     EXPECT_TRUE(m.Warnings().empty());
   }
@@ -61,13 +64,48 @@ TEST_F(Load, TextOnlyNeitherReadsNorWritesTheCache) {
   test::WriteFile(cache_, "not a cache");
   SetTime(text_, k2020);
   SetTime(cache_, k2021);
-  const TModeloSintetizadorBORX m(text_, textOnly);
+  const test::AcceptedModel m(text_, textOnly);
   EXPECT_FALSE(m.LoadedFromCache());
   EXPECT_TRUE(m.Warnings().empty());
   EXPECT_EQ(test::ReadFile(cache_), "not a cache");
   FileTime t;
   ASSERT_TRUE(FileModifiedTime(cache_, t));
   EXPECT_EQ(t.Seconds, k2021);
+}
+
+// The cache is the caller's step once it accepts the model (#45): a model
+// it refuses leaves the cache as it was, and a text rewritten between its
+// read and that step gets no cache, which, newer than the new text, would
+// serve the old model.
+TEST_F(Load, TheCacheIsWrittenOnceTheCallerAcceptsTheModelFromTheTextAsRead) {
+  const std::string small = SmallModel().Text();
+  test::WriteFile(text_, small);
+  {
+    TModeloSintetizadorBORX refused(text_, 1);
+    EXPECT_FALSE(fs::exists(cache_));
+    refused.WriteCache();
+    EXPECT_TRUE(fs::exists(cache_));
+    const std::string written = test::ReadFile(cache_);
+    fs::remove(cache_);
+    refused.WriteCache();  // once only
+    EXPECT_FALSE(fs::exists(cache_));
+    test::WriteFile(cache_, written);
+  }
+  SetTime(cache_, k2020);
+  SetTime(text_, k2021);
+  TModeloSintetizadorBORX m(text_, 1);
+  EXPECT_FALSE(m.LoadedFromCache());
+  std::string renamed = small;
+  renamed.replace(renamed.find("TMP_x"), 5, "KTM_x");
+  test::WriteFile(text_, renamed);
+  m.WriteCache();
+  EXPECT_TRUE(m.Warnings().empty());
+  FileTime t;
+  ASSERT_TRUE(FileModifiedTime(cache_, t));
+  EXPECT_EQ(t.Seconds, k2020);  // the cache is the one of before
+  const test::AcceptedModel again(text_, 1);
+  EXPECT_FALSE(again.LoadedFromCache());
+  EXPECT_EQ(again.SeriesNames[1], "KTM_x");
 }
 
 TEST_F(Load, AStoppedLoadRaisesReadStoppedAndLeavesTheCacheAsItWas) {
@@ -77,39 +115,39 @@ TEST_F(Load, AStoppedLoadRaisesReadStoppedAndLeavesTheCacheAsItWas) {
   options.Stop = &stop;
   // Before its first read, and after its last one (the progress hears 100 %
   // before the cache would be written).
-  EXPECT_THROW(TModeloSintetizadorBORX(text_, options), ReadStopped);
+  EXPECT_THROW(test::AcceptedModel(text_, options), ReadStopped);
   EXPECT_FALSE(fs::exists(cache_));
   stop = false;
   options.Progress = [&stop](int percent) { stop = percent == 100; };
-  EXPECT_THROW(TModeloSintetizadorBORX(text_, options), ReadStopped);
+  EXPECT_THROW(test::AcceptedModel(text_, options), ReadStopped);
   EXPECT_FALSE(fs::exists(cache_));
   // A stopped cache read does not fall back to the text.
-  { const TModeloSintetizadorBORX write(text_, 1); }
+  { const test::AcceptedModel write(text_, 1); }
   const std::string good = test::ReadFile(cache_);
   SetTime(text_, k2020);
   SetTime(cache_, k2021);
   stop = true;
   options.Progress = nullptr;
-  EXPECT_THROW(TModeloSintetizadorBORX(text_, options), ReadStopped);
+  EXPECT_THROW(test::AcceptedModel(text_, options), ReadStopped);
   EXPECT_EQ(test::ReadFile(cache_), good);
 }
 
 TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {
   test::WriteFile(text_, SmallModel().Text());
-  { const TModeloSintetizadorBORX first(text_, 1); }
+  { const test::AcceptedModel first(text_, 1); }
   const std::string good = test::ReadFile(cache_);
   test::WriteFile(cache_, good.substr(0, 100));
   SetTime(text_, k2020);
   SetTime(cache_, k2021);
-  const TModeloSintetizadorBORX m(text_, 1);
+  const test::AcceptedModel m(text_, 1);
   EXPECT_FALSE(m.LoadedFromCache());
   EXPECT_EQ(m.SeriesNames[1], "TMP_x");
   ASSERT_EQ(m.Warnings().size(), 1u);
   EXPECT_EQ(m.Warnings()[0].File, cache_);
   EXPECT_GE(m.Warnings()[0].Offset, 0);
   EXPECT_LE(m.Warnings()[0].Offset, 100);
-  EXPECT_EQ(m.Warnings()[0].Message.rfind(W("cache not used: Caché de modelo dañada"), 0), 0u)
-      << m.Warnings()[0].Message;
+  EXPECT_EQ(WarningMessage(m.Warnings()[0]).rfind("cache not used: Caché de modelo dañada", 0), 0u)
+      << WarningMessage(m.Warnings()[0]);
   EXPECT_EQ(test::ReadFile(cache_), good);
 }
 
@@ -118,13 +156,13 @@ TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {
 // warning; the text is not read and nothing is written.
 TEST_F(Load, CacheOnlyReadsTheCacheWhateverItsTimeAndRaisesItsRefusal) {
   test::WriteFile(text_, SmallModel().Text());
-  { const TModeloSintetizadorBORX first(text_, 1); }
+  { const test::AcceptedModel first(text_, 1); }
   const std::string good = test::ReadFile(cache_);
   SetTime(text_, k2021);
   SetTime(cache_, k2020);
-  const LoadOptions cacheOnly{CachePolicy::CacheOnly, 1, {}};
+  const CacheAlone cacheOnly{1};
   {
-    const TModeloSintetizadorBORX m(text_, cacheOnly);
+    const test::AcceptedModel m(text_, cacheOnly);
     EXPECT_TRUE(m.LoadedFromCache());
     EXPECT_TRUE(m.Warnings().empty());
     EXPECT_EQ(m.SeriesNames[1], "TMP_x");
@@ -132,25 +170,25 @@ TEST_F(Load, CacheOnlyReadsTheCacheWhateverItsTimeAndRaisesItsRefusal) {
   test::WriteFile(cache_, good.substr(0, 100));
   std::string refusal;
   try {
-    const TModeloSintetizadorBORX m(text_, cacheOnly);
+    const test::AcceptedModel m(text_, cacheOnly);
     ADD_FAILURE() << "a damaged cache loaded";
   } catch (const Error& e) {
     EXPECT_EQ(e.FileName(), cache_);
     EXPECT_EQ(e.Line(), 0);
     EXPECT_GE(e.Offset(), 0);
     EXPECT_LE(e.Offset(), 100);
-    refusal = e.Message();
+    refusal = Describe(e).Message;
   }
   EXPECT_EQ(test::ReadFile(cache_), good.substr(0, 100));
   // The same refusal is the warning of a load that uses the cache.
   SetTime(text_, k2020);
   SetTime(cache_, k2021);
-  const TModeloSintetizadorBORX m(text_, 1);
+  const test::AcceptedModel m(text_, 1);
   ASSERT_EQ(m.Warnings().size(), 1u);
-  EXPECT_EQ(m.Warnings()[0].Message, "cache not used: " + refusal);
+  EXPECT_EQ(WarningMessage(m.Warnings()[0]), "cache not used: " + refusal);
   // A text that is not there is not needed.
   fs::remove(text_);
-  EXPECT_TRUE(TModeloSintetizadorBORX(text_, cacheOnly).LoadedFromCache());
+  EXPECT_TRUE(test::AcceptedModel(text_, cacheOnly).LoadedFromCache());
 }
 
 TEST_F(Load, ACacheThatCannotBeWrittenLeavesTheLoadAndWhatIsThere) {
@@ -158,12 +196,13 @@ TEST_F(Load, ACacheThatCannotBeWrittenLeavesTheLoadAndWhatIsThere) {
   test::WriteFile(text_, SmallModel().Text());
   fs::create_directory(cache_);
   test::WriteFile(cache_ + "/inside", "kept");
-  const TModeloSintetizadorBORX m(text_, 1);
+  const test::AcceptedModel m(text_, 1);
   EXPECT_EQ(m.SeriesCount, 2);
   ASSERT_EQ(m.Warnings().size(), 1u);
-  EXPECT_EQ(m.Warnings()[0].Message.rfind("cache not written: Cannot replace file \"" + cache_, 0),
+  EXPECT_EQ(WarningMessage(m.Warnings()[0])
+                .rfind("cache not written: Cannot replace file \"" + cache_, 0),
             0u)
-      << m.Warnings()[0].Message;
+      << WarningMessage(m.Warnings()[0]);
   EXPECT_EQ(test::ReadFile(cache_ + "/inside"), "kept");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_.Path())) ++entries;
@@ -179,10 +218,11 @@ TEST_F(Load, ATextNamedLikeItsCacheIsNeverOverwritten) {
   test::WriteFile(upper, SmallModel().Text());
   fs::create_symlink(upper, dir_.File("MODEL.bin"));
   for (const std::string& path : {model, upper, model}) {
-    const TModeloSintetizadorBORX m(path, 1);
+    const test::AcceptedModel m(path, 1);
     EXPECT_EQ(m.SeriesCount, 2) << path;
     ASSERT_EQ(m.Warnings().size(), 1u) << path;
-    EXPECT_EQ(m.Warnings()[0].Message, "cache not written: it is the model file itself") << path;
+    EXPECT_EQ(WarningMessage(m.Warnings()[0]), "cache not written: it is the model file itself")
+        << path;
     EXPECT_EQ(test::ReadFile(path), SmallModel().Text()) << path;
   }
   EXPECT_TRUE(fs::is_symlink(dir_.File("MODEL.bin")));
@@ -192,7 +232,7 @@ TEST_F(Load, AModelThroughAPipeLoadsWithoutACache) {
   const std::string fifo = dir_.File("tuberia.txt");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] { test::WriteFile(fifo, SmallModel().Text()); });
-  const TModeloSintetizadorBORX m(fifo, 1);
+  const test::AcceptedModel m(fifo, 1);
   writer.join();
   EXPECT_FALSE(m.LoadedFromCache());
   EXPECT_EQ(m.SeriesCount, 2);
@@ -203,7 +243,7 @@ TEST_F(Load, AModelThroughAPipeLoadsWithoutACache) {
 
 TEST_F(Load, AnInputWithoutLineEndsIsRefusedAtTheLineLimit) {
   try {
-    const TModeloSintetizadorBORX m("/dev/zero", 1);
+    const test::AcceptedModel m("/dev/zero", 1);
     ADD_FAILURE() << "loaded";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "Line longer than 64 MiB");
@@ -254,11 +294,11 @@ TEST_F(Load, ALinkSwitchedToAnOlderTextIsNotServedTheCacheOfTheFirst) {
     for (const Link& link : c.links) makeLink(link, k2020);
     SetTime(dir_.File("v1/a.txt"), k2020);
     SetTime(dir_.File("v2/a.txt"), k2020);
-    { const TModeloSintetizadorBORX first(model, 1); }
+    { const test::AcceptedModel first(model, 1); }
     SetTime(cache, k2021);
     makeLink(c.switched, k2021 + 60);
     EXPECT_FALSE(TModeloSintetizadorBORX::CacheServes(model, cache)) << c.name;
-    const TModeloSintetizadorBORX m(model, 1);
+    const test::AcceptedModel m(model, 1);
     EXPECT_FALSE(m.LoadedFromCache()) << c.name;
     EXPECT_EQ(m.SeriesNames[0], "KTM_otra") << c.name;
     // Without a change, the cache the text rewrote serves again.
@@ -281,10 +321,10 @@ TEST_F(Load, AModelNamedByADescriptorOrADeviceUsesNoCache) {
   for (const std::string& path :
        {"/dev/fd/" + n, "/proc/self/fd/" + n, std::string("/dev/stdin")}) {
     ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-    const TModeloSintetizadorBORX m(path, 1);
+    const test::AcceptedModel m(path, 1);
     EXPECT_EQ(m.SeriesCount, 2) << path;
     EXPECT_FALSE(m.LoadedFromCache()) << path;
-    EXPECT_TRUE(m.Warnings().empty()) << path << ": " << m.Warnings()[0].Message;
+    EXPECT_TRUE(m.Warnings().empty()) << path << ": " << WarningMessage(m.Warnings()[0]);
     const std::string cache = TModeloSintetizadorBORX::CacheFileName(path);
     EXPECT_FALSE(fs::exists(cache)) << path;
     fs::remove(cache);  // as root, /dev/stdin.bin could be made
@@ -295,7 +335,7 @@ TEST_F(Load, AModelNamedByADescriptorOrADeviceUsesNoCache) {
   test::TempDir shm;
   const std::string inShm = "/dev/shm/" + shm.Path().filename().string() + ".txt";
   test::WriteFile(inShm, SmallModel().Text());
-  { const TModeloSintetizadorBORX m(inShm, 1); }
+  { const test::AcceptedModel m(inShm, 1); }
   const std::string shmCache = TModeloSintetizadorBORX::CacheFileName(inShm);
   EXPECT_TRUE(fs::exists(shmCache));
   fs::remove(inShm);
@@ -308,22 +348,22 @@ TEST_F(Load, AFifoNamedLikeTheCacheIsAWarningAndTheTextIsRead) {
   SetTime(text_, k2020);
   ASSERT_EQ(::mkfifo(cache_.c_str(), 0600), 0);
   SetTime(cache_, k2021);
-  const TModeloSintetizadorBORX m(text_, 1);
+  const test::AcceptedModel m(text_, 1);
   EXPECT_FALSE(m.LoadedFromCache());
   EXPECT_EQ(m.SeriesCount, 2);
   ASSERT_EQ(m.Warnings().size(), 1u);
   EXPECT_EQ(m.Warnings()[0].File, cache_);
-  EXPECT_EQ(m.Warnings()[0].Message,
-            W("cache not used: No se puede abrir la caché: no es un archivo regular"));
+  EXPECT_EQ(WarningMessage(m.Warnings()[0]),
+            "cache not used: No se puede abrir la caché: no es un archivo regular");
   EXPECT_TRUE(IsRegularFile(cache_));  // the text read wrote the cache
 }
 
 TEST_F(Load, ACacheGivenAsTheModelIsSaidToBeOne) {
   test::WriteFile(text_, SmallModel().Text());
-  { const TModeloSintetizadorBORX m(text_, 1); }
+  { const test::AcceptedModel m(text_, 1); }
   for (const CachePolicy policy : {CachePolicy::UseAndWrite, CachePolicy::TextOnly}) {
     try {
-      const TModeloSintetizadorBORX m(cache_, LoadOptions{policy, 1, {}});
+      const test::AcceptedModel m(cache_, LoadOptions{policy, 1, {}});
       ADD_FAILURE() << "loaded";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()),
@@ -363,7 +403,7 @@ TEST_F(Load, AFileChangedWhileItIsReadIsSaidToHaveChanged) {
                           if (!std::exchange(changed, true)) c.change();
                         }};
     try {
-      const TModeloSintetizadorBORX m(text_, options);
+      const test::AcceptedModel m(text_, options);
       ADD_FAILURE() << c.name << ": loaded";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), "the file changed while it was read (" +
@@ -384,7 +424,7 @@ TEST_F(Load, ThreadsThatCannotBeStartedAreOneWarningPerPoolAndTheSameModel) {
   // The text read and the cache it writes share one pool; the cache read
   // has its own (#29).
   test::WriteFile(text_, SmallModel().Text());
-  const TModeloSintetizadorBORX one(text_, LoadOptions{CachePolicy::TextOnly, 1, {}});
+  const test::AcceptedModel one(text_, LoadOptions{CachePolicy::TextOnly, 1, {}});
   SetThreadStartHook(FailAfterAllowed);
   const struct {
     int allowed;
@@ -401,16 +441,16 @@ TEST_F(Load, ThreadsThatCannotBeStartedAreOneWarningPerPoolAndTheSameModel) {
   for (const auto& c : cases) {
     fs::remove(cache_);
     if (c.fromCache) {
-      { const TModeloSintetizadorBORX write(text_, 1); }
+      { const test::AcceptedModel write(text_, 1); }
       SetTime(text_, k2020);
       SetTime(cache_, k2021);
     }
     g_startsAllowed = c.allowed;
-    const TModeloSintetizadorBORX m(text_, 4);
+    const test::AcceptedModel m(text_, 4);
     EXPECT_EQ(m.LoadedFromCache(), c.fromCache) << c.warning;
     ASSERT_EQ(m.Warnings().size(), 1u) << c.warning;
     EXPECT_EQ(m.Warnings()[0].File, "") << c.warning;
-    EXPECT_EQ(Cp1252ToUtf8(m.Warnings()[0].Message), c.warning);
+    EXPECT_EQ(WarningMessage(m.Warnings()[0]), c.warning);
     EXPECT_EQ(m.SeriesNames[1], one.SeriesNames[1]) << c.warning;
     EXPECT_EQ(m.Deformers[1][2]->Samples->Element(4), one.Deformers[1][2]->Samples->Element(4))
         << c.warning;
@@ -474,7 +514,7 @@ TEST(ConcurrentLoads, TwoThreadsWithTheirOwnSettingsLoadAtOnce) {
     InitFormatSwitch();
     for (int k = 0; k < 200; ++k) {
       try {
-        const TModeloSintetizadorBORX m(text, o);
+        const test::AcceptedModel m(text, o);
         if (m.Deformers[0][1]->Samples->Element(2) != 0.5 || m.StateVarCount != 2) ++*failures;
       } catch (const Error&) {
         ++*failures;

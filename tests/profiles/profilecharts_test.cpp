@@ -10,9 +10,17 @@
 #include "numeric/xmatdefs.hpp"
 #include "platform/cp1252.hpp"
 #include "tests/model/yearmodels.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 namespace {
+
+// The values outside the chart's axis, as the command line tells them.
+std::optional<std::string> Told(const TGrafico& chart, ProfileChart which) {
+  const std::optional<AxisWarning> w = OutsideAxis(chart, which);
+  if (!w) return std::nullopt;
+  return WarningText(*w);
+}
 
 TEST(ProfileCharts, TheVerticalAxisFollowsTheKindReadAnywhereInTheName) {
   const auto d = test::MakeDeformers(8760, 2, [](int j, int k) { return k + (j - 1) % 24; });
@@ -95,7 +103,7 @@ TEST(ProfileCharts, ValuesOutsideTheYAxisAreToldWithTheRangeAndTheExtremes) {
   };
   for (const auto& c : cases) {
     const auto chart = ChartOf(c.values, c.which, c.kind);
-    const std::optional<std::string> w = ValuesOutsideAxis(*chart, c.which);
+    const std::optional<std::string> w = Told(*chart, c.which);
     if (c.warning == nullptr)
       EXPECT_FALSE(w) << *w;
     else
@@ -135,7 +143,7 @@ TEST(ProfileCharts, AFittedYAxisHoldsEveryValueWithTheNiceScalesLabels) {
     const auto chart = ChartOf(c.values, ProfileChart::Annual, c.kind);
     const TEjeGrafico xBefore = chart->XAxis;
     FitYAxisToData(*chart);
-    EXPECT_FALSE(ValuesOutsideAxis(*chart, ProfileChart::Annual)) << c.values[0];
+    EXPECT_FALSE(OutsideAxis(*chart, ProfileChart::Annual)) << c.values[0];
     RecordingSurface s;
     chart->Draw(s, 1200, 600);
     // The selection itself, aiming at 10 divisions, outward.

@@ -21,6 +21,7 @@
 #include "platform/errors.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/testutil.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 namespace {
@@ -50,7 +51,7 @@ Outcome Load(const std::string& path) {
     if (!m.Warnings().empty()) {
       const LoadWarning& w = m.Warnings()[0];
       const std::string prefix = "cache not used: ";
-      o.message = Cp1252ToUtf8(w.Message);
+      o.message = WarningMessage(w);
       if (o.message.rfind(prefix, 0) == 0) o.message.erase(0, prefix.size());
       o.file = w.File;
       o.offset = w.Offset;

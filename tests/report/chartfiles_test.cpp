@@ -65,7 +65,7 @@ std::vector<std::unique_ptr<TGrafico>> TripledWindCharts() {
   std::vector<std::unique_ptr<TGrafico>> charts;
   for (ProfileChart which : kProfileCharts) {
     charts.push_back(MakeProfileChart(which, SeriesKind::Wind, m.SeriesNames[wind], st));
-    EXPECT_TRUE(ValuesOutsideAxis(*charts.back(), which).has_value());
+    EXPECT_TRUE(OutsideAxis(*charts.back(), which).has_value());
   }
   return charts;
 }

@@ -336,38 +336,6 @@ TEST_F(Desktop, TheErrorBoxWordsItsOwnAdditionsInSpanish) {
             "Range check error (el campo tiene m\u00e1s de 65.534 caracteres)");
 }
 
-// The window words a load's warning from its fields; the command line keeps
-// its English text; the system's reasons stay as they are.
-TEST(DesktopWarnings, AreWordedInSpanishFromTheirFields) {
-  const std::string damaged = W("Caché de modelo dañada o incompleta, byte 12: marca");
-  const struct {
-    LoadWarning Warning;
-    std::string Spanish;
-  } rows[] = {
-      {{"/m.bin", "cache not used: " + damaged, 12, LoadWarningKind::CacheNotUsed, damaged, 0},
-       "no se us\u00f3 la cach\u00e9 /m.bin: " + Cp1252ToUtf8(damaged)},
-      {{"/m.bin", "cache not written: Cannot create file \"/m.bin\": No space left on device", -1,
-        LoadWarningKind::CacheNotWritten, "Cannot create file \"/m.bin\"", ENOSPC},
-       "no se escribi\u00f3 la cach\u00e9 /m.bin: " + std::string(std::strerror(ENOSPC))},
-      {{"/m.bin", "cache not written: it is the model file itself", -1,
-        LoadWarningKind::CacheIsModel, "", 0},
-       "no se escribi\u00f3 la cach\u00e9 /m.bin: es el propio archivo del modelo"},
-      {{"/m.bin", "cache not written: a sample does not fit its 16-bit code (x)", -1,
-        LoadWarningKind::CacheSampleTooWide, "x", 0},
-       "no se escribi\u00f3 la cach\u00e9 /m.bin: una muestra no cabe en su c\u00f3digo de 16 "
-       "bits (x)"},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(WarningText(row.Warning, Language::Spanish), row.Spanish);
-    EXPECT_EQ(WarningText(row.Warning), "/m.bin: " + Cp1252ToUtf8(row.Warning.Message));
-  }
-  const AxisWarning both{ProfileChart::Annual, true, true, -3.5, 40, 0, 35};
-  EXPECT_EQ(WarningText(both, Language::Spanish),
-            "gr\u00e1fico anual: valores de -3.5 a 40 quedan fuera de su eje y (0 a 35)");
-  EXPECT_EQ(WarningText(both),
-            "annual chart: values from -3.5 to 40 lie outside its y axis (0 to 35)");
-}
-
 TEST_F(Desktop, SeriesWithAWarningAreMarkedAndFittedAxesSayTheFilesKeepTheirs) {
   // Values 1 .. 26 are above the wind axis; the temperature's are inside.
   Load(Model("modelo.txt", {"TMP_a", "VEL_b"}, 1));

@@ -1,0 +1,117 @@
+// Warnings carry fields; each face's words are made here, from them.
+#include "texts/warnings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace borx {
+namespace {
+
+LoadWarning Made(LoadWarningKind kind, const std::string& reason = {}, int err = 0) {
+  LoadWarning w;
+  w.Kind = kind;
+  w.File = "/m.bin";
+  w.Reason = reason;
+  w.Errno = err;
+  return w;
+}
+
+CacheFault Damaged(CacheField field, CacheProblem problem, long long value = 0,
+                   long long limit = 0) {
+  return {CacheFault::Kind::Damaged, 0, 12, field, problem, value, limit};
+}
+
+// The window words a load's warning in Spanish; the command line keeps its
+// English; the system's reasons stay as they are.
+TEST(Warnings, AreWordedForEachFaceFromTheirFields) {
+  LoadWarning damaged = Made(LoadWarningKind::CacheNotUsed);
+  damaged.Fault = Damaged(CacheField::Marker, CacheProblem::MissingData, 3);
+  const std::string fault =
+      "Caché de modelo dañada o incompleta, byte 12: marca: faltan datos "
+      "(quedan 3 bytes)";
+  LoadWarning threads = Made(LoadWarningKind::ThreadsNotStarted);
+  threads.File.clear();
+  threads.Threads = {1, 4, "Resource temporarily unavailable"};
+  const struct {
+    LoadWarning Warning;
+    std::string English;
+    std::string Spanish;
+  } rows[] = {
+      {damaged, "/m.bin: cache not used: " + fault, "no se usó la caché /m.bin: " + fault},
+      {Made(LoadWarningKind::CacheNotUsed, "Error de modelo BORX, la fila: 1"),
+       "/m.bin: cache not used: Error de modelo BORX, la fila: 1",
+       "no se usó la caché /m.bin: Error de modelo BORX, la fila: 1"},
+      {Made(LoadWarningKind::CacheNotWritten, "Cannot create file \"/m.bin\"", ENOSPC),
+       "/m.bin: cache not written: Cannot create file \"/m.bin\"",
+       "no se escribió la caché /m.bin: " + std::string(std::strerror(ENOSPC))},
+      {Made(LoadWarningKind::CacheIsModel),
+       "/m.bin: cache not written: it is the model file itself",
+       "no se escribió la caché /m.bin: es el propio archivo del modelo"},
+      {Made(LoadWarningKind::CacheSampleTooWide, "x"),
+       "/m.bin: cache not written: a sample does not fit its 16-bit code (x)",
+       "no se escribió la caché /m.bin: una muestra no cabe en su código de 16 bits (x)"},
+      {threads, "only 1 of 4 threads could be started (Resource temporarily unavailable)",
+       "solo se pudieron iniciar 1 de 4 hilos (Resource temporarily unavailable)"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(WarningText(row.Warning), row.English);
+    EXPECT_EQ(WarningText(row.Warning, Language::Spanish), row.Spanish);
+  }
+  // Python's warning names its file apart.
+  EXPECT_EQ(WarningMessage(damaged), "cache not used: " + fault);
+}
+
+TEST(Warnings, ACacheFaultIsWordedFromWhereAndWhatIsWrong) {
+  const struct {
+    CacheFault Fault;
+    std::string Text;
+  } rows[] = {
+      {{CacheFault::Kind::CannotOpen, EACCES},
+       "No se puede abrir la caché: " + std::string(std::strerror(EACCES))},
+      {{CacheFault::Kind::NotRegular}, "No se puede abrir la caché: no es un archivo regular"},
+      {Damaged(CacheField::SeriesCount, CacheProblem::OutOfRange, 0),
+       "Caché de modelo dañada o incompleta, byte 12: número de series fuera de rango (0)"},
+      {Damaged(CacheField::NColsA, CacheProblem::NegativeCount, -5),
+       "Caché de modelo dañada o incompleta, byte 12: NCOLSA: cantidad negativa (-5)"},
+      {Damaged(CacheField::RowOfB, CacheProblem::NaN),
+       "Caché de modelo dañada o incompleta, byte 12: fila de B: NaN"},
+      {Damaged(CacheField::None, CacheProblem::NonFiniteSample),
+       "Caché de modelo dañada o incompleta, byte 12: muestra no finita"},
+      {Damaged(CacheField::None, CacheProblem::EmptyRows, 70000, 65536),
+       "Caché de modelo dañada o incompleta, byte 12: filas sin columnas: 70000 (el límite es "
+       "65536)"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(CacheFaultText(row.Fault), row.Text);
+    // The error of a cache read alone says the same.
+    EXPECT_EQ(Describe(CacheError(row.Fault)).Message, row.Text);
+  }
+}
+
+TEST(Warnings, ValuesOutsideAnAxisAreOneTextInEitherLanguage) {
+  const struct {
+    AxisWarning Warning;
+    std::string English;
+    std::string Spanish;
+  } rows[] = {
+      {{ProfileChart::Annual, true, true, -3.5, 40, 0, 35},
+       "annual chart: values from -3.5 to 40 lie outside its y axis (0 to 35)",
+       "gráfico anual: valores de -3.5 a 40 quedan fuera de su eje y (0 a 35)"},
+      {{ProfileChart::Seasonal, true, false, -2.253921, 40, 0, 35},
+       "seasonal chart: values down to -2.25392 lie below its y axis (0 to 35)",
+       "gráfico estacional: valores hasta -2.25392 quedan por debajo de su eje y (0 a 35)"},
+      {{ProfileChart::Seasonal, false, true, 0, 1.2089071, 0, 1},
+       "seasonal chart: values up to 1.20891 lie above its y axis (0 to 1)",
+       "gráfico estacional: valores hasta 1.20891 quedan por encima de su eje y (0 a 1)"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(WarningText(row.Warning), row.English);
+    EXPECT_EQ(WarningText(row.Warning, Language::Spanish), row.Spanish);
+  }
+}
+
+}  // namespace
+}  // namespace borx

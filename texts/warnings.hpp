@@ -1,0 +1,39 @@
+// Every warning worded from its fields, for the language of the face that
+// shows it: what a load got past (its cache, its threads), threads a report
+// could not start, and a chart's values outside its y axis. Each text is
+// UTF-8 and printable.
+#pragma once
+
+#include <string>
+
+#include "model/umodelosintborx.hpp"
+#include "platform/workqueue.hpp"
+#include "profiles/profilecharts.hpp"
+#include "texts/messages.hpp"
+
+namespace borx {
+
+// A load's warning without the file it is about: "cache not written:
+// REASON", "cache not used: REASON", "only N of M threads could be started
+// (REASON)"; in Spanish with the file, as the window shows it.
+std::string WarningMessage(const LoadWarning& warning, Language language = Language::English);
+// And with its file: "FILE: message" in English.
+std::string WarningText(const LoadWarning& warning, Language language = Language::English);
+
+// "only N of M threads could be started (REASON)".
+std::string ThreadShortfallText(const ThreadShortfall& shortfall,
+                                Language language = Language::English);
+
+// "seasonal chart: values up to 26 lie above its y axis (-12 to 12)".
+std::string WarningText(const AxisWarning& warning, Language language = Language::English);
+
+// How a message names the chart: "seasonal chart: " or "annual chart: ".
+std::string ChartLabel(ProfileChart which);
+
+// TEMPORARY (#45): the former names, until the faces move.
+inline std::string AxisWarningText(const AxisWarning& w) { return WarningText(w); }
+inline std::string ThreadShortfallText(int started, int wanted, const std::string& reason) {
+  return ThreadShortfallText(ThreadShortfall{started, wanted, reason});
+}
+
+}  // namespace borx
