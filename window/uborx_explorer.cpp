@@ -5,20 +5,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QMimeData>
-#include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
 
 #include "platform/cp1252.hpp"
-#include "platform/formatsettings.hpp"
 #include "platform/workqueue.hpp"
 #include "report/outputfolder.hpp"
 #include "texts/messages.hpp"
@@ -37,16 +32,10 @@ constexpr int kWarningLines = 3;
 // The smallest client area at which every control can still be used.
 constexpr int kMinClientWidth = 600;
 constexpr int kMinClientHeight = 360;
-// How long the first show waits for the window manager's frame: 2 s.
-constexpr int kFrameChecks = 40;
-constexpr int kFrameCheckMs = 50;
 
 const char* const kOutputFolderKey = "outputFolder";
 const char* const kModelFolderKey = "modelFolder";
-const char* const kGeometryKey = "geometry";
-const char* const kStateKey = "windowState";
 const char* const kFitAxesKey = "fitAxes";
-const char* const kSeriesKey = "lastSeries";
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -101,7 +90,10 @@ QString ChartsWrittenText(int charts, const std::string& folder) {
 TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
     : QMainWindow(parent),
       settings_(settings ? std::move(settings) : UserSettings()),
-      recent_(*settings_) {
+      recent_(*settings_),
+      placement_(*this, *settings_),
+      series_(*settings_, recent_),
+      jobs_([this](const std::string& reason) { AddThreadWarning(0, 1, reason); }) {
   setObjectName("Form1");
   setWindowTitle("Form1");
   setAcceptDrops(true);
@@ -113,8 +105,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
   move(391, 227);
   resize(901, 513 + menuHeight);
   setMinimumSize(kMinClientWidth, kMinClientHeight + menuHeight);
-  restoreGeometry(settings_->value(kGeometryKey).toByteArray());
-  restoreState(settings_->value(kStateKey).toByteArray());
+  placement_.Restore();
 
   Report.Jobs = WorkQueue::Cores();
   const QString remembered = settings_->value(kOutputFolderKey).toString();
@@ -282,15 +273,13 @@ void TForm1::OpenOutputFolder() {
               QStringLiteral(": no hay ningún programa del escritorio que abra carpetas"));
 }
 
-TForm1::~TForm1() {
-  stop_ = true;
-  if (worker_.joinable()) worker_.join();
-}
+// jobs_, the last member, stops and waits for the job first.
+TForm1::~TForm1() = default;
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // Whatever the load is doing: the process ends with the window.
-  stop_ = true;
-  SaveGeometry();
+  jobs_.Stop();
+  placement_.Save();
   if (help_ != nullptr) help_->close();
   QMainWindow::closeEvent(event);
 }
@@ -317,62 +306,17 @@ void TForm1::LayOutView() {
 
 void TForm1::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  SaveGeometry();
+  placement_.Save();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  SaveGeometry();
-}
-
-// A window manager puts its frame around the window only after the first
-// show, and says nothing when it has: the window looks for it a little
-// while and is fitted again, frame included, once it is there.
-void TForm1::FitWithFrame() {
-  frameChecks_ = 0;
-  auto* timer = new QTimer(this);
-  connect(timer, &QTimer::timeout, this, [this, timer] {
-    const bool framed = frameGeometry() != geometry();
-    if (framed) FitOnScreen();
-    if (framed || ++frameChecks_ >= kFrameChecks) timer->deleteLater();
-  });
-  timer->start(kFrameCheckMs);
-}
-
-// Remembered as it changes, not only at a clean exit.
-void TForm1::SaveGeometry() {
-  if (!placed_) return;
-  settings_->setValue(kGeometryKey, saveGeometry());
-  settings_->setValue(kStateKey, saveState());
+  placement_.Save();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!placed_) {
-    FitOnScreen();
-    placed_ = true;
-    if (frameGeometry() == geometry() && QGuiApplication::platformName() != "offscreen")
-      FitWithFrame();
-  }
-}
-
-// The documented (or remembered) place may put part of the window off a
-// small screen, or one at a large scale factor: shrink the window only
-// when it does not fit, then move it until it does.
-void TForm1::FitOnScreen() {
-  const QScreen* s = screen();
-  if (s == nullptr || isMaximized() || isFullScreen()) return;
-  const QRect area = s->availableGeometry();
-  // From the size asked for, not the frame's: a resize may reach the
-  // window later than this.
-  const QRect frame = frameGeometry();
-  const QSize frameExtra = frame.size() - size();
-  const QSize fitted = size().boundedTo(area.size() - frameExtra).expandedTo(minimumSize());
-  const QSize outer = fitted + frameExtra;
-  const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - outer.width()));
-  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - outer.height()));
-  if (fitted != size()) resize(fitted);
-  if (x != frame.left() || y != frame.top()) move(x, y);
+  placement_.Shown();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -410,39 +354,7 @@ void TForm1::RememberSeries(int row) {
   if (Model == nullptr || row < 0 || row >= Model->SeriesCount) return;
   const std::string& name = Model->SeriesNames[row];
   Warnings->SetShown(name, View->FitAxes->isChecked());
-  // Only the recent models' choices are kept.
-  const QVariantMap old = settings_->value(kSeriesKey).toMap();
-  QVariantMap kept;
-  for (const QString& path : recent_.List())
-    if (old.contains(path)) kept[path] = old[path];
-  kept[Q(modelPath_)] = Q(Cp1252ToUtf8(name));
-  settings_->setValue(kSeriesKey, kept);
-}
-
-QString TForm1::RememberedSeries() const {
-  return settings_->value(kSeriesKey).toMap().value(Q(modelPath_)).toString();
-}
-
-void TForm1::ShowSeriesNamed(const QString& name) {
-  for (int i = 0; i < Model->SeriesCount; ++i)
-    if (Q(Cp1252ToUtf8(Model->SeriesNames[i])) == name) View->SelectSeries(i);
-}
-
-void TForm1::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-}
-
-void TForm1::StartWorker(std::function<void()> job) {
-  if (worker_.joinable()) worker_.join();
-  // The worker formats numbers as this thread does.
-  const std::string failed = StartThread(worker_, [job, format = CurrentFormat()] {
-    CurrentFormat() = format;
-    job();
-  });
-  if (failed.empty()) return;
-  // Without a thread the job runs here, the window waiting for it.
-  AddThreadWarning(0, 1, failed);
-  job();
+  series_.Remember(modelPath_, name);
 }
 
 void TForm1::btCargarBORXClick() {
@@ -461,7 +373,7 @@ void TForm1::SetRunning(bool running) {
 }
 
 void TForm1::LoadFile(const std::string& fileName) {
-  if (running_ || stop_) return;
+  if (running_ || jobs_.Stopped()) return;
   SetRunning(true);
   Warnings->Clear();
   LayOutView();
@@ -470,32 +382,25 @@ void TForm1::LoadFile(const std::string& fileName) {
   // A percentage posted only when it changes: the reader reports far more often.
   auto last = std::make_shared<std::atomic<int>>(-1);
   LoadOptions options;
-  options.Stop = &stop_;
+  options.Stop = jobs_.StopFlag();
   options.Progress = [this, last, shown](int percent) {
     if (last->exchange(percent) == percent) return;
-    Post([this, shown, percent] {
+    jobs_.Post([this, shown, percent] {
       if (running_)
         SetStatus(QStringLiteral("Cargando ") + shown + QStringLiteral("... ") +
                   QString::number(percent) + QStringLiteral(" %"));
     });
   };
-  StartWorker([this, fileName, options] {
-    auto model = std::make_shared<std::unique_ptr<TModeloSintetizadorBORX>>();
-    std::exception_ptr failure;
-    try {
-      *model = std::make_unique<TModeloSintetizadorBORX>(fileName, options);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    Post([this, fileName, model, failure] { Loaded(fileName, model, failure); });
-  });
+  auto model = std::make_shared<std::unique_ptr<TModeloSintetizadorBORX>>();
+  jobs_.Start(
+      [model, fileName, options] {
+        *model = std::make_unique<TModeloSintetizadorBORX>(fileName, options);
+      },
+      [this, fileName, model](std::exception_ptr failure) { Loaded(fileName, model, failure); });
 }
 
 void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
                     std::exception_ptr failure) {
-  // Closed meanwhile: nothing more is shown or started (a message box now
-  // would keep the process alive).
-  if (stop_) return;
   if (failure) {
     SetStatus(QStringLiteral("No se pudo cargar ") + Q(Printable(fileName)));
     SetRunning(false);
@@ -512,9 +417,10 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   for (const LoadWarning& w : Model->Warnings()) Warnings->AddLoad(w);
   LayOutView();
   View->SaveFolder = Report.Folder;
-  const QString remembered = RememberedSeries();
+  // Read before the view shows its first series, which it remembers.
+  const int remembered = series_.Remembered(modelPath_, *Model);
   View->SetModel(Model.get(), fileName);
-  ShowSeriesNamed(remembered);
+  if (remembered >= 0) View->SelectSeries(remembered);
   RememberSeries(View->SeriesList->currentRow());
 
   const std::string problem = MakeOutputFolder(Report.Folder);
@@ -533,30 +439,23 @@ void TForm1::StartReport() {
   ReportOptions options = Report;
   // The files keep the documented axes; what they hide is said here.
   options.FitAxes = false;
-  options.Stop = &stop_;
+  options.Stop = jobs_.StopFlag();
   options.Warning = [this](const std::string& series, const AxisWarning& w) {
-    Post([this, series, w] { AddAxisWarning(series, w); });
+    jobs_.Post([this, series, w] { AddAxisWarning(series, w); });
   };
   options.ThreadWarning = [this](int started, int wanted, const std::string& reason) {
-    Post([this, started, wanted, reason] { AddThreadWarning(started, wanted, reason); });
+    jobs_.Post([this, started, wanted, reason] { AddThreadWarning(started, wanted, reason); });
   };
   const int count = Model->SeriesCount;
   options.Progress = [this, count](int i, const std::string&) {
-    Post([this, i, count] {
+    jobs_.Post([this, i, count] {
       if (running_)
         SetStatus(QStringLiteral("Escribiendo los gráficos de la serie ") + QString::number(i + 1) +
                   QStringLiteral(" de ") + QString::number(count) + QStringLiteral("..."));
     });
   };
-  StartWorker([this, options, count] {
-    std::exception_ptr stopped;
-    try {
-      RunSeriesReport(*Model, options);
-    } catch (...) {
-      stopped = std::current_exception();
-    }
-    Post([this, count, stopped] { Reported(2 * count, stopped); });
-  });
+  jobs_.Start([this, options] { RunSeriesReport(*Model, options); },
+              [this, count](std::exception_ptr stopped) { Reported(2 * count, stopped); });
 }
 
 void TForm1::AddThreadWarning(int started, int wanted, const std::string& reason) {
@@ -590,7 +489,6 @@ void TForm1::MarkSeries(const std::string& series) {
 }
 
 void TForm1::Reported(int charts, std::exception_ptr failure) {
-  if (stop_) return;
   SetRunning(false);
   btAbrirCarpeta->setEnabled(true);
   if (!failure) {

@@ -10,19 +10,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "model/umodelosintborx.hpp"
 #include "report/report.hpp"
 #include "window/helpwindow.hpp"
+#include "window/jobs.hpp"
 #include "window/menus.hpp"
 #include "window/modelview.hpp"
+#include "window/placement.hpp"
+#include "window/seriesmemory.hpp"
 #include "window/warningspanel.hpp"
 
 namespace borx {
@@ -115,17 +116,9 @@ class TForm1 : public QMainWindow {
   void FillRecentMenu();
   void OpenRecent(const QString& path);
   void OpenOutputFolder();
-  void FitOnScreen();
-  void FitWithFrame();
-  void SaveGeometry();
-  // Remembers the series shown for the loaded model; the one remembered,
-  // read before the view shows its first series.
+  // The series shown of the loaded model: its warnings marked, and it
+  // remembered for the model.
   void RememberSeries(int row);
-  QString RememberedSeries() const;
-  void ShowSeriesNamed(const QString& name);
-  // Runs fn on this window's thread, from any thread.
-  void Post(std::function<void()> fn);
-  void StartWorker(std::function<void()> job);
   void Loaded(const std::string& fileName, const ModelHolder& model, std::exception_ptr failure);
   void StartReport();
   void Reported(int charts, std::exception_ptr failure);
@@ -141,14 +134,15 @@ class TForm1 : public QMainWindow {
   std::string modelPath_;  // absolute, as remembered
   std::unique_ptr<QSettings> settings_;
   RecentModels recent_;
+  WindowPlacement placement_;
+  SeriesMemory series_;
   QPointer<HelpWindow> help_;
-  // Set when the window closes: the load and the report give up.
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
   bool running_ = false;
-  bool placed_ = false;
-  int frameChecks_ = 0;  // of FitWithFrame
   QString status_;
+  // The load and the report. Stopped when the window closes: their results
+  // are dropped (a message box after the close would keep the process
+  // alive). Waited for before the members they use go, hence last.
+  JobRunner jobs_;
 };
 
 // The text a person sees for an error: its message and, for an error in a

@@ -1,0 +1,76 @@
+#include "window/placement.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+namespace borx {
+
+namespace {
+
+// How long the first show waits for the window manager's frame: 2 s.
+constexpr int kFrameChecks = 40;
+constexpr int kFrameCheckMs = 50;
+
+const char* const kGeometryKey = "geometry";
+const char* const kStateKey = "windowState";
+
+}  // namespace
+
+void WindowPlacement::Restore() {
+  window_.restoreGeometry(settings_.value(kGeometryKey).toByteArray());
+  window_.restoreState(settings_.value(kStateKey).toByteArray());
+}
+
+// A window manager puts its frame around the window only after the first
+// show, and says nothing when it has: the window looks for it a little
+// while and is fitted again, frame included, once it is there.
+void WindowPlacement::FitWithFrame() {
+  frameChecks_ = 0;
+  auto* timer = new QTimer(&window_);
+  QObject::connect(timer, &QTimer::timeout, &window_, [this, timer] {
+    const bool framed = window_.frameGeometry() != window_.geometry();
+    if (framed) FitOnScreen();
+    if (framed || ++frameChecks_ >= kFrameChecks) timer->deleteLater();
+  });
+  timer->start(kFrameCheckMs);
+}
+
+// Remembered as it changes, not only at a clean exit.
+void WindowPlacement::Save() {
+  if (!placed_) return;
+  settings_.setValue(kGeometryKey, window_.saveGeometry());
+  settings_.setValue(kStateKey, window_.saveState());
+}
+
+void WindowPlacement::Shown() {
+  if (placed_) return;
+  FitOnScreen();
+  placed_ = true;
+  if (window_.frameGeometry() == window_.geometry() &&
+      QGuiApplication::platformName() != "offscreen")
+    FitWithFrame();
+}
+
+// The documented (or remembered) place may put part of the window off a
+// small screen, or one at a large scale factor: shrink the window only
+// when it does not fit, then move it until it does.
+void WindowPlacement::FitOnScreen() {
+  const QScreen* s = window_.screen();
+  if (s == nullptr || window_.isMaximized() || window_.isFullScreen()) return;
+  const QRect area = s->availableGeometry();
+  // From the size asked for, not the frame's: a resize may reach the
+  // window later than this.
+  const QRect frame = window_.frameGeometry();
+  const QSize size = window_.size();
+  const QSize frameExtra = frame.size() - size;
+  const QSize fitted = size.boundedTo(area.size() - frameExtra).expandedTo(window_.minimumSize());
+  const QSize outer = fitted + frameExtra;
+  const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - outer.width()));
+  const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - outer.height()));
+  if (fitted != size) window_.resize(fitted);
+  if (x != frame.left() || y != frame.top()) window_.move(x, y);
+}
+
+}  // namespace borx

@@ -1,0 +1,34 @@
+// Where the main window stands on the screen: fitted to its screen at the
+// first show (again once the window manager's frame is there), and its
+// geometry and state remembered in the settings as they change, to be
+// restored at the next start.
+#pragma once
+
+#include <QMainWindow>
+#include <QSettings>
+
+namespace borx {
+
+class WindowPlacement {
+ public:
+  WindowPlacement(QMainWindow& window, QSettings& settings)
+      : window_(window), settings_(settings) {}
+
+  // The remembered geometry and state over the window's own, if any.
+  void Restore();
+  // At each show: the first fits the window on its screen.
+  void Shown();
+  // Remembers the geometry and state, once the window has been placed.
+  void Save();
+
+ private:
+  void FitOnScreen();
+  void FitWithFrame();
+
+  QMainWindow& window_;
+  QSettings& settings_;
+  bool placed_ = false;
+  int frameChecks_ = 0;  // of FitWithFrame
+};
+
+}  // namespace borx
