@@ -1,0 +1,245 @@
+// The arguments of the commands, and the report's options.
+#include "cli/arguments.hpp"
+
+#include <QStringList>
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+#include "cli/output.hpp"
+#include "platform/numtext.hpp"
+#include "platform/workqueue.hpp"
+#include "report/outputfolder.hpp"
+
+namespace borx {
+
+namespace {
+
+// An argument's bytes as the toolkit's text and back: one character a byte,
+// so that every argument keeps its own bytes (a path need not be UTF-8) and
+// the parser still sees the ASCII of the options.
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+// The formats of --format LIST in their order, once each, or what is wrong
+// with the list.
+std::string ParseFormats(const std::string& list, std::vector<OutputFormat>& formats) {
+  formats.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string name = list.substr(start, comma - start);
+    const std::optional<OutputFormat> f = FormatNamed(name);
+    if (!f)
+      return "--format " + Quoted(list) + ": " +
+             (name.empty() ? "an empty format" : "unknown format " + Quoted(name)) +
+             " (use jpg, png, svg, pdf or csv)";
+    if (std::find(formats.begin(), formats.end(), *f) == formats.end()) formats.push_back(*f);
+    if (comma == list.size()) return {};
+    start = comma + 1;
+  }
+}
+
+// The number of --jobs N, or what is wrong with it.
+std::string ParseJobs(const std::string& n, int& jobs) {
+  const bool number = TryStrToInt(n, jobs);
+  // Only digits that do not convert are a number beyond the int range.
+  if (!number && !n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
+    return "--jobs " + Quoted(n) + " is too large (at most 2147483647)";
+  if (!number || jobs < 1) return "--jobs needs a number of 1 or more, not " + Quoted(n);
+  return {};
+}
+
+// An option of the report, as the usage shows it and as it sets the request.
+struct ReportOption {
+  const char* Short;  // null when it has none
+  const char* Long;
+  const char* Value;  // the name of its value; null for a switch
+  const char* Help;   // its lines in the usage, the first beside the names
+  // Sets in r what the option asks for (value: empty for a switch); returns
+  // what is wrong with its value, or empty. Null for -h, which every
+  // command's parser answers.
+  std::string (*Set)(ReportRequest& r, const std::string& value);
+};
+
+// In the usage's order, which is the order their errors are told in too;
+// --csv comes after --format, whose list it adds to.
+const ReportOption kReportOptions[] = {
+    {"o", "output", "DIR", "output folder (default: the fixed folder $HOME/basura/)",
+     [](ReportRequest& r, const std::string& dir) -> std::string {
+       if (dir.empty()) return "the output folder '' is empty";
+       r.Options.Folder = dir.back() == '/' ? dir : dir + '/';
+       return {};
+     }},
+    {nullptr, "format", "LIST",
+     "the files of each chart, a comma-separated list of jpg, png,\n"
+     "svg, pdf and csv (default: jpg); each is named like the\n"
+     "JPEG with its own extension (csv: the chart's numbers)",
+     [](ReportRequest& r, const std::string& list) -> std::string {
+       return ParseFormats(list, r.Options.Formats);
+     }},
+    {nullptr, "fit-axes", nullptr,
+     "fit each y axis to the chart's values instead of the fixed\n"
+     "range (values outside the fixed range are warned of)",
+     [](ReportRequest& r, const std::string&) -> std::string {
+       r.Options.FitAxes = true;
+       return {};
+     }},
+    {nullptr, "csv", nullptr, "also write each chart's numbers as NAME.csv beside its image",
+     [](ReportRequest& r, const std::string&) -> std::string {
+       std::vector<OutputFormat>& formats = r.Options.Formats;
+       if (std::find(formats.begin(), formats.end(), OutputFormat::Csv) == formats.end())
+         formats.push_back(OutputFormat::Csv);
+       return {};
+     }},
+    {nullptr, "per-model", nullptr,
+     "each model's files into DIR/STEM/, STEM being the model's\n"
+     "file name without its last extension",
+     [](ReportRequest& r, const std::string&) -> std::string {
+       r.PerModel = true;
+       return {};
+     }},
+    {nullptr, "jobs", "N",
+     "series drawn at once, and threads of the load\n"
+     "(default: the number of cores)",
+     [](ReportRequest& r, const std::string& n) -> std::string {
+       const std::string problem = ParseJobs(n, r.Options.Jobs);
+       r.Load.Threads = r.Options.Jobs;
+       return problem;
+     }},
+    {"q", "quiet", nullptr, "no progress on stderr",
+     [](ReportRequest& r, const std::string&) -> std::string {
+       r.Quiet = true;
+       return {};
+     }},
+    {nullptr, "no-cache", nullptr, "read the text only: the cache is neither used nor written",
+     [](ReportRequest& r, const std::string&) -> std::string {
+       r.Load.Cache = CachePolicy::TextOnly;
+       return {};
+     }},
+    {"h", "help", nullptr, "this text", nullptr},
+};
+
+QCommandLineOption ToolkitOption(const ReportOption& o) {
+  QStringList names;
+  if (o.Short != nullptr) names << o.Short;
+  names << o.Long;
+  return QCommandLineOption(names, QString(), o.Value != nullptr ? QString(o.Value) : QString());
+}
+
+// "  -o, --output DIR": an option's names and value in the usage.
+std::string UsageNames(const ReportOption& o) {
+  std::string names = "  ";
+  if (o.Short != nullptr) names += std::string("-") + o.Short + ", ";
+  names += std::string("--") + o.Long;
+  if (o.Value != nullptr) names += std::string(" ") + o.Value;
+  return names;
+}
+
+const char* const kReportUsageHead =
+    "Usage: borx-explorer report [options] MODEL...\n"
+    "\n"
+    "Loads each model (from its cache when the cache is newer, otherwise from\n"
+    "the text, which rewrites the cache) and writes, for every series,\n"
+    "PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg into the output\n"
+    "folder, creating it when missing.\n"
+    "\n"
+    "Options:\n";
+
+const char* const kReportUsageTail =
+    "\n"
+    "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n";
+
+}  // namespace
+
+CommandArguments::CommandArguments(const std::vector<std::string>& args) : args_(args) {
+  parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+  parser_.addOption(help_);
+}
+
+bool CommandArguments::Parse(std::ostream& err) {
+  QStringList list{QStringLiteral("borx-explorer")};
+  for (std::size_t i = 1; i < args_.size(); ++i) list << FromBytes(args_[i]);
+  if (parser_.parse(list)) return true;
+  const QStringList unknown = parser_.unknownOptionNames();
+  if (!unknown.isEmpty()) {
+    const std::string name = ToBytes(unknown.first());
+    UsageError(err, "unknown option " + Quoted((name.size() == 1 ? "-" : "--") + name));
+  } else {
+    std::string text = ToBytes(parser_.errorText());  // "Missing value after '-o'."
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (!text.empty())
+      text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    UsageError(err, text);
+  }
+  return false;
+}
+
+std::string CommandArguments::Value(const QCommandLineOption& o) const {
+  return ToBytes(parser_.value(o));
+}
+
+std::vector<std::string> CommandArguments::Positional() const {
+  std::vector<std::string> out;
+  for (const QString& p : parser_.positionalArguments()) out.push_back(ToBytes(p));
+  return out;
+}
+
+const std::string& ReportUsage() {
+  // The options' names in one column, their help in the next.
+  static const std::string usage = [] {
+    std::size_t column = 0;
+    for (const ReportOption& o : kReportOptions)
+      column = std::max(column, UsageNames(o).size() + 2);
+    std::string text = kReportUsageHead;
+    for (const ReportOption& o : kReportOptions) {
+      const std::string names = UsageNames(o);
+      text += names + std::string(column - names.size(), ' ');
+      for (const char* c = o.Help; *c != '\0'; ++c) {
+        text += *c;
+        if (*c == '\n') text.append(column, ' ');
+      }
+      text += '\n';
+    }
+    return text + kReportUsageTail;
+  }();
+  return usage;
+}
+
+std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& args,
+                                             std::ostream& out, std::ostream& err) {
+  CommandArguments a(args);
+  std::vector<std::pair<const ReportOption*, QCommandLineOption>> options;
+  for (const ReportOption& row : kReportOptions)
+    if (row.Set != nullptr) {
+      options.emplace_back(&row, ToolkitOption(row));
+      a.Parser().addOption(options.back().second);
+    }
+  if (!a.Parse(err)) return 2;
+  if (a.Help()) {
+    out << ReportUsage();
+    return 0;
+  }
+  ReportRequest r;
+  r.Options.Jobs = WorkQueue::Cores();
+  // Told where -o's own error would be: before any other option's.
+  if (!a.Parser().isSet(QStringLiteral("output")) && HomeFolder().empty())
+    return UsageError(err,
+                      "HOME is not set, so there is no $HOME/basura/: give the output folder "
+                      "with -o DIR");
+  for (const auto& [row, option] : options) {
+    if (!a.IsSet(option)) continue;
+    const std::string value = row->Value != nullptr ? a.Value(option) : std::string();
+    if (const std::string problem = row->Set(r, value); !problem.empty())
+      return UsageError(err, problem);
+  }
+  if (const std::string problem = ToModelInputs(a.Positional(), r.Models); !problem.empty())
+    return UsageError(err, problem);
+  if (r.Models.empty()) return UsageError(err, "report needs at least one model file");
+  return r;
+}
+
+}  // namespace borx
