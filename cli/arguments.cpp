@@ -71,7 +71,7 @@ const ReportOption kReportOptions[] = {
     {"o", "output", "DIR", "output folder (default: the fixed folder $HOME/basura/)",
      [](ReportRequest& r, const std::string& dir) -> std::string {
        if (dir.empty()) return "the output folder '' is empty";
-       r.Options.Folder = dir.back() == '/' ? dir : dir + '/';
+       r.Settings.Folder = dir.back() == '/' ? dir : dir + '/';
        return {};
      }},
     {nullptr, "format", "LIST",
@@ -79,18 +79,18 @@ const ReportOption kReportOptions[] = {
      "svg, pdf and csv (default: jpg); each is named like the\n"
      "JPEG with its own extension (csv: the chart's numbers)",
      [](ReportRequest& r, const std::string& list) -> std::string {
-       return ParseFormats(list, r.Options.Formats);
+       return ParseFormats(list, r.Settings.Formats);
      }},
     {nullptr, "fit-axes", nullptr,
      "fit each y axis to the chart's values instead of the fixed\n"
      "range (values outside the fixed range are warned of)",
      [](ReportRequest& r, const std::string&) -> std::string {
-       r.Options.FitAxes = true;
+       r.Settings.FitAxes = true;
        return {};
      }},
     {nullptr, "csv", nullptr, "also write each chart's numbers as NAME.csv beside its image",
      [](ReportRequest& r, const std::string&) -> std::string {
-       std::vector<OutputFormat>& formats = r.Options.Formats;
+       std::vector<OutputFormat>& formats = r.Settings.Formats;
        if (std::find(formats.begin(), formats.end(), OutputFormat::Csv) == formats.end())
          formats.push_back(OutputFormat::Csv);
        return {};
@@ -106,8 +106,8 @@ const ReportOption kReportOptions[] = {
      "series drawn at once, and threads of the load\n"
      "(default: the number of cores)",
      [](ReportRequest& r, const std::string& n) -> std::string {
-       const std::string problem = ParseJobs(n, r.Options.Jobs);
-       r.Load.Threads = r.Options.Jobs;
+       const std::string problem = ParseJobs(n, r.Settings.Jobs);
+       r.Load.Threads = r.Settings.Jobs;
        return problem;
      }},
     {"q", "quiet", nullptr, "no progress on stderr",
@@ -224,7 +224,7 @@ std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& arg
     return 0;
   }
   ReportRequest r;
-  r.Options.Jobs = WorkQueue::Cores();
+  r.Settings.Jobs = WorkQueue::Cores();
   // Told where -o's own error would be: before any other option's.
   if (!a.Parser().isSet(QStringLiteral("output")) && HomeFolder().empty())
     return UsageError(err,

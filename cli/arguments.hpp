@@ -39,7 +39,7 @@ class CommandArguments {
 
 // What the report command was asked for.
 struct ReportRequest {
-  ReportOptions Options;
+  ReportSettings Settings;
   LoadOptions Load;  // the loader's own thread count unless --jobs says
   bool Quiet = false;
   bool PerModel = false;  // each model's files in a folder of its own

@@ -44,6 +44,7 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (a.IsSet(noCache)) load.Cache = CachePolicy::TextOnly;
   try {
     auto m = std::make_unique<TModeloSintetizadorBORX>(in.Path, LoadOptionsFor(in, load));
+    m->WriteCache();
     PrintWarnings(err, *m);
     WriteModelSummary(out, in.Name, *m);
     KeepUntilExit(std::move(m));

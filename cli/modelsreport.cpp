@@ -24,6 +24,7 @@
 #include "report/outputfolder.hpp"
 #include "report/report.hpp"
 #include "texts/messages.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 
@@ -82,96 +83,77 @@ void ClaimStem(const ModelInput& in, std::map<std::string, std::string>& takenBy
 
 // A report over the models of the request, on stdout one line for each
 // model written, on stderr its progress unless quiet, its warnings and
-// errors. The exit status: 1 when a model failed.
-class ModelsReport {
+// errors. The exit status: 1 when a model failed. A model's life in the
+// order the report calls on it: Load and Accept on the report's loading
+// thread, the rest on this one.
+class ModelsReport : public ReportModels {
  public:
   ModelsReport(const ReportRequest& r, std::ostream& out, std::ostream& err, bool errIsTerminal)
       : r_(r), out_(out), err_(err), terminal_(errIsTerminal) {}
 
   int Run(WorkQueue* drawers) {
-    ReportOptions options = r_.Options;
-    options.Drawers = drawers;
-    // Warned of also with -q, as the load's warnings are.
-    options.Warning = [this](const std::string& series, const AxisWarning& w) {
-      PrintWarning(err_, Printable(Name()) + ": series " + PrintableName(series) + ": " +
-                             AxisWarningText(w));
-    };
-    options.ThreadWarning = [this](int started, int wanted, const std::string& reason) {
-      PrintWarning(err_, ThreadShortfallText(started, wanted, reason));
-    };
-    if (!r_.Quiet)
-      options.Progress = [this](int i, const std::string& name) {
-        err_ << "borx-explorer: [" << i + 1 << '/' << series_ << "] " << PrintableName(name)
-             << '\n';
-      };
-    RunModelsReport(static_cast<int>(r_.Models.size()), Steps(), options);
+    RunModelsReport(static_cast<int>(r_.Models.size()), *this, r_.Settings, {drawers, nullptr});
     return status_;
   }
 
- private:
-  const ModelInput& Input(int i) const { return r_.Models[static_cast<std::size_t>(i)]; }
-  // The name of the model being written, as given.
-  const std::string& Name() const { return Input(current_).Name; }
-
-  ModelSteps Steps() {
-    ModelSteps steps;
-    steps.Load = [this](int i, const std::function<void(int)>& progress,
-                        const std::atomic<bool>* stop) { return Load(i, progress, stop); };
-    steps.Accept = [this](int i, TModeloSintetizadorBORX& m) {
-      if (!r_.PerModel) ClaimSeriesNames(m, Input(i).Name, writtenBy_);
-      m.WritePendingCache();
-    };
-    if (r_.PerModel) steps.MakeFolder = [this](int i) { return MakeModelFolder(i); };
-    steps.Begin = [this](int i) { Begin(i); };
-    steps.Loading = [this](int, int percent) {
-      err_ << "\rborx-explorer: loading " << Printable(Name()) << ' ' << percent << '%'
-           << std::flush;
-      lineOpen_ = true;
-    };
-    steps.Loaded = [this](int, const TModeloSintetizadorBORX& m) {
-      EndLine();
-      series_ = m.SeriesCount;
-      PrintWarnings(err_, m);
-    };
-    steps.End = [this](int i, std::unique_ptr<TModeloSintetizadorBORX> m,
-                       std::exception_ptr failure) { End(i, std::move(m), failure); };
-    return steps;
-  }
-
-  // On the loading thread, in model order.
   std::unique_ptr<TModeloSintetizadorBORX> Load(int i, const std::function<void(int)>& progress,
-                                                const std::atomic<bool>* stop) {
+                                                const std::atomic<bool>* stop) override {
     const ModelInput& in = Input(i);
     if (r_.PerModel) ClaimStem(in, takenBy_);
     LoadOptions load = LoadOptionsFor(in, r_.Load);
-    load.CacheLater = true;
     // The series of the models before wait for this load.
-    if (r_.Models.size() > 1) load.AutoThreads = kMaxLoadThreads;
+    if (r_.Models.size() > 1 && load.Threads == 0)
+      load.Threads = AutoLoadThreads(in.Path, kMaxLoadThreads);
     load.Stop = stop;
     if (!r_.Quiet && terminal_) load.Progress = progress;
     return std::make_unique<TModeloSintetizadorBORX>(in.Path, load);
   }
 
-  std::string FolderOf(int i) const {
-    return r_.PerModel ? r_.Options.Folder + ModelStem(Input(i)) + '/' : r_.Options.Folder;
-  }
-
-  // On the calling thread, ahead of the model being written.
-  std::string MakeModelFolder(int i) const {
+  std::string Accept(int i, TModeloSintetizadorBORX& m) override {
+    if (!r_.PerModel) ClaimSeriesNames(m, Input(i).Name, writtenBy_);
+    m.WriteCache();
+    if (!r_.PerModel) return {};
     const std::string folder = FolderOf(i);
     if (const std::string problem = MakeOutputFolder(folder); !problem.empty())
       throw Error(Utf8ToCp1252(problem));
     return folder;
   }
 
-  void Begin(int i) {
+  void Next(int i) override {
     current_ = i;
     if (!r_.Quiet)
       err_ << "borx-explorer: model " << i + 1 << " of " << r_.Models.size() << ": "
            << Printable(Name()) << '\n';
   }
 
-  void End(int i, std::unique_ptr<TModeloSintetizadorBORX> m, std::exception_ptr failure) {
+  void Loading(int, int percent) override {
+    err_ << "\rborx-explorer: loading " << Printable(Name()) << ' ' << percent << '%' << std::flush;
+    lineOpen_ = true;
+  }
+
+  void Loaded(int, const TModeloSintetizadorBORX& m) override {
+    EndLine();
+    series_ = m.SeriesCount;
+    PrintWarnings(err_, m);
+  }
+
+  void SeriesNext(int i, const std::string& name) override {
+    if (!r_.Quiet)
+      err_ << "borx-explorer: [" << i + 1 << '/' << series_ << "] " << PrintableName(name) << '\n';
+  }
+
+  // Warned of also with -q, as the load's warnings are.
+  void OutsideAxis(const std::string& series, const AxisWarning& w) override {
+    PrintWarning(err_,
+                 Printable(Name()) + ": series " + PrintableName(series) + ": " + WarningText(w));
+  }
+
+  void ThreadsShort(const ThreadShortfall& s) override {
+    PrintWarning(err_, ThreadShortfallText(s));
+  }
+
+  void Ended(int i, std::unique_ptr<TModeloSintetizadorBORX> m,
+             std::exception_ptr failure) override {
     if (failure) {
       const bool loaded = m != nullptr;
       if (!loaded) EndLine();
@@ -183,7 +165,7 @@ class ModelsReport {
       status_ = 1;
     } else {
       // A chart counts once whatever its formats; numbers alone are files.
-      const std::vector<OutputFormat>& formats = r_.Options.Formats;
+      const std::vector<OutputFormat>& formats = r_.Settings.Formats;
       const bool csvOnly = std::all_of(formats.begin(), formats.end(),
                                        [](OutputFormat f) { return f == OutputFormat::Csv; });
       out_ << Printable(Name()) << ": " << 2 * m->SeriesCount
@@ -191,6 +173,15 @@ class ModelsReport {
            << '\n';
     }
     if (i + 1 == static_cast<int>(r_.Models.size()) && m) KeepUntilExit(std::move(m));
+  }
+
+ private:
+  const ModelInput& Input(int i) const { return r_.Models[static_cast<std::size_t>(i)]; }
+  // The name of the model being written, as given.
+  const std::string& Name() const { return Input(current_).Name; }
+
+  std::string FolderOf(int i) const {
+    return r_.PerModel ? r_.Settings.Folder + ModelStem(Input(i)) + '/' : r_.Settings.Folder;
   }
 
   // Ends the line a load's percentage rewrites.
@@ -218,7 +209,7 @@ int ReportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   std::variant<ReportRequest, int> parsed = ParseReport(args, out, err);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   ReportRequest& r = std::get<ReportRequest>(parsed);
-  if (const std::string problem = MakeOutputFolder(r.Options.Folder); !problem.empty()) {
+  if (const std::string problem = MakeOutputFolder(r.Settings.Folder); !problem.empty()) {
     err << "borx-explorer: " << problem << '\n';
     return 1;
   }
@@ -237,8 +228,9 @@ int ReportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   // fonts while the first model loads; the series' statistics and the
   // files' writing go to the report's workers.
   const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(
-      std::min(r.Options.Jobs, r.Models.size() > 1 ? kManyModelChartDrawers : kChartDrawers));
-  if (!drawers->Shortfall().empty()) PrintWarning(err, drawers->Shortfall());
+      std::min(r.Settings.Jobs, r.Models.size() > 1 ? kManyModelChartDrawers : kChartDrawers));
+  if (const std::optional<ThreadShortfall> shortfall = drawers->Shortfall())
+    PrintWarning(err, ThreadShortfallText(*shortfall));
   return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }
 

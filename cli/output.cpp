@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/errors.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 

@@ -154,7 +154,7 @@ void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, Wor
 }
 
 void TModeloSintetizadorBORX::NoteShortfall(const WorkQueue& queue) {
-  const std::optional<ThreadShortfall> shortfall = queue.Shortfalls();
+  const std::optional<ThreadShortfall> shortfall = queue.Shortfall();
   if (!shortfall) return;
   LoadWarning w = Warning(LoadWarningKind::ThreadsNotStarted);
   w.Threads = *shortfall;

@@ -74,11 +74,6 @@ std::string StartThread(std::thread& thread, std::function<void()> fn) {
   }
 }
 
-std::string ThreadShortfallText(int started, int wanted, const std::string& reason) {
-  return "only " + std::to_string(started) + " of " + std::to_string(wanted) +
-         " threads could be started (" + reason + ")";
-}
-
 int WorkQueue::Cores() noexcept {
   // The cores this process may run on (taskset, a container's CPU set), not
   // all the machine has.
@@ -100,7 +95,6 @@ WorkQueue::WorkQueue(int threads, std::function<void()> onStart) {
       Work();
     });
     if (!failed.empty()) {
-      shortfall_ = ThreadShortfallText(i, threads, failed);
       reason_ = failed;
       break;
     }

@@ -28,10 +28,6 @@ struct ThreadShortfall {
   std::string Reason;
 };
 
-// What a person is told of a pool that could start only started of its
-// wanted threads: "only N of M threads could be started (REASON)".
-std::string ThreadShortfallText(int started, int wanted, const std::string& reason);
-
 // Fault injection for tests: called before each thread start; a nonzero
 // errno value makes that start fail with it. nullptr (the default)
 // injects nothing.
@@ -59,15 +55,8 @@ class WorkQueue {
   bool Inline() const noexcept { return workers_.empty(); }
   // The workers started (0 when every task runs inline).
   int Threads() const noexcept { return static_cast<int>(workers_.size()); }
-  // ThreadShortfallText when not every thread asked for could be started,
-  // otherwise empty.
-  const std::string& Shortfall() const noexcept { return shortfall_; }
-  // The threads asked for, and why no more could be started (UTF-8; empty
-  // when every one was).
-  int Wanted() const noexcept { return wanted_; }
-  const std::string& ShortfallReason() const noexcept { return reason_; }
-  // The same as a value: nothing when every thread asked for was started.
-  std::optional<ThreadShortfall> Shortfalls() const {
+  // Fewer threads started than asked for, or nothing when every one was.
+  std::optional<ThreadShortfall> Shortfall() const {
     if (reason_.empty()) return std::nullopt;
     return ThreadShortfall{Threads(), wanted_, reason_};
   }
@@ -87,7 +76,6 @@ class WorkQueue {
   std::size_t limit_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
-  std::string shortfall_;
   int wanted_ = 0;
   std::string reason_;
 };

@@ -169,7 +169,7 @@ void ModelsPipeline::StartWorkers(int seriesCount) {
   const int most = slots_.size() == 1 ? seriesCount : (kModelsAhead + 1) * seriesCount;
   const int workers = std::max(1, std::min(settings_.Jobs, most));
   queue_ = std::make_unique<WorkQueue>(workers);
-  if (const std::optional<ThreadShortfall> shortfall = queue_->Shortfalls())
+  if (const std::optional<ThreadShortfall> shortfall = queue_->Shortfall())
     listener_.ThreadsShort(*shortfall);
   const std::lock_guard lock(mutex_);
   // Two tasks a series: the queue holds them without blocking.

@@ -85,4 +85,3 @@ void RunModelsReport(int models, ReportModels& caller, const ReportSettings& set
                      const ReportRun& run = {});
 
 }  // namespace borx
-#include "report/oldoptions.hpp"  // TEMPORARY (#45)

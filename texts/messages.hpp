@@ -48,4 +48,3 @@ struct ErrorDescription {
 ErrorDescription Describe(const std::exception& e, Language language = Language::English);
 
 }  // namespace borx
-#include "texts/warnings.hpp"  // TEMPORARY (#45): until the faces include it

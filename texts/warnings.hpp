@@ -30,10 +30,4 @@ std::string WarningText(const AxisWarning& warning, Language language = Language
 // How a message names the chart: "seasonal chart: " or "annual chart: ".
 std::string ChartLabel(ProfileChart which);
 
-// TEMPORARY (#45): the former names, until the faces move.
-inline std::string AxisWarningText(const AxisWarning& w) { return WarningText(w); }
-inline std::string ThreadShortfallText(int started, int wanted, const std::string& reason) {
-  return ThreadShortfallText(ThreadShortfall{started, wanted, reason});
-}
-
 }  // namespace borx

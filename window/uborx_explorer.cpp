@@ -17,6 +17,7 @@
 #include "platform/workqueue.hpp"
 #include "report/outputfolder.hpp"
 #include "texts/messages.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 
@@ -93,7 +94,9 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
       recent_(*settings_),
       placement_(*this, *settings_),
       series_(*settings_, recent_),
-      jobs_([this](const std::string& reason) { AddThreadWarning(0, 1, reason); }) {
+      jobs_([this](const std::string& reason) {
+        AddThreadWarning({0, 1, reason});
+      }) {
   setObjectName("Form1");
   setWindowTitle("Form1");
   setAcceptDrops(true);
@@ -395,6 +398,8 @@ void TForm1::LoadFile(const std::string& fileName) {
   jobs_.Start(
       [model, fileName, options] {
         *model = std::make_unique<TModeloSintetizadorBORX>(fileName, options);
+        // The window takes every model it loads.
+        (*model)->WriteCache();
       },
       [this, fileName, model](std::exception_ptr failure) { Loaded(fileName, model, failure); });
 }
@@ -433,39 +438,47 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   StartReport();
 }
 
+// What the report tells, posted to the window as it runs.
+class TForm1::ReportHeard : public ReportListener {
+ public:
+  ReportHeard(TForm1& form, int count) : form_(form), count_(count) {}
+  void SeriesNext(int i, const std::string&) override {
+    form_.jobs_.Post([&form = form_, i, count = count_] {
+      if (form.running_)
+        form.SetStatus(QStringLiteral("Escribiendo los gráficos de la serie ") +
+                       QString::number(i + 1) + QStringLiteral(" de ") + QString::number(count) +
+                       QStringLiteral("..."));
+    });
+  }
+  void OutsideAxis(const std::string& series, const AxisWarning& w) override {
+    form_.jobs_.Post([&form = form_, series, w] { form.AddAxisWarning(series, w); });
+  }
+  void ThreadsShort(const ThreadShortfall& s) override {
+    form_.jobs_.Post([&form = form_, s] { form.AddThreadWarning(s); });
+  }
+
+ private:
+  TForm1& form_;
+  const int count_;
+};
+
 void TForm1::StartReport() {
   SetStatus(QStringLiteral("Escribiendo los gráficos en ") + Q(Printable(Report.Folder)) +
             QStringLiteral("..."));
-  ReportOptions options = Report;
+  ReportSettings settings = Report;
   // The files keep the documented axes; what they hide is said here.
-  options.FitAxes = false;
-  options.Stop = jobs_.StopFlag();
-  options.Warning = [this](const std::string& series, const AxisWarning& w) {
-    jobs_.Post([this, series, w] { AddAxisWarning(series, w); });
-  };
-  options.ThreadWarning = [this](int started, int wanted, const std::string& reason) {
-    jobs_.Post([this, started, wanted, reason] { AddThreadWarning(started, wanted, reason); });
-  };
+  settings.FitAxes = false;
   const int count = Model->SeriesCount;
-  options.Progress = [this, count](int i, const std::string&) {
-    jobs_.Post([this, i, count] {
-      if (running_)
-        SetStatus(QStringLiteral("Escribiendo los gráficos de la serie ") + QString::number(i + 1) +
-                  QStringLiteral(" de ") + QString::number(count) + QStringLiteral("..."));
-    });
-  };
-  jobs_.Start([this, options] { RunSeriesReport(*Model, options); },
-              [this, count](std::exception_ptr stopped) { Reported(2 * count, stopped); });
+  auto heard = std::make_shared<ReportHeard>(*this, count);
+  jobs_.Start(
+      [this, settings, heard] {
+        RunSeriesReport(*Model, settings, *heard, {nullptr, jobs_.StopFlag()});
+      },
+      [this, count](std::exception_ptr stopped) { Reported(2 * count, stopped); });
 }
 
-void TForm1::AddThreadWarning(int started, int wanted, const std::string& reason) {
-  LoadWarning w;
-  w.Kind = LoadWarningKind::ThreadsNotStarted;
-  w.Message = Utf8ToCp1252(ThreadShortfallText(started, wanted, reason));
-  w.Reason = Utf8ToCp1252(reason);
-  w.Started = started;
-  w.Wanted = wanted;
-  Warnings->AddLoad(w);
+void TForm1::AddThreadWarning(const ThreadShortfall& shortfall) {
+  Warnings->AddThreads(shortfall);
   LayOutView();
   SetStatus(status_);
 }

@@ -69,9 +69,9 @@ class TForm1 : public QMainWindow {
   std::function<void(const QString&)> ShowError;
   // Shows the about box's text.
   std::function<void(const QString&)> ShowAbout;
-  // Where the report writes its files; Report.Folder is remembered when
-  // chosen with btCarpeta.
-  ReportOptions Report;
+  // What the report writes where; Report.Folder is remembered when chosen
+  // with btCarpeta.
+  ReportSettings Report;
 
   // The load action: ask for a file, then LoadFile.
   void btCargarBORXClick();
@@ -100,6 +100,7 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  class ReportHeard;
   using ModelHolder = std::shared_ptr<std::unique_ptr<TModeloSintetizadorBORX>>;
 
   void MakeComponents();
@@ -126,7 +127,7 @@ class TForm1 : public QMainWindow {
   void SetStatus(const QString& text);
   void AddAxisWarning(const std::string& series, const AxisWarning& warning);
   // That fewer threads than asked for could be started (reason UTF-8).
-  void AddThreadWarning(int started, int wanted, const std::string& reason);
+  void AddThreadWarning(const ThreadShortfall& shortfall);
   void MarkSeries(const std::string& series);
   void ShowFailure(std::exception_ptr failure);
 

@@ -1,6 +1,7 @@
 #include "window/warningspanel.hpp"
 
 #include "texts/messages.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 
@@ -15,9 +16,15 @@ void WarningsPanel::Clear() {
 }
 
 void WarningsPanel::AddLoad(const LoadWarning& warning) {
-  entries_.push_back({"", std::nullopt,
-                      QStringLiteral("aviso: ") +
-                          QString::fromStdString(WarningText(warning, Language::Spanish))});
+  AddText(WarningText(warning, Language::Spanish));
+}
+
+void WarningsPanel::AddThreads(const ThreadShortfall& shortfall) {
+  AddText(Printable(ThreadShortfallText(shortfall, Language::Spanish)));
+}
+
+void WarningsPanel::AddText(const std::string& utf8) {
+  entries_.push_back({"", std::nullopt, QStringLiteral("aviso: ") + QString::fromStdString(utf8)});
   addItem(Worded(entries_.back()));
 }
 

@@ -19,6 +19,8 @@ class WarningsPanel : public QListWidget {
 
   void Clear();
   void AddLoad(const LoadWarning& warning);
+  // Fewer threads than asked for could be started.
+  void AddThreads(const ThreadShortfall& shortfall);
   // A chart of series (Windows-1252) with values outside its axis.
   void AddAxis(const std::string& series, const AxisWarning& warning);
   // The series shown and whether its axes are fitted: its axis warnings
@@ -35,6 +37,8 @@ class WarningsPanel : public QListWidget {
     std::optional<AxisWarning> Axis;
     QString Text;  // a load's warning, worded once
   };
+  // A warning of the load or of its threads, worded.
+  void AddText(const std::string& utf8);
   QString Worded(const Entry& e) const;
   void Reword();
 

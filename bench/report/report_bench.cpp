@@ -42,7 +42,7 @@ void Report(benchmark::State& state) {
   const TModeloSintetizadorBORX& m = Model(static_cast<int>(state.range(0)));
   const fs::path out = fs::temp_directory_path() / "borx-bench-report";
   fs::create_directories(out);
-  borx::ReportOptions options;
+  borx::ReportSettings options;
   options.Folder = out.string() + "/";
   options.Jobs = static_cast<int>(state.range(1));
   for (auto _ : state) borx::RunSeriesReport(m, options);

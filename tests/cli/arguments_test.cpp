@@ -75,11 +75,11 @@ TEST(ReportArguments, EachOptionSetsWhatItNames) {
     ASSERT_NE(r, nullptr) << Joined(row.args) << ": " << p.err;
     EXPECT_EQ(p.out + p.err, "") << Joined(row.args);
     const Asked& a = row.asked;
-    EXPECT_EQ(r->Options.Folder, a.folder) << Joined(row.args);
-    EXPECT_EQ(r->Options.Formats, a.formats) << Joined(row.args);
-    EXPECT_EQ(r->Options.Jobs, a.jobs == 0 ? WorkQueue::Cores() : a.jobs) << Joined(row.args);
+    EXPECT_EQ(r->Settings.Folder, a.folder) << Joined(row.args);
+    EXPECT_EQ(r->Settings.Formats, a.formats) << Joined(row.args);
+    EXPECT_EQ(r->Settings.Jobs, a.jobs == 0 ? WorkQueue::Cores() : a.jobs) << Joined(row.args);
     EXPECT_EQ(r->Load.Threads, a.jobs) << Joined(row.args);
-    EXPECT_EQ(r->Options.FitAxes, a.fitAxes) << Joined(row.args);
+    EXPECT_EQ(r->Settings.FitAxes, a.fitAxes) << Joined(row.args);
     EXPECT_EQ(r->Quiet, a.quiet) << Joined(row.args);
     EXPECT_EQ(r->PerModel, a.perModel) << Joined(row.args);
     EXPECT_EQ(r->Load.Cache == CachePolicy::TextOnly, a.noCache) << Joined(row.args);

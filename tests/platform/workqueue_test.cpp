@@ -61,17 +61,9 @@ TEST(WorkQueue, ThreadsThatCannotBeStartedLeaveFewerWorkersOrNone) {
   const struct {
     int threads, allowed;
     bool setUp;
-    std::string shortfall;
+    int started;  // -1: every thread
   } cases[] = {
-      {4, 4, false, ""},
-      {4, 2, false,
-       "only 2 of 4 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
-      {4, 0, false,
-       "only 0 of 4 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
-      {3, 1, true,
-       "only 1 of 3 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
-      {2, 0, true,
-       "only 0 of 2 threads could be started (" + std::string(std::strerror(EAGAIN)) + ")"},
+      {4, 4, false, -1}, {4, 2, false, 2}, {4, 0, false, 0}, {3, 1, true, 1}, {2, 0, true, 0},
   };
   SetThreadStartHook(FailAfterAllowed);
   for (const auto& c : cases) {
@@ -81,7 +73,13 @@ TEST(WorkQueue, ThreadsThatCannotBeStartedLeaveFewerWorkersOrNone) {
     {
       WorkQueue queue =
           c.setUp ? WorkQueue(c.threads, [] { t_setUp = true; }) : WorkQueue(c.threads);
-      EXPECT_EQ(queue.Shortfall(), c.shortfall) << c.threads << " " << c.allowed;
+      const std::optional<ThreadShortfall> shortfall = queue.Shortfall();
+      ASSERT_EQ(shortfall.has_value(), c.started >= 0) << c.threads << " " << c.allowed;
+      if (shortfall) {
+        EXPECT_EQ(shortfall->Started, c.started);
+        EXPECT_EQ(shortfall->Wanted, c.threads);
+        EXPECT_EQ(shortfall->Reason, std::strerror(EAGAIN));
+      }
       EXPECT_EQ(queue.Inline(), c.allowed == 0) << c.threads << " " << c.allowed;
       for (int i = 0; i < 100; ++i)
         queue.Submit([&] {

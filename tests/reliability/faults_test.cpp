@@ -27,9 +27,11 @@
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
 #include "report/report.hpp"
+#include "tests/model/accepted.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 namespace {
@@ -109,9 +111,9 @@ class Faults : public ::testing::Test {
         test::MakeDeformers(8760, 4, [](int j, int k) { return 0.1 * k + (j % 24) / 48.0; }));
   }
   static void TearDownTestSuite() { deformers_.reset(); }
-  ReportOptions Options(const test::TempDir& dir,
-                        const std::vector<OutputFormat>& formats = kJpegAndCsv) const {
-    ReportOptions o;
+  ReportSettings Options(const test::TempDir& dir,
+                         const std::vector<OutputFormat>& formats = kJpegAndCsv) const {
+    ReportSettings o;
     o.Folder = dir.Path().string() + "/";
     o.Formats = formats;
     return o;
@@ -188,12 +190,13 @@ TEST_F(Faults, TheCacheFailingAtEachStepKeepsThePreviousCacheAndTheModelLoadsWit
       }
       {
         ScopedFault fault(step, 1);
-        const TModeloSintetizadorBORX m(text, 1);
+        const test::AcceptedModel m(text, 1);
         EXPECT_EQ(m.SeriesCount, 2) << where;
         ASSERT_EQ(m.Warnings().size(), 1u) << where;
         EXPECT_EQ(m.Warnings()[0].File, cache) << where;
-        EXPECT_EQ(m.Warnings()[0].Message.rfind("cache not written: Cannot ", 0), 0u) << where;
-        EXPECT_NE(m.Warnings()[0].Message.find(cache), std::string::npos) << where;
+        const std::string warning = WarningMessage(m.Warnings()[0]);
+        EXPECT_EQ(warning.rfind("cache not written: Cannot ", 0), 0u) << where;
+        EXPECT_NE(warning.find(cache), std::string::npos) << where;
       }
       if (previous) {
         EXPECT_EQ(test::ReadFile(cache), "previous cache") << where;
@@ -237,7 +240,7 @@ TEST_F(Faults, AParallelReportFailingAtARenameLeavesTheFilesBeforeItAndNoTempora
   test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "V_c"}, 4));
   const TModeloSintetizadorBORX m(text);
   test::TempDir reference;
-  ReportOptions options = Options(reference);
+  ReportSettings options = Options(reference);
   options.Jobs = 3;
   RunSeriesReport(m, options);
   std::vector<std::string> names;
@@ -384,10 +387,10 @@ TEST_F(Faults, AFileSizeLimitFailsTheRealWriteAndLeavesThePreviousFile) {
   // The cache is a warning with the real cause; the model loads.
   EXPECT_EQ(WithFileSizeLimit(200,
                               [&] {
-                                const TModeloSintetizadorBORX m(text, 1);
-                                const std::string cause = Utf8ToCp1252(std::strerror(EFBIG));
+                                const test::AcceptedModel m(text, 1);
+                                const std::string cause = std::strerror(EFBIG);
                                 return m.Warnings().size() == 1 && m.Warnings()[0].File == cache &&
-                                               m.Warnings()[0].Message.find(cause) !=
+                                               WarningMessage(m.Warnings()[0]).find(cause) !=
                                                    std::string::npos
                                            ? 0
                                            : 1;

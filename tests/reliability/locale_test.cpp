@@ -10,6 +10,7 @@
 #include "model/umodelosintborx.hpp"
 #include "platform/formatsettings.hpp"
 #include "report/report.hpp"
+#include "tests/model/accepted.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -39,8 +40,8 @@ std::map<std::string, std::string> LoadAndReport() {
   test::TempDir dir;
   const std::string text = dir.File("modelo.txt");
   test::WriteFile(text, FractionalModel());
-  const TModeloSintetizadorBORX m(text);
-  ReportOptions options;
+  const test::AcceptedModel m(text);
+  ReportSettings options;
   options.Folder = dir.Path().string() + "/";
   options.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
   RunSeriesReport(m, options);

@@ -19,6 +19,7 @@
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "tests/model/accepted.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/testutil.hpp"
 #include "texts/warnings.hpp"
@@ -45,7 +46,7 @@ struct Outcome {
 Outcome Load(const std::string& path) {
   Outcome o;
   try {
-    const TModeloSintetizadorBORX m(path, 1);
+    const test::AcceptedModel m(path, 1);
     o.loaded = true;
     o.fromCache = m.LoadedFromCache();
     if (!m.Warnings().empty()) {

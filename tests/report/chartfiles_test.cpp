@@ -127,7 +127,7 @@ TEST(ChartFiles, NamesWithXmlMarkupGiveFilesInEveryFormat) {
   const auto d = test::MakeDeformers(8760, 4, [](int j, int k) { return k + (j % 24) * 0.1; });
   for (const std::string name : {"KTM_<a&b>\"'", "TMP_]]>&amp", "VIENTO_R&D"}) {
     test::TempDir dir;
-    ReportOptions o;
+    ReportSettings o;
     o.Folder = dir.Path().string() + "/";
     for (const ChartFormat& f : ChartFormats()) o.Formats.push_back(f.Format);
     ExportProfiles(name, d, o);

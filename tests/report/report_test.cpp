@@ -25,11 +25,24 @@
 #include "report/chartdrawers.hpp"
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
+#include "texts/warnings.hpp"
 
 namespace borx {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A listener of lambdas.
+struct Heard : ReportListener {
+  std::function<void(int, const std::string&)> Series;
+  std::function<void(const std::string&, const AxisWarning&)> Axis;
+  void SeriesNext(int i, const std::string& name) override {
+    if (Series) Series(i, name);
+  }
+  void OutsideAxis(const std::string& series, const AxisWarning& w) override {
+    if (Axis) Axis(series, w);
+  }
+};
 
 std::vector<std::string> FilesIn(const fs::path& dir) {
   std::vector<std::string> names;
@@ -40,8 +53,8 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
 
 class Report : public ::testing::Test {
  protected:
-  ReportOptions Options() {
-    ReportOptions o;
+  ReportSettings Options() {
+    ReportSettings o;
     o.Folder = dir_.Path().string() + "/";
     return o;
   }
@@ -64,7 +77,7 @@ TEST_F(Report, WritesBothChartsOfASeriesAsJpegImages) {
 TEST_F(Report, CsvFilesHoldTheChartNumbers) {
   const auto d =
       test::MakeDeformers(8760, 7, [](int j, int k) { return k * 1.1 + (j % 24) / 3.0; });
-  ReportOptions o = Options();
+  ReportSettings o = Options();
   o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
   ExportProfiles("TMP_a", d, o);
   const ProfileStatistics st("TMP_a", d);
@@ -107,7 +120,7 @@ TEST_F(Report, TheFormatsSayWhichFilesEachChartGets) {
   };
   for (const auto& c : cases) {
     test::TempDir out;
-    ReportOptions o;
+    ReportSettings o;
     o.Folder = out.Path().string() + "/";
     o.Formats = c.formats;
     ExportProfiles("v", d, o);
@@ -182,7 +195,7 @@ std::string Hex(TColor c) {
 TEST_F(Report, PngIsTheRasterAndSvgAndPdfTheSameDrawingAsVectors) {
   const auto d =
       test::MakeDeformers(8760, 5, [](int j, int k) { return 0.1 * k + 0.01 * (j % 24); });
-  ReportOptions o = Options();
+  ReportSettings o = Options();
   o.Formats = {OutputFormat::Png, OutputFormat::Svg, OutputFormat::Pdf};
   ExportProfiles("KTM_1", d, o);
   const ProfileStatistics st("KTM_1", d);
@@ -228,7 +241,7 @@ TEST_F(Report, PngIsTheRasterAndSvgAndPdfTheSameDrawingAsVectors) {
 }
 
 TEST_F(Report, TheDefaultFilesAreTheJpegsSaveAsJpegWrites) {
-  const ReportOptions defaults;
+  const ReportSettings defaults;
   EXPECT_EQ(defaults.Formats, std::vector<OutputFormat>{OutputFormat::Jpeg});
   EXPECT_FALSE(defaults.FitAxes);
   const auto d = test::MakeDeformers(8760, 4, [](int j, int k) { return 3.0 * k + (j % 24) - 20; });
@@ -255,15 +268,16 @@ TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldTh
   for (bool fit : {false, true}) {
     const auto out = dir.Path() / (fit ? "fit" : "fixed");
     fs::create_directory(out);
-    ReportOptions o;
+    ReportSettings o;
     o.Folder = out.string() + "/";
     o.Jobs = 3;
     o.FitAxes = fit;
     std::vector<std::string> warnings;
-    o.Warning = [&](const std::string& series, const AxisWarning& w) {
-      warnings.push_back(series + ": " + AxisWarningText(w));
+    Heard heard;
+    heard.Axis = [&](const std::string& series, const AxisWarning& w) {
+      warnings.push_back(series + ": " + WarningText(w));
     };
-    RunSeriesReport(m, o);
+    RunSeriesReport(m, o, heard);
     if (fit) {
       EXPECT_EQ(warnings, std::vector<std::string>());
     } else {
@@ -281,12 +295,13 @@ TEST(ReportWarnings, ValuesOutsideTheAxesAreToldInSeriesOrderAndFittedAxesHoldTh
   EXPECT_EQ(files[false].size(), 6u);
   EXPECT_EQ(files[true].size(), 6u);
   // Numbers alone hide nothing.
-  ReportOptions csv;
+  ReportSettings csv;
   csv.Folder = dir.Path().string() + "/";
   csv.Formats = {OutputFormat::Csv};
   int told = 0;
-  csv.Warning = [&](const std::string&, const AxisWarning&) { ++told; };
-  RunSeriesReport(m, csv);
+  Heard heard;
+  heard.Axis = [&](const std::string&, const AxisWarning&) { ++told; };
+  RunSeriesReport(m, csv, heard);
   EXPECT_EQ(told, 0);
   EXPECT_NE(files[true]["PerfilDiarioEstacional_VEL_a.jpg"],
             files[false]["PerfilDiarioEstacional_VEL_a.jpg"]);
@@ -311,7 +326,7 @@ TEST_F(Report, AChartWithoutAnAxisScaleIsTheRangeErrorNamingItAndItsValues) {
   };
   for (const auto& row : rows) {
     const auto d = test::MakeDeformers(8760, 4, row.sample);
-    ReportOptions o = Options();
+    ReportSettings o = Options();
     o.FitAxes = row.fitted;
     EXPECT_THROW_MSG(ExportProfiles("VEL_a", d, o), RangeError,
                      row.message + " lie too close together, far from zero, for an axis scale");
@@ -364,41 +379,51 @@ TEST_F(Report, ManyModelsAreWrittenInOrderWithFewLoadedAtOnce) {
   std::mutex mutex;
   int loaded = 0, most = 0;
   std::vector<std::string> steps;
-  ModelSteps s;
-  s.Load = [&](int, const std::function<void(int)>&, const std::atomic<bool>*) {
-    LoadOptions textOnly;
-    textOnly.Cache = CachePolicy::TextOnly;
-    auto m = std::make_unique<TModeloSintetizadorBORX>(text, textOnly);
-    const std::lock_guard lock(mutex);
-    most = std::max(most, ++loaded);
-    return m;
-  };
-  // Model 3 is refused: its warnings are told, none of its files written.
-  s.Accept = [&](int i, TModeloSintetizadorBORX&) {
-    if (i == 3) throw Error("refused");
-  };
-  s.MakeFolder = [&](int i) {
-    const std::string folder = dir_.File("o" + std::to_string(i)) + "/";
-    fs::create_directories(folder);
-    return folder;
-  };
-  s.Begin = [&](int i) { steps.push_back("begin " + std::to_string(i)); };
-  s.Loaded = [&](int i, const TModeloSintetizadorBORX&) {
-    steps.push_back("loaded " + std::to_string(i));
-  };
-  s.End = [&](int i, std::unique_ptr<TModeloSintetizadorBORX> m, std::exception_ptr failure) {
-    steps.push_back("end " + std::to_string(i) + (failure ? " failed" : ""));
-    EXPECT_TRUE(m != nullptr) << i;
-    m.reset();
-    const std::lock_guard lock(mutex);
-    --loaded;
-  };
-  ReportOptions o = Options();
+  struct Caller : ReportModels {
+    Caller(const std::string& text, const std::string& dir, std::mutex& mutex, int& loaded,
+           int& most, std::vector<std::string>& steps)
+        : text_(text), dir_(dir), mutex_(mutex), loaded_(loaded), most_(most), steps_(steps) {}
+    std::unique_ptr<TModeloSintetizadorBORX> Load(int, const std::function<void(int)>&,
+                                                  const std::atomic<bool>*) override {
+      LoadOptions textOnly;
+      textOnly.Cache = CachePolicy::TextOnly;
+      auto m = std::make_unique<TModeloSintetizadorBORX>(text_, textOnly);
+      const std::lock_guard lock(mutex_);
+      most_ = std::max(most_, ++loaded_);
+      return m;
+    }
+    // Model 3 is refused: its warnings are told, none of its files written.
+    std::string Accept(int i, TModeloSintetizadorBORX&) override {
+      if (i == 3) throw Error("refused");
+      const std::string folder = dir_ + "/o" + std::to_string(i) + "/";
+      fs::create_directories(folder);
+      return folder;
+    }
+    void Next(int i) override { steps_.push_back("begin " + std::to_string(i)); }
+    void Loaded(int i, const TModeloSintetizadorBORX&) override {
+      steps_.push_back("loaded " + std::to_string(i));
+    }
+    void SeriesNext(int series, const std::string& name) override {
+      steps_.push_back(std::to_string(series) + " " + name);
+    }
+    void Ended(int i, std::unique_ptr<TModeloSintetizadorBORX> m,
+               std::exception_ptr failure) override {
+      steps_.push_back("end " + std::to_string(i) + (failure ? " failed" : ""));
+      EXPECT_TRUE(m != nullptr) << i;
+      m.reset();
+      const std::lock_guard lock(mutex_);
+      --loaded_;
+    }
+    const std::string& text_;
+    const std::string dir_;
+    std::mutex& mutex_;
+    int& loaded_;
+    int& most_;
+    std::vector<std::string>& steps_;
+  } caller(text, dir_.Path().string(), mutex, loaded, most, steps);
+  ReportSettings o = Options();
   o.Jobs = 8;
-  o.Progress = [&](int series, const std::string& name) {
-    steps.push_back(std::to_string(series) + " " + name);
-  };
-  RunModelsReport(kModels, s, o);
+  RunModelsReport(kModels, caller, o);
   std::vector<std::string> expected;
   for (int i = 0; i < kModels; ++i) {
     const std::string n = std::to_string(i);
@@ -428,13 +453,14 @@ TEST_F(Report, AnErrorInALaterSeriesLeavesTheEarlierImages) {
   TModeloSintetizadorBORX m(text);
   const fs::path out = dir_.Path() / "out";
   fs::create_directory(out);
-  ReportOptions o = Options();
+  ReportSettings o = Options();
   o.Folder = out.string() + "/";
   std::vector<std::string> progress;
-  o.Progress = [&](int i, const std::string& name) {
+  Heard heard;
+  heard.Series = [&](int i, const std::string& name) {
     progress.push_back(std::to_string(i) + name);
   };
-  EXPECT_THROW(RunSeriesReport(m, o), Error);
+  EXPECT_THROW(RunSeriesReport(m, o, heard), Error);
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"PerfilAnual_KTM_a.jpg",
                                                     "PerfilDiarioEstacional_KTM_a.jpg"}));
   EXPECT_EQ(progress, (std::vector<std::string>{"0KTM_a", "1bad/name"}));
@@ -442,7 +468,7 @@ TEST_F(Report, AnErrorInALaterSeriesLeavesTheEarlierImages) {
 
 TEST_F(Report, AMissingOutputFolderIsAWriteError) {
   const auto d = test::MakeDeformers(8760, 3, [](int, int k) { return k; });
-  ReportOptions o = Options();
+  ReportSettings o = Options();
   o.Folder = dir_.File("missing") + "/";
   EXPECT_THROW(ExportProfiles("x", d, o), InOutError);
   EXPECT_FALSE(fs::exists(dir_.File("missing")));
@@ -481,17 +507,17 @@ TEST(ParallelReport, FilesAreByteIdenticalToAOneThreadRun) {
     const auto out =
         dir.Path() / ("out" + std::to_string(run.Jobs) + "_" + std::to_string(run.Drawers));
     std::filesystem::create_directory(out);
-    ReportOptions o;
+    ReportSettings o;
     o.Folder = out.string() + "/";
     o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv, OutputFormat::Png, OutputFormat::Svg,
                  OutputFormat::Pdf};
     o.Jobs = run.Jobs;
     const std::unique_ptr<WorkQueue> drawers =
         run.Drawers > 0 ? StartChartDrawers(run.Drawers) : nullptr;
-    o.Drawers = drawers.get();
     std::vector<int> order;
-    o.Progress = [&](int i, const std::string&) { order.push_back(i); };
-    RunSeriesReport(m, o);
+    Heard heard;
+    heard.Series = [&](int i, const std::string&) { order.push_back(i); };
+    RunSeriesReport(m, o, heard, {drawers.get()});
     const auto files = FilesWithBytes(out);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(files.size(), 50u);
@@ -510,11 +536,10 @@ TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
   for (int jobs : {1, 3, 8}) {
     const auto out = dir.Path() / ("out" + std::to_string(jobs));
     std::filesystem::create_directory(out);
-    ReportOptions o;
+    ReportSettings o;
     o.Folder = out.string() + "/";
     o.Jobs = jobs;
-    if (jobs > 1) o.Drawers = drawers.get();
-    EXPECT_THROW(RunSeriesReport(m, o), Error);
+    EXPECT_THROW(RunSeriesReport(m, o, NoListener(), {jobs > 1 ? drawers.get() : nullptr}), Error);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : FilesWithBytes(out)) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"PerfilAnual_a.jpg", "PerfilAnual_b.jpg",
@@ -540,15 +565,14 @@ TEST(ParallelReport, AWriteFailingOnADrawingThreadIsTheErrorNamingItsFile) {
   test::WriteFile(text, test::YearModelText({"a", "b", "c"}, 2));
   TModeloSintetizadorBORX m(text);
   const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(2);
-  ReportOptions o;
+  ReportSettings o;
   o.Folder = dir.Path().string() + "/out/";
   fs::create_directory(o.Folder);
   o.Jobs = 1;  // the series one after the other: the third file is b's first chart
-  o.Drawers = drawers.get();
   g_writes = 0;
   SetFileFaultHook(FailTheThirdWrite);
   try {
-    RunSeriesReport(m, o);
+    RunSeriesReport(m, o, NoListener(), {drawers.get()});
     ADD_FAILURE() << "no error";
   } catch (const InOutError& e) {
     EXPECT_EQ(
@@ -574,12 +598,12 @@ TEST(ParallelReport, AStoppedReportWritesNoFurtherFile) {
       const auto out = dir.Path() / ("out" + std::to_string(stopAt) + std::to_string(jobs));
       std::filesystem::create_directory(out);
       std::atomic<bool> stop{false};
-      ReportOptions o;
+      ReportSettings o;
       o.Folder = out.string() + "/";
       o.Jobs = jobs;
-      o.Stop = &stop;
-      o.Progress = [&](int i, const std::string&) { stop = stop || i == stopAt; };
-      RunSeriesReport(m, o);
+      Heard heard;
+      heard.Series = [&](int i, const std::string&) { stop = stop || i == stopAt; };
+      RunSeriesReport(m, o, heard, {nullptr, &stop});
       std::vector<std::string> names;
       for (const auto& [name, bytes] : FilesWithBytes(out)) names.push_back(name);
       const std::vector<std::string> expected =

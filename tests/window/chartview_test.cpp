@@ -210,7 +210,7 @@ TEST_F(ShownCharts, ARightClickCopiesOrSavesTheFilesChartAndItsNumbers) {
   view_.SelectSeries(1);
   // The numbers as `report --csv` writes them.
   const std::string reported = dir_.File("informe") + "/";
-  ReportOptions options;
+  ReportSettings options;
   options.Folder = reported;
   options.Formats = {OutputFormat::Csv};
   std::filesystem::create_directory(reported);
