@@ -142,7 +142,7 @@ enum class LoadWarningKind {
 struct LoadWarning {
   LoadWarningKind Kind = LoadWarningKind::CacheNotWritten;
   std::string File;                 // the cache file; empty for the threads
-  std::optional<CacheFault> Fault;  // of a cache not used because it cannot be read
+  std::optional<CacheFault> Fault;  // why the cache could not be read, when it could not
   std::string Reason;               // Windows-1252, an error's message
   int Errno = 0;
   long long Offset = -1;    // the byte offset of a damaged cache, or -1

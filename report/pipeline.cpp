@@ -31,12 +31,14 @@ ModelsPipeline::ModelsPipeline(int models, ReportModels* caller, ReportListener&
     });
 }
 
+// The renders still running read the models the loader holds: they end
+// first.
 ModelsPipeline::~ModelsPipeline() {
   stop_ = true;
   { const std::lock_guard lock(mutex_); }
   changed_.notify_all();
-  loader_.reset();
   queue_.reset();
+  loader_.reset();
 }
 
 void ModelsPipeline::Preloaded(const SeriesSet& series) {

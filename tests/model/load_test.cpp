@@ -154,7 +154,7 @@ TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {
 // The cache alone, whatever the times: a good one loads though the text is
 // newer, a damaged one raises the error the other loads turn into their
 // warning; the text is not read and nothing is written.
-TEST_F(Load, CacheOnlyReadsTheCacheWhateverItsTimeAndRaisesItsRefusal) {
+TEST_F(Load, TheCacheReadAloneLoadsWhateverItsTimeAndRaisesItsRefusal) {
   test::WriteFile(text_, SmallModel().Text());
   { const test::AcceptedModel first(text_, 1); }
   const std::string good = test::ReadFile(cache_);
