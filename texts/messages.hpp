@@ -1,6 +1,7 @@
-// Texts shown to a person, on a terminal or in a message box: what comes
-// from a model (a series name, a message quoting a field) never carries a
-// control character there raw.
+// Errors as a person is told them, on a terminal or in a message box, for
+// each face's language, and the printable form every text shown takes:
+// what comes from a model (a series name, a message quoting a field) never
+// carries a control character there raw. Warnings: texts/warnings.hpp.
 #pragma once
 
 #include <exception>
