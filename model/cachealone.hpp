@@ -6,8 +6,6 @@
 // cache turns into its warning.
 #pragma once
 
-#include "model/umodelosintborx.hpp"
-
 namespace borx {
 
 // TModeloSintetizadorBORX(fileName, CacheAlone{threads}).

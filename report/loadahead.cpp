@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "platform/process.hpp"
-#include "report/report.hpp"
 
 namespace borx {
 

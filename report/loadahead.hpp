@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "model/umodelosintborx.hpp"
+#include "report/reportsettings.hpp"
 
 namespace borx {
-
-class ReportModels;
 
 class LoadAhead {
  public:

@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "platform/process.hpp"
-#include "report/report.hpp"
 
 namespace borx {
 

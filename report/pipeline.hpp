@@ -24,8 +24,6 @@
 
 namespace borx {
 
-class ReportModels;
-
 // The series a report writes of one model: their names and deformers.
 class SeriesSet {
  public:

@@ -1,12 +1,17 @@
 // What a report is given: its settings (a value, the same for every run),
-// the listener that hears it as it runs, and the handles of one run (the
-// threads its charts are drawn on, the stop).
+// the listener that hears it as it runs, the handles of one run (the
+// threads its charts are drawn on, the stop), and for a report over many
+// models the caller that loads and accepts them.
 #pragma once
 
 #include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
 #include "profiles/profilecharts.hpp"
 #include "report/chartformats.hpp"
@@ -48,6 +53,40 @@ struct ReportRun {
   const std::atomic<bool>* Stop = nullptr;
 
   bool Stopped() const noexcept { return Stop != nullptr && *Stop; }
+};
+
+// Models loaded ahead of the one whose files are being written.
+inline constexpr int kModelsAhead = 2;
+
+// What a report over many models asks of its caller, in the order of a
+// model's life: Load and Accept on a loading thread of the report's own,
+// in model order and at most kModelsAhead models ahead of the one being
+// written; the others on the calling thread, in model order, Next, then
+// Loading while the report waits for the model, Loaded, the listener's
+// calls for its series, and Ended.
+class ReportModels : public ReportListener {
+ public:
+  // Loads model i, raising on failure. progress hears the share of its
+  // text read; stop is set when the report gives up.
+  virtual std::unique_ptr<TModeloSintetizadorBORX> Load(int i,
+                                                        const std::function<void(int)>& progress,
+                                                        const std::atomic<bool>* stop) = 0;
+  // Accepts model i, right after its load: raises to refuse it (its
+  // warnings are still told, none of its files written), or returns the
+  // folder of its files, made, ending with its separator (empty: the
+  // settings' folder).
+  virtual std::string Accept(int i, TModeloSintetizadorBORX& model) = 0;
+  // Model i is next.
+  virtual void Next(int i);
+  // The share of model i's text read so far, while the report waits for it.
+  virtual void Loading(int i, int percent);
+  // Model i has loaded; its series follow.
+  virtual void Loaded(int i, const TModeloSintetizadorBORX& model);
+  // Model i is done: its files written (no failure), or what stopped it;
+  // model is null when its load failed. The files of its series before the
+  // failure stay written.
+  virtual void Ended(int i, std::unique_ptr<TModeloSintetizadorBORX> model,
+                     std::exception_ptr failure);
 };
 
 }  // namespace borx
