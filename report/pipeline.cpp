@@ -157,8 +157,10 @@ void ModelsPipeline::SubmitAhead() {
     Slot& slot = *slots_[static_cast<std::size_t>(m)];
     if (!queue_) StartWorkers(slot.Series->Count());
     const auto split = std::make_shared<SplitSeries>();
+    // A structured binding is no variable a lambda may capture for clang.
+    const int series = s;
     for (int c = 0; c < 2; ++c)
-      queue_->Submit([this, &slot, s, c, split] { RenderPart(slot, s, c, *split); });
+      queue_->Submit([this, &slot, series, c, split] { RenderPart(slot, series, c, *split); });
   }
 }
 

@@ -465,13 +465,10 @@ class TForm1::ReportHeard : public ReportListener {
 void TForm1::StartReport() {
   SetStatus(QStringLiteral("Escribiendo los gráficos en ") + Q(Printable(Report.Folder)) +
             QStringLiteral("..."));
-  ReportSettings settings = Report;
-  // The files keep the documented axes; what they hide is said here.
-  settings.FitAxes = false;
   const int count = Model->SeriesCount;
   auto heard = std::make_shared<ReportHeard>(*this, count);
   jobs_.Start(
-      [this, settings, heard] {
+      [this, settings = Report, heard] {
         RunSeriesReport(*Model, settings, *heard, {nullptr, jobs_.StopFlag()});
       },
       [this, count](std::exception_ptr stopped) { Reported(2 * count, stopped); });

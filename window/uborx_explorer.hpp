@@ -70,7 +70,8 @@ class TForm1 : public QMainWindow {
   // Shows the about box's text.
   std::function<void(const QString&)> ShowAbout;
   // What the report writes where; Report.Folder is remembered when chosen
-  // with btCarpeta.
+  // with btCarpeta. Its files keep the documented axes (FitAxes stays
+  // false): the view fits its own, and the warnings say what the files hide.
   ReportSettings Report;
 
   // The load action: ask for a file, then LoadFile.
