@@ -64,7 +64,7 @@ void CheckServedLoad(const std::string& text, const std::string& cache,
     Require(m.Warnings().size() == 1 && m.Warnings()[0].File == cache);
     const LoadWarning& w = m.Warnings()[0];
     const auto* fault = dynamic_cast<const CacheError*>(refusal);
-    Require(w.Kind == LoadWarningKind::CacheNotUsed && w.Offset == refusal->Offset());
+    Require(w.Kind == LoadWarningKind::CacheNotUsed && w.Offset() == refusal->Offset());
     Require(fault != nullptr ? w.Fault == fault->Fault() : w.Reason == refusal->Message());
     Require(m.SeriesCount == 1 && m.StepCount == 1);
   }

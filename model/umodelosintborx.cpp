@@ -16,7 +16,7 @@
 namespace borx {
 
 CacheError::CacheError(const CacheFault& fault) : InOutError("", fault.Errno), fault_(fault) {
-  if (fault.What == CacheFault::Kind::Damaged) SetOffset(fault.Offset);
+  SetOffset(fault.Offset);
 }
 
 Error MissingFileError(const std::string& fileName) {
@@ -102,7 +102,6 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
       LoadWarning w = Warning(LoadWarningKind::CacheNotUsed, cacheName);
       if (const auto* fault = dynamic_cast<const CacheError*>(&e)) w.Fault = fault->Fault();
       w.Reason = e.Message();
-      w.Offset = e.Offset();
       warnings_.push_back(std::move(w));
     }
   }

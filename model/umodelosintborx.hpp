@@ -145,8 +145,10 @@ struct LoadWarning {
   std::optional<CacheFault> Fault;  // why the cache could not be read, when it could not
   std::string Reason;               // Windows-1252, an error's message
   int Errno = 0;
-  long long Offset = -1;    // the byte offset of a damaged cache, or -1
   ThreadShortfall Threads;  // of the load's pool
+
+  // The byte offset of a damaged cache, or -1.
+  long long Offset() const noexcept { return Fault ? Fault->Offset : -1; }
 };
 
 class TModeloSintetizadorBORX {

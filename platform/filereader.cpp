@@ -12,6 +12,17 @@
 
 namespace borx {
 
+namespace {
+
+FileState StateFrom(const struct stat& st) {
+  return {{st.st_dev, st.st_ino},
+          st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0,
+          st.st_mtim.tv_sec,
+          st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
 FileReader::FileReader(const std::string& path, const std::atomic<bool>* stop)
     : path_(path), stop_(stop) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, and nothing could
@@ -25,11 +36,8 @@ FileReader::FileReader(const std::string& path, const std::atomic<bool>* stop)
     throw FileError("Cannot open file", path, err);
   }
   regular_ = S_ISREG(st.st_mode);
-  size_ = regular_ && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-  mtimeSeconds_ = st.st_mtim.tv_sec;
-  mtimeNanoseconds_ = st.st_mtim.tv_nsec;
+  state_ = StateFrom(st);
+  if (!regular_) state_.Size = 0;
 }
 
 FileReader::~FileReader() { ::close(fd_); }
@@ -70,7 +78,7 @@ bool FileReader::Ready() const {
 }
 
 bool FileReader::IsSameFile(const std::string& path) const {
-  return IdentityOf(path) == FileIdentity{device_, inode_};
+  return IdentityOf(path) == state_.Identity;
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
@@ -79,28 +87,21 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
-FileState FileReader::State() const noexcept {
-  return {{device_, inode_}, size_, mtimeSeconds_, mtimeNanoseconds_};
-}
-
 std::optional<FileState> StateOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileState{{st.st_dev, st.st_ino},
-                   st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0,
-                   st.st_mtim.tv_sec,
-                   st.st_mtim.tv_nsec};
+  return StateFrom(st);
 }
 
 bool FileReader::ChangedSinceOpened(std::size_t& sizeNow) const {
-  sizeNow = size_;
+  sizeNow = state_.Size;
   if (!regular_) return false;
   struct stat st {};
   // A file removed since (its path names nothing) is still the one open.
   if (::stat(path_.c_str(), &st) != 0 && ::fstat(fd_, &st) != 0) return false;
-  sizeNow = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  return st.st_dev != device_ || st.st_ino != inode_ || sizeNow != size_ ||
-         st.st_mtim.tv_sec != mtimeSeconds_ || st.st_mtim.tv_nsec != mtimeNanoseconds_;
+  const FileState now = StateFrom(st);
+  sizeNow = now.Size;
+  return now != state_;
 }
 
 int ReadAccessError(const std::string& path) {

@@ -71,7 +71,7 @@ class FileReader {
   // False for a pipe, a FIFO or a device, which has no stable size or time.
   bool IsRegular() const noexcept { return regular_; }
   // The size of a regular file when it was opened; 0 for any other input.
-  std::size_t Size() const noexcept { return size_; }
+  std::size_t Size() const noexcept { return state_.Size; }
   // Whether path names this open file (the same device and inode).
   bool IsSameFile(const std::string& path) const;
   // Whether the regular file its path names now is another one, or has
@@ -80,7 +80,7 @@ class FileReader {
   // for any other input, which was not read in pieces.
   bool ChangedSinceOpened(std::size_t& sizeNow) const;
   // The file as it was opened (FileState).
-  FileState State() const noexcept;
+  FileState State() const noexcept { return state_; }
 
  private:
   // Waits at most kStopLatencyMs for input on a pipe or a device: whether
@@ -91,11 +91,7 @@ class FileReader {
   const std::atomic<bool>* stop_;
   int fd_ = -1;
   bool regular_ = true;
-  std::size_t size_ = 0;
-  unsigned long long device_ = 0;
-  unsigned long long inode_ = 0;
-  long long mtimeSeconds_ = 0;
-  long long mtimeNanoseconds_ = 0;
+  FileState state_;  // as opened; Size 0 for any input but a regular file
 };
 
 // 0 when path names a file (not a folder) that this process may read;

@@ -46,7 +46,7 @@ void IssueWarnings(const TModeloSintetizadorBORX& m) {
       WarnOfThreads(w.Threads);
       continue;
     }
-    const py::object offset = w.Offset >= 0 ? py::object(py::int_(w.Offset)) : py::none();
+    const py::object offset = w.Offset() >= 0 ? py::object(py::int_(w.Offset())) : py::none();
     warn(type(Utf8(WarningMessage(w)), FsText(w.File), offset), py::arg("stacklevel") = 1);
   }
 }

@@ -41,12 +41,8 @@ ModelsPipeline::~ModelsPipeline() {
 }
 
 void ModelsPipeline::Preloaded(const SeriesSet& series) {
-  Slot& slot = *slots_[0];
   const std::lock_guard lock(mutex_);
-  slot.Series = series;
-  slot.Done.resize(static_cast<std::size_t>(series.Count()));
-  slot.Folder = settings_.Folder;
-  slot.Ready = true;
+  Fill(*slots_[0], series, {}, nullptr);
 }
 
 void ModelsPipeline::Run() {
@@ -60,15 +56,21 @@ void ModelsPipeline::Run() {
   }
 }
 
+// With the lock held: the slot gets its series (none when its load
+// failed), the folder of its files (empty: the settings') and its failure.
+void ModelsPipeline::Fill(Slot& slot, const std::optional<SeriesSet>& series,
+                          const std::string& folder, std::exception_ptr failure) {
+  slot.Series = series;
+  if (series) slot.Done.resize(static_cast<std::size_t>(series->Count()));
+  slot.Folder = folder.empty() ? settings_.Folder : folder;
+  slot.Failure = std::move(failure);
+  slot.Ready = true;
+}
+
 // With the lock held: the slot takes over what the load of its model left.
 void ModelsPipeline::Adopt(Slot& slot, const LoadAhead::Result& loaded) {
-  if (loaded.Model) {
-    slot.Series.emplace(*loaded.Model);
-    slot.Done.resize(static_cast<std::size_t>(slot.Series->Count()));
-  }
-  slot.Folder = loaded.Folder.empty() ? settings_.Folder : loaded.Folder;
-  slot.Failure = loaded.Failure;
-  slot.Ready = true;
+  Fill(slot, loaded.Model ? std::optional<SeriesSet>(*loaded.Model) : std::nullopt, loaded.Folder,
+       loaded.Failure);
 }
 
 std::exception_ptr ModelsPipeline::WriteModel(int i) {

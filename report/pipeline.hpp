@@ -76,6 +76,8 @@ class ModelsPipeline {
   };
 
   std::exception_ptr WriteModel(int i);
+  void Fill(Slot& slot, const std::optional<SeriesSet>& series, const std::string& folder,
+            std::exception_ptr failure);
   void Adopt(Slot& slot, const LoadAhead::Result& loaded);
   SeriesFiles Rendered(Slot& slot, int s);
   std::pair<int, int> NextSeries();

@@ -264,7 +264,7 @@ TEST_F(Cache, ACacheCutAtAnyByteOrWithLyingCountsFailsClearly) {
     const LoadWarning& w = m.Warnings()[0];
     EXPECT_EQ(w.File, cache);
     if (WarningMessage(w).find("byte") != std::string::npos) {
-      EXPECT_GE(w.Offset, 0) << WarningMessage(w);
+      EXPECT_GE(w.Offset(), 0) << WarningMessage(w);
     }
     return WarningMessage(w);
   };
@@ -399,7 +399,7 @@ TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
       ASSERT_EQ(m.Warnings().size(), 1u) << c.where;
       EXPECT_NE(WarningMessage(m.Warnings()[0]).find("faltan datos"), std::string::npos)
           << c.where << ": " << WarningMessage(m.Warnings()[0]);
-      EXPECT_EQ(m.Warnings()[0].Offset, static_cast<long long>(c.offset))
+      EXPECT_EQ(m.Warnings()[0].Offset(), static_cast<long long>(c.offset))
           << c.where << " on " << threads << " threads: " << WarningMessage(m.Warnings()[0]);
       EXPECT_EQ(m.SeriesCount, 3) << c.where;  // read from the text
     }

@@ -144,8 +144,8 @@ TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {
   EXPECT_EQ(m.SeriesNames[1], "TMP_x");
   ASSERT_EQ(m.Warnings().size(), 1u);
   EXPECT_EQ(m.Warnings()[0].File, cache_);
-  EXPECT_GE(m.Warnings()[0].Offset, 0);
-  EXPECT_LE(m.Warnings()[0].Offset, 100);
+  EXPECT_GE(m.Warnings()[0].Offset(), 0);
+  EXPECT_LE(m.Warnings()[0].Offset(), 100);
   EXPECT_EQ(WarningMessage(m.Warnings()[0]).rfind("cache not used: Caché de modelo dañada", 0), 0u)
       << WarningMessage(m.Warnings()[0]);
   EXPECT_EQ(test::ReadFile(cache_), good);

@@ -55,7 +55,7 @@ Outcome Load(const std::string& path) {
       o.message = WarningMessage(w);
       if (o.message.rfind(prefix, 0) == 0) o.message.erase(0, prefix.size());
       o.file = w.File;
-      o.offset = w.Offset;
+      o.offset = w.Offset();
     }
   } catch (const Error& e) {
     o.inOut = dynamic_cast<const InOutError*>(&e) != nullptr;
