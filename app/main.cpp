@@ -11,6 +11,7 @@
 
 #include "cli/cli.hpp"
 #include "platform/process.hpp"
+#include "texts/catalogue.hpp"
 #include "window/helpwindow.hpp"
 #include "window/uborx_explorer.hpp"
 
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
   // The desktop entry the window belongs to, for the desktop's own icon and name.
   QGuiApplication::setDesktopFileName(QStringLiteral("borx-explorer"));
   borx::TForm1 form;
-  form.CommandLineUsage = QString::fromUtf8(borx::kUsage);
+  form.CommandLineUsage =
+      QString::fromUtf8(std::string(borx::Translate(borx::kUsage, borx::Language::Spanish)));
   form.show();
   if (!args.empty()) form.LoadFile(args[0]);
   return QApplication::exec();

@@ -74,8 +74,9 @@ void TEjeGrafico::FitScale(double& min, double& max) {
     // With finite data its one range error: a bound over the step beyond
     // 32 bits.
     if (!std::isfinite(min) || !std::isfinite(max)) throw;
-    throw AxisScaleError("the values (" + RangeText(std::min(min, max), std::max(min, max)) +
-                         ") lie too close together, far from zero, for an axis scale");
+    throw AxisScaleError(
+        N_("the values (%1$s) lie too close together, far from zero, for an axis scale"),
+        {RangeText(std::min(min, max), std::max(min, max))});
   }
   if (!AutoDivisions) Divisions = FixedDivisions;
   AxisMin = AutoMin ? NiceMin : FixedMin;

@@ -3,7 +3,7 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -11,6 +11,7 @@
 #include "platform/numtext.hpp"
 #include "platform/workqueue.hpp"
 #include "report/outputfolder.hpp"
+#include "texts/catalogue.hpp"
 
 namespace borx {
 
@@ -34,9 +35,11 @@ std::string ParseFormats(const std::string& list, std::vector<OutputFormat>& for
     const std::string name = list.substr(start, comma - start);
     const std::optional<OutputFormat> f = FormatNamed(name);
     if (!f)
-      return "--format " + Quoted(list) + ": " +
-             (name.empty() ? "an empty format" : "unknown format " + Quoted(name)) +
-             " (use jpg, png, svg, pdf or csv)";
+      return name.empty()
+                 ? Say(N_("--format %1$s: an empty format (use jpg, png, svg, pdf or csv)"),
+                       {Quoted(list)})
+                 : Say(N_("--format %1$s: unknown format %2$s (use jpg, png, svg, pdf or csv)"),
+                       {Quoted(list), Quoted(name)});
     if (std::find(formats.begin(), formats.end(), *f) == formats.end()) formats.push_back(*f);
     if (comma == list.size()) return {};
     start = comma + 1;
@@ -48,8 +51,9 @@ std::string ParseJobs(const std::string& n, int& jobs) {
   const bool number = TryStrToInt(n, jobs);
   // Only digits that do not convert are a number beyond the int range.
   if (!number && !n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
-    return "--jobs " + Quoted(n) + " is too large (at most 2147483647)";
-  if (!number || jobs < 1) return "--jobs needs a number of 1 or more, not " + Quoted(n);
+    return Say(N_("--jobs %1$s is too large (at most 2147483647)"), {Quoted(n)});
+  if (!number || jobs < 1)
+    return Say(N_("--jobs needs a number of 1 or more, not %1$s"), {Quoted(n)});
   return {};
 }
 
@@ -68,27 +72,27 @@ struct ReportOption {
 // In the usage's order, which is the order their errors are told in too;
 // --csv comes after --format, whose list it adds to.
 const ReportOption kReportOptions[] = {
-    {"o", "output", "DIR", "output folder (default: the fixed folder $HOME/basura/)",
+    {"o", "output", "DIR", N_("output folder (default: the fixed folder $HOME/basura/)"),
      [](ReportRequest& r, const std::string& dir) -> std::string {
-       if (dir.empty()) return "the output folder '' is empty";
+       if (dir.empty()) return Say(N_("the output folder '' is empty"));
        r.Settings.Folder = dir.back() == '/' ? dir : dir + '/';
        return {};
      }},
     {nullptr, "format", "LIST",
-     "the files of each chart, a comma-separated list of jpg, png,\n"
-     "svg, pdf and csv (default: jpg); each is named like the\n"
-     "JPEG with its own extension (csv: the chart's numbers)",
+     N_("the files of each chart, a comma-separated list of jpg, png,\n"
+        "svg, pdf and csv (default: jpg); each is named like the\n"
+        "JPEG with its own extension (csv: the chart's numbers)"),
      [](ReportRequest& r, const std::string& list) -> std::string {
        return ParseFormats(list, r.Settings.Formats);
      }},
     {nullptr, "fit-axes", nullptr,
-     "fit each y axis to the chart's values instead of the fixed\n"
-     "range (values outside the fixed range are warned of)",
+     N_("fit each y axis to the chart's values instead of the fixed\n"
+        "range (values outside the fixed range are warned of)"),
      [](ReportRequest& r, const std::string&) -> std::string {
        r.Settings.FitAxes = true;
        return {};
      }},
-    {nullptr, "csv", nullptr, "also write each chart's numbers as NAME.csv beside its image",
+    {nullptr, "csv", nullptr, N_("also write each chart's numbers as NAME.csv beside its image"),
      [](ReportRequest& r, const std::string&) -> std::string {
        std::vector<OutputFormat>& formats = r.Settings.Formats;
        if (std::find(formats.begin(), formats.end(), OutputFormat::Csv) == formats.end())
@@ -96,31 +100,31 @@ const ReportOption kReportOptions[] = {
        return {};
      }},
     {nullptr, "per-model", nullptr,
-     "each model's files into DIR/STEM/, STEM being the model's\n"
-     "file name without its last extension",
+     N_("each model's files into DIR/STEM/, STEM being the model's\n"
+        "file name without its last extension"),
      [](ReportRequest& r, const std::string&) -> std::string {
        r.PerModel = true;
        return {};
      }},
     {nullptr, "jobs", "N",
-     "series drawn at once, and threads of the load\n"
-     "(default: the number of cores)",
+     N_("series drawn at once, and threads of the load\n"
+        "(default: the number of cores)"),
      [](ReportRequest& r, const std::string& n) -> std::string {
        const std::string problem = ParseJobs(n, r.Settings.Jobs);
        r.Load.Threads = r.Settings.Jobs;
        return problem;
      }},
-    {"q", "quiet", nullptr, "no progress on stderr",
+    {"q", "quiet", nullptr, N_("no progress on stderr"),
      [](ReportRequest& r, const std::string&) -> std::string {
        r.Quiet = true;
        return {};
      }},
-    {nullptr, "no-cache", nullptr, "read the text only: the cache is neither used nor written",
+    {nullptr, "no-cache", nullptr, N_("read the text only: the cache is neither used nor written"),
      [](ReportRequest& r, const std::string&) -> std::string {
        r.Load.Cache = CachePolicy::TextOnly;
        return {};
      }},
-    {"h", "help", nullptr, "this text", nullptr},
+    {"h", "help", nullptr, N_("this text"), nullptr},
 };
 
 QCommandLineOption ToolkitOption(const ReportOption& o) {
@@ -140,18 +144,33 @@ std::string UsageNames(const ReportOption& o) {
 }
 
 const char* const kReportUsageHead =
-    "Usage: borx-explorer report [options] MODEL...\n"
-    "\n"
-    "Loads each model (from its cache when the cache is newer, otherwise from\n"
-    "the text, which rewrites the cache) and writes, for every series,\n"
-    "PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg into the output\n"
-    "folder, creating it when missing.\n"
-    "\n"
-    "Options:\n";
+    N_("Usage: borx-explorer report [options] MODEL...\n"
+       "\n"
+       "Loads each model (from its cache when the cache is newer, otherwise from\n"
+       "the text, which rewrites the cache) and writes, for every series,\n"
+       "PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg into the output\n"
+       "folder, creating it when missing.\n"
+       "\n"
+       "Options:\n");
 
 const char* const kReportUsageTail =
-    "\n"
-    "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n";
+    N_("\n"
+       "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n");
+
+// The toolkit parser's own complaint ("Missing value after '-o'.") in the
+// command line's words.
+std::string ParserProblem(const std::string& text) {
+  static constexpr struct {
+    const char* Toolkit;
+    const char* Key;
+  } kProblems[] = {{"Missing value after ", N_("missing value after %1$s")},
+                   {"Unexpected value after ", N_("unexpected value after %1$s")}};
+  std::string what = text;
+  if (!what.empty() && what.back() == '.') what.pop_back();
+  for (const auto& p : kProblems)
+    if (what.starts_with(p.Toolkit)) return Say(p.Key, {what.substr(std::strlen(p.Toolkit))});
+  return what;
+}
 
 }  // namespace
 
@@ -167,13 +186,10 @@ bool CommandArguments::Parse(std::ostream& err) {
   const QStringList unknown = parser_.unknownOptionNames();
   if (!unknown.isEmpty()) {
     const std::string name = ToBytes(unknown.first());
-    UsageError(err, "unknown option " + Quoted((name.size() == 1 ? "-" : "--") + name));
+    UsageError(err,
+               Say(N_("unknown option %1$s"), {Quoted((name.size() == 1 ? "-" : "--") + name)}));
   } else {
-    std::string text = ToBytes(parser_.errorText());  // "Missing value after '-o'."
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    if (!text.empty())
-      text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    UsageError(err, text);
+    UsageError(err, ParserProblem(ToBytes(parser_.errorText())));
   }
   return false;
 }
@@ -188,25 +204,21 @@ std::vector<std::string> CommandArguments::Positional() const {
   return out;
 }
 
-const std::string& ReportUsage() {
+std::string ReportUsage(Language language) {
   // The options' names in one column, their help in the next.
-  static const std::string usage = [] {
-    std::size_t column = 0;
-    for (const ReportOption& o : kReportOptions)
-      column = std::max(column, UsageNames(o).size() + 2);
-    std::string text = kReportUsageHead;
-    for (const ReportOption& o : kReportOptions) {
-      const std::string names = UsageNames(o);
-      text += names + std::string(column - names.size(), ' ');
-      for (const char* c = o.Help; *c != '\0'; ++c) {
-        text += *c;
-        if (*c == '\n') text.append(column, ' ');
-      }
-      text += '\n';
+  std::size_t column = 0;
+  for (const ReportOption& o : kReportOptions) column = std::max(column, UsageNames(o).size() + 2);
+  std::string text(Translate(kReportUsageHead, language));
+  for (const ReportOption& o : kReportOptions) {
+    const std::string names = UsageNames(o);
+    text += names + std::string(column - names.size(), ' ');
+    for (const char c : Translate(o.Help, language)) {
+      text += c;
+      if (c == '\n') text.append(column, ' ');
     }
-    return text + kReportUsageTail;
-  }();
-  return usage;
+    text += '\n';
+  }
+  return text + std::string(Translate(kReportUsageTail, language));
 }
 
 std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& args,
@@ -220,16 +232,15 @@ std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& arg
     }
   if (!a.Parse(err)) return 2;
   if (a.Help()) {
-    out << ReportUsage();
+    out << ReportUsage(CliLanguage());
     return 0;
   }
   ReportRequest r;
   r.Settings.Jobs = WorkQueue::Cores();
   // Told where -o's own error would be: before any other option's.
   if (!a.Parser().isSet(QStringLiteral("output")) && HomeFolder().empty())
-    return UsageError(err,
-                      "HOME is not set, so there is no $HOME/basura/: give the output folder "
-                      "with -o DIR");
+    return UsageError(err, Say(N_("HOME is not set, so there is no $HOME/basura/: give the "
+                                  "output folder with -o DIR")));
   for (const auto& [row, option] : options) {
     if (!a.IsSet(option)) continue;
     const std::string value = row->Value != nullptr ? a.Value(option) : std::string();
@@ -238,7 +249,7 @@ std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& arg
   }
   if (const std::string problem = ToModelInputs(a.Positional(), r.Models); !problem.empty())
     return UsageError(err, problem);
-  if (r.Models.empty()) return UsageError(err, "report needs at least one model file");
+  if (r.Models.empty()) return UsageError(err, Say(N_("report needs at least one model file")));
   return r;
 }
 

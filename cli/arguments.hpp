@@ -52,6 +52,6 @@ std::variant<ReportRequest, int> ParseReport(const std::vector<std::string>& arg
                                              std::ostream& out, std::ostream& err);
 
 // `report --help`.
-const std::string& ReportUsage();
+std::string ReportUsage(Language language);
 
 }  // namespace borx

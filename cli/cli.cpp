@@ -2,7 +2,6 @@
 // the version answered first, and the standard output checked at the end.
 #include "cli/cli.hpp"
 
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -11,24 +10,25 @@
 #include "cli/info.hpp"
 #include "cli/modelsreport.hpp"
 #include "cli/output.hpp"
+#include "platform/errors.hpp"
 
 namespace borx {
 
 const char* const kUsage =
-    "Usage:\n"
-    "  borx-explorer [MODEL]                  open the window (with MODEL loaded)\n"
-    "  borx-explorer report [options] MODEL...\n"
-    "  borx-explorer info [--no-cache] MODEL\n"
-    "  borx-explorer COMMAND --help | --help | --version\n"
-    "\n"
-    "report  loads each model (from its cache when the cache is newer, otherwise\n"
-    "        from the text, which rewrites the cache) and writes, for every\n"
-    "        series, PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg\n"
-    "        (or PNG, SVG, PDF and CSV files with --format) into DIR (default: the\n"
-    "        fixed folder $HOME/basura/), creating DIR when missing.\n"
-    "info    loads a model as the window does and prints its summary.\n"
-    "\n"
-    "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n";
+    N_("Usage:\n"
+       "  borx-explorer [MODEL]                  open the window (with MODEL loaded)\n"
+       "  borx-explorer report [options] MODEL...\n"
+       "  borx-explorer info [--no-cache] MODEL\n"
+       "  borx-explorer COMMAND --help | --help | --version\n"
+       "\n"
+       "report  loads each model (from its cache when the cache is newer, otherwise\n"
+       "        from the text, which rewrites the cache) and writes, for every\n"
+       "        series, PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg\n"
+       "        (or PNG, SVG, PDF and CSV files with --format) into DIR (default: the\n"
+       "        fixed folder $HOME/basura/), creating DIR when missing.\n"
+       "info    loads a model as the window does and prints its summary.\n"
+       "\n"
+       "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n");
 
 namespace {
 
@@ -47,11 +47,11 @@ int Answer(const std::string& asked, const std::string& command, std::ostream& o
   if (asked == "--version")
     out << "borx-explorer " << BORX_VERSION << '\n';
   else if (command == "report")
-    out << ReportUsage();
+    out << ReportUsage(CliLanguage());
   else if (command == "info")
-    out << kInfoUsage;
+    out << Say(kInfoUsage);
   else
-    out << kUsage;
+    out << Say(kUsage);
   return 0;
 }
 
@@ -68,14 +68,14 @@ bool IsMistypedCommand(const std::vector<std::string>& args) {
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                bool errIsTerminal) {
-  if (args.empty()) return UsageError(err, "no command");
+  if (args.empty()) return UsageError(err, Say(N_("no command")));
   const std::string& cmd = args[0];
   if (const std::string* asked = HelpOrVersion(args)) return Answer(*asked, cmd, out);
   if (cmd == "report") return ReportCommand(args, out, err, errIsTerminal);
   if (cmd == "info") return InfoCommand(args, out, err);
   if (IsMistypedCommand(args))
-    return UsageError(err, "unknown command or missing model " + Quoted(cmd));
-  return UsageError(err, "unknown command " + Quoted(cmd));
+    return UsageError(err, Say(N_("unknown command or missing model %1$s"), {Quoted(cmd)}));
+  return UsageError(err, Say(N_("unknown command %1$s"), {Quoted(cmd)}));
 }
 
 }  // namespace
@@ -98,7 +98,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   const int status = RunCommand(args, checkedOut, err, errIsTerminal);
   checkedOut.flush();
   if (checked.Error() == 0) return status;
-  err << "borx-explorer: write error: " << std::strerror(checked.Error()) << '\n';
+  err << "borx-explorer: "
+      << Say(N_("write error: %1$s"),
+             {SystemErrorText(checked.Error(), CliLanguage() == Language::Spanish)})
+      << '\n';
   return 1;
 }
 

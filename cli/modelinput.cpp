@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cli/output.hpp"
 #include "platform/process.hpp"
 
 namespace borx {
@@ -12,7 +13,7 @@ std::string ToModelInputs(const std::vector<std::string>& names, std::vector<Mod
     const bool standardInput = name == "-";
     if (standardInput && std::any_of(inputs.begin(), inputs.end(),
                                      [](const ModelInput& in) { return in.IsStandardInput(); }))
-      return "the standard input '-' can be read only once (a file named - is ./-)";
+      return Say(N_("the standard input '-' can be read only once (a file named - is ./-)"));
     inputs.push_back({name, standardInput ? kStandardInputPath : name});
   }
   return {};

@@ -51,9 +51,9 @@ void ClaimSeriesNames(const TModeloSintetizadorBORX& m, const std::string& path,
   for (int i = 0; i < m.SeriesCount; ++i) {
     const auto it = writtenBy.find(m.SeriesNames[i]);
     if (it != writtenBy.end() && it->second != path) {
-      Error e("its charts would replace those that " + Utf8ToCp1252(it->second) +
-              " wrote (--per-model gives each model a folder of its own); nothing of this "
-              "model is written");
+      Error e(N_("its charts would replace those that %1$s wrote (--per-model gives each model "
+                 "a folder of its own); nothing of this model is written"),
+              {Utf8ToCp1252(it->second)});
       e.SetSeries(m.SeriesNames[i]);
       throw e;
     }
@@ -77,8 +77,9 @@ void ClaimStem(const ModelInput& in, std::map<std::string, std::string>& takenBy
   const std::string stem = ModelStem(in);
   const auto [it, isNew] = takenBy.emplace(stem, in.Name);
   if (!isNew)
-    throw Error("its files would go to the folder " + Utf8ToCp1252(stem) + "/ of " +
-                Utf8ToCp1252(it->second) + "; nothing of this model is written");
+    throw Error(N_("its files would go to the folder %1$s/ of %2$s; nothing of this model is "
+                   "written"),
+                {Utf8ToCp1252(stem), Utf8ToCp1252(it->second)});
 }
 
 // A report over the models of the request, on stdout one line for each
@@ -114,7 +115,7 @@ class ModelsReport : public ReportModels {
     m.WriteCache();
     if (!r_.PerModel) return {};
     const std::string folder = FolderOf(i);
-    if (const std::string problem = MakeOutputFolder(folder); !problem.empty())
+    if (const std::string problem = MakeOutputFolder(folder, CliLanguage()); !problem.empty())
       throw Error(Utf8ToCp1252(problem));
     return folder;
   }
@@ -122,12 +123,16 @@ class ModelsReport : public ReportModels {
   void Next(int i) override {
     current_ = i;
     if (!r_.Quiet)
-      err_ << "borx-explorer: model " << i + 1 << " of " << r_.Models.size() << ": "
-           << Printable(Name()) << '\n';
+      err_ << "borx-explorer: "
+           << Say(N_("model %1$s of %2$s: %3$s"),
+                  {std::to_string(i + 1), std::to_string(r_.Models.size()), Printable(Name())})
+           << '\n';
   }
 
   void Loading(int, int percent) override {
-    err_ << "\rborx-explorer: loading " << Printable(Name()) << ' ' << percent << '%' << std::flush;
+    err_ << "\rborx-explorer: "
+         << Say(N_("loading %1$s %2$s%%"), {Printable(Name()), std::to_string(percent)})
+         << std::flush;
     lineOpen_ = true;
   }
 
@@ -144,12 +149,12 @@ class ModelsReport : public ReportModels {
 
   // Warned of also with -q, as the load's warnings are.
   void OutsideAxis(const std::string& series, const AxisWarning& w) override {
-    PrintWarning(err_,
-                 Printable(Name()) + ": series " + PrintableName(series) + ": " + WarningText(w));
+    PrintWarning(err_, Say(N_("%1$s: series %2$s: %3$s"), {Printable(Name()), PrintableName(series),
+                                                           WarningText(w, CliLanguage())}));
   }
 
   void ThreadsShort(const ThreadShortfall& s) override {
-    PrintWarning(err_, ThreadShortfallText(s));
+    PrintWarning(err_, ThreadShortfallText(s, CliLanguage()));
   }
 
   void Ended(int i, std::unique_ptr<TModeloSintetizadorBORX> m,
@@ -168,8 +173,9 @@ class ModelsReport : public ReportModels {
       const std::vector<OutputFormat>& formats = r_.Settings.Formats;
       const bool csvOnly = std::all_of(formats.begin(), formats.end(),
                                        [](OutputFormat f) { return f == OutputFormat::Csv; });
-      out_ << Printable(Name()) << ": " << 2 * m->SeriesCount
-           << (csvOnly ? " CSV files written to " : " charts written to ") << Printable(FolderOf(i))
+      out_ << Say(csvOnly ? N_("%1$s: %2$s CSV files written to %3$s")
+                          : N_("%1$s: %2$s charts written to %3$s"),
+                  {Printable(Name()), std::to_string(2 * m->SeriesCount), Printable(FolderOf(i))})
            << '\n';
     }
     if (i + 1 == static_cast<int>(r_.Models.size()) && m) KeepUntilExit(std::move(m));
@@ -209,7 +215,8 @@ int ReportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   std::variant<ReportRequest, int> parsed = ParseReport(args, out, err);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   ReportRequest& r = std::get<ReportRequest>(parsed);
-  if (const std::string problem = MakeOutputFolder(r.Settings.Folder); !problem.empty()) {
+  if (const std::string problem = MakeOutputFolder(r.Settings.Folder, CliLanguage());
+      !problem.empty()) {
     err << "borx-explorer: " << problem << '\n';
     return 1;
   }
@@ -218,8 +225,8 @@ int ReportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   std::vector<ModelInput> models;
   for (ModelInput& in : r.Models) {
     if (const std::string* first = EarlierName(in, seen))
-      PrintWarning(
-          err, Printable(in.Name) + ": the same file as " + Printable(*first) + ", reported once");
+      PrintWarning(err, Say(N_("%1$s: the same file as %2$s, reported once"),
+                            {Printable(in.Name), Printable(*first)}));
     else
       models.push_back(std::move(in));
   }
@@ -230,7 +237,7 @@ int ReportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(
       std::min(r.Settings.Jobs, r.Models.size() > 1 ? kManyModelChartDrawers : kChartDrawers));
   if (const std::optional<ThreadShortfall> shortfall = drawers->Shortfall())
-    PrintWarning(err, ThreadShortfallText(*shortfall));
+    PrintWarning(err, ThreadShortfallText(*shortfall, CliLanguage()));
   return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }
 

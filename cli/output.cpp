@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/errors.hpp"
+#include "texts/catalogue.hpp"
 #include "texts/warnings.hpp"
 
 namespace borx {
@@ -18,10 +19,20 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
+Language CliLanguage() {
+  static const Language language = UserLanguage();
+  return language;
+}
+
+std::string Say(const char* key, const std::vector<std::string>& values) {
+  return Words(key, values, CliLanguage());
+}
+
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 int UsageError(std::ostream& err, const std::string& problem) {
-  err << "borx-explorer: " << Printable(problem) << "\nTry 'borx-explorer --help'.\n";
+  err << "borx-explorer: " << Printable(problem) << '\n'
+      << Say(N_("Try 'borx-explorer --help'.")) << '\n';
   return 2;
 }
 
@@ -32,18 +43,20 @@ void PrintError(std::ostream& err, const ErrorDescription& d) {
     if (d.Line > 0) line += ':' + std::to_string(d.Line);
     line += ": ";
   }
-  if (!d.Series.empty()) line += "series " + d.Series + ": ";
+  if (!d.Series.empty()) line += Say(N_("series %1$s: "), {d.Series});
   err << line << d.Message << '\n';
 }
 
-void PrintError(std::ostream& err, const std::exception& e) { PrintError(err, Describe(e)); }
+void PrintError(std::ostream& err, const std::exception& e) {
+  PrintError(err, Describe(e, CliLanguage()));
+}
 
 void PrintModelFailure(std::ostream& err, const ModelInput& in, bool loaded,
                        std::exception& failure) {
   auto* e = dynamic_cast<Error*>(&failure);
   if (e == nullptr) return PrintError(err, failure);
   e->SetLocation(in.Path, 0);
-  ErrorDescription d = Describe(*e);
+  ErrorDescription d = Describe(*e, CliLanguage());
   if (loaded && e->FileName() != in.Path) {
     d.File = Printable(in.Name);
     d.Line = 0;
@@ -56,11 +69,11 @@ void PrintModelFailure(std::ostream& err, const ModelInput& in, bool loaded,
 }
 
 void PrintWarning(std::ostream& err, const std::string& text) {
-  err << "borx-explorer: warning: " << text << '\n';
+  err << "borx-explorer: " << Say(N_("warning: %1$s"), {text}) << '\n';
 }
 
 void PrintWarnings(std::ostream& err, const TModeloSintetizadorBORX& m) {
-  for (const LoadWarning& w : m.Warnings()) PrintWarning(err, WarningText(w));
+  for (const LoadWarning& w : m.Warnings()) PrintWarning(err, WarningText(w, CliLanguage()));
 }
 
 std::streamsize FirstWriteError::xsputn(const char* s, std::streamsize n) {

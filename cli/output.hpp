@@ -6,11 +6,18 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "cli/modelinput.hpp"
 #include "texts/messages.hpp"
 
 namespace borx {
+
+// The command line's language: the one the user's locale asks for, read
+// once.
+Language CliLanguage();
+// key of the catalogue in the command line's language, with its values.
+std::string Say(const char* key, const std::vector<std::string>& values = {});
 
 // 's', as the messages quote what was given.
 std::string Quoted(const std::string& s);

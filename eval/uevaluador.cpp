@@ -765,10 +765,8 @@ namespace {
 [[noreturn, gnu::always_inline]] inline void RaiseFailure(const Evaluation& e,
                                                           std::string_view text) {
   if (e.FloatFailed) throw FloatError(e.FloatKind);
-  std::string msg = "Error: no se puede evaluar \"";
-  msg.append(text);
-  msg += W("\" a un número real");
-  throw ConversionError(std::move(msg), e.Fault, e.Position);
+  throw ConversionError(N_("Error: cannot evaluate \"%1$s\" to a real number"), {std::string(text)},
+                        e.Fault, e.Position);
 }
 
 }  // namespace

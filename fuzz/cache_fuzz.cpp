@@ -65,7 +65,8 @@ void CheckServedLoad(const std::string& text, const std::string& cache,
     const LoadWarning& w = m.Warnings()[0];
     const auto* fault = dynamic_cast<const CacheError*>(refusal);
     Require(w.Kind == LoadWarningKind::CacheNotUsed && w.Offset() == refusal->Offset());
-    Require(fault != nullptr ? w.Fault == fault->Fault() : w.Reason == refusal->Message());
+    Require(fault != nullptr ? w.Fault == fault->Fault()
+                             : w.Cause && w.Cause->Message() == refusal->Message());
     Require(m.SeriesCount == 1 && m.StepCount == 1);
   }
   fuzz::Workspace::Get().ExpectOnly("m.txt", "m.bin");

@@ -29,9 +29,8 @@ void ModelBuilder::CountEmptyRows(long long rows, int cols) {
   emptyRows_ += rows;
   if (emptyRows_ <= kMaxEmptyMatrixRows) return;
   if (refuse_) refuse_(emptyRows_);
-  throw Error(W("El modelo tiene ") + std::to_string(emptyRows_) +
-              W(" filas de matrices sin columnas (el límite es ") +
-              std::to_string(kMaxEmptyMatrixRows) + ")");
+  throw Error(N_("The model has %1$s matrix rows without columns (the limit is %2$s)"),
+              {std::to_string(emptyRows_), std::to_string(kMaxEmptyMatrixRows)});
 }
 
 ModelBuilder::FilterPair ModelBuilder::AddFilter(int k, int ncolsA, int ncolsB) {

@@ -171,19 +171,20 @@ class TextModelReader {
   // of the file.
   void RequireLines(long long lines, const char* what) const {
     if (lines > static_cast<long long>(RemainingBytes()) + 1)
-      throw Error(W("El archivo termina antes de lo que anuncia ") + W(what) + " (" + Num(lines) +
-                  W(" líneas más)"));
+      throw Error(N_("The file ends before what %1$s announces (%2$s more lines)"),
+                  {MessageValue::Words(what), Num(lines)});
   }
   // Values of a matrix about to be created: each needs at least a digit and
   // a separator in the rest of the file.
   void RequireValues(long long values, const char* what) const {
     if (values > static_cast<long long>(RemainingBytes() / 2) + 1)
-      throw Error(W("El archivo no puede contener los ") + Num(values) + " valores de " + W(what));
+      throw Error(N_("The file cannot hold the %1$s values of %2$s"),
+                  {Num(values), MessageValue::Words(what)});
   }
   static void RequireAtLeast(int value, int minimum, const char* what) {
     if (value < minimum)
-      throw Error(std::string(what) + W(" debe ser al menos ") + Num(minimum) + W(" y es ") +
-                  Num(value));
+      throw Error(N_("%1$s must be at least %2$s and is %3$s"),
+                  {MessageValue::Words(what), Num(minimum), Num(value)});
   }
   void ReadHeader();
   void ReadSeries(int i);
@@ -215,8 +216,8 @@ void TextModelReader::Read() {
     // one of its lines must have failed.
     for (const DeformerRow& row : m_.Deformers)
       if (row.Length() < m_.StepCount)
-        throw Error(W("El archivo no puede contener las ") + Num(m_.StepCount) +
-                    W(" líneas de deformador de una serie"));
+        throw Error(N_("The file cannot hold the %1$s deformer lines of a series"),
+                    {Num(m_.StepCount)});
     Physical();  // the line after the last series block is ignored
     ReadFilterSection();
     ReadStateReducer();
@@ -232,35 +233,36 @@ void TextModelReader::ReadHeader() {
   std::string_view first = Physical();
   // A cache holds no line end in its first eight bytes: they are the line's.
   if (TModeloSintetizadorBORX::StartsAsCache(first)) {
-    Error e("this is a binary model cache, not a model text; give the text it was made from");
+    Error e(N_("this is a binary model cache, not a model text; give the text it was made from"),
+            {});
     e.SetLocation(fileName_, 0);
     throw e;
   }
   if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF"))
-    throw Error(
-        W("El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
-          "esa codificación no se admite"));
+    throw Error(N_("The file is encoded in UTF-16 (it starts with a byte order mark): that "
+                   "encoding is not supported"),
+                {});
   if (first.find(kVersionKeyword) != std::string_view::npos) {
     m_.FormatVersion = LabelledCount(first);
     Physical();  // free line
   }
   m_.SeriesCount = LabelledCount(Physical());
-  RequireAtLeast(m_.SeriesCount, 1, W("El número de series").c_str());
+  RequireAtLeast(m_.SeriesCount, 1, N_("The number of series"));
   m_.StepCount = LabelledCount(Physical());
-  RequireAtLeast(m_.StepCount, 1, W("El número de pasos").c_str());
+  RequireAtLeast(m_.StepCount, 1, N_("The number of steps"));
   // Every series takes a name line, an ignored line and its deformer lines.
-  RequireLines(static_cast<long long>(m_.SeriesCount) * (m_.StepCount + 2LL), "el encabezado");
+  RequireLines(static_cast<long long>(m_.SeriesCount) * (m_.StepCount + 2LL), N_("the header"));
   sampleCount_ = LabelledCount(Physical());
-  RequireAtLeast(sampleCount_, 1, W("El número de muestras").c_str());
+  RequireAtLeast(sampleCount_, 1, N_("The number of samples"));
   // A deformer line holds two leading tokens and the samples.
-  RequireValues(sampleCount_ + 2LL, "una línea de deformador");
+  RequireValues(sampleCount_ + 2LL, N_("a deformer line"));
   m_.FourthCount = LabelledCount(Physical());
 }
 
 void TextModelReader::ReadSeries(int i) {
   std::string_view nameLine = NonEmpty();
   if (nameLine.empty())
-    throw Error(W("El archivo termina donde se esperaba el nombre de la serie ") + Num(i + 1));
+    throw Error(N_("The file ends where the name of series %1$s was expected"), {Num(i + 1)});
   NextParam(nameLine);
   std::string name(NextParam(nameLine));
   Physical();  // ignored
@@ -290,8 +292,9 @@ void TextModelReader::ReadFilterSection() {
   int filters = 1;
   if (m_.FormatVersion >= 1) {
     filters = LabelledCount(Physical());
-    RequireAtLeast(filters, 1, W("El número de filtros").c_str());
-    RequireLines(static_cast<long long>(filters) * (m_.SeriesCount + 6LL), "el número de filtros");
+    RequireAtLeast(filters, 1, N_("The number of filters"));
+    RequireLines(static_cast<long long>(filters) * (m_.SeriesCount + 6LL),
+                 N_("the number of filters"));
   }
   build_.SetFilterCount(filters);
   for (int k = 0; k < filters; ++k) ReadFilterBlock(k);
@@ -333,9 +336,9 @@ void TextModelReader::ReadStateReducer() {
   const std::string countLine(NonEmpty());
   if (file_.Eof()) return;  // no reducer section, and no auxiliary one
   const int count = LabelledCount(countLine);
-  RequireAtLeast(count, 0, W("El número de variables de estado").c_str());
-  RequireLines(2LL * count, "el reductor de estado");
-  RequireValues(static_cast<long long>(count) * (ncolsA_ + 3LL), "el reductor de estado");
+  RequireAtLeast(count, 0, N_("The number of state variables"));
+  RequireLines(2LL * count, N_("the state reducer"));
+  RequireValues(static_cast<long long>(count) * (ncolsA_ + 3LL), N_("the state reducer"));
   build_.SetStateVariables(count, ncolsA_);
   for (int k = 1; k <= count; ++k) {
     std::string_view line = Physical();
@@ -343,9 +346,9 @@ void TextModelReader::ReadStateReducer() {
     const int c = NextInt(line);
     const std::string name(NextParam(line));
     if (c < 2)
-      throw Error(W("Error!. El mínimo valor para una discretización de una variable de estado es "
-                    "2") +
-                  " BORX: " + Utf8ToCp1252(fileName_) + ", variable: " + name);
+      throw Error(N_("Error!. The minimum value for a discretisation of a state variable is 2 "
+                     "BORX: %1$s, variable: %2$s"),
+                  {Utf8ToCp1252(fileName_), name});
     m_.DiscretisationCounts[k - 1] = c;
     m_.StateVarNames[k - 1] = name;
     ReadReals(line, m_.StateReducer->Row(k)->Data() + 1, ncolsA_);
@@ -367,9 +370,9 @@ void TextModelReader::ReadAuxiliaryReducer() {
   if (NonEmpty() != "<+Raux>") return;
   std::string_view line = NonEmpty();
   const int rows = NextLabelledInt(line, "nVE");
-  RequireAtLeast(rows, 0, W("El número de filas de Raux").c_str());
+  RequireAtLeast(rows, 0, N_("The number of Raux rows"));
   // Its rows have no label: NCOLSA values each.
-  RequireValues(static_cast<long long>(rows) * ncolsA_, "Raux");
+  RequireValues(static_cast<long long>(rows) * ncolsA_, N_("Raux"));
   TMatR& raux = build_.SetAuxiliaryReducer(rows, ncolsA_);
   for (int k = 1; k <= rows; ++k) {
     line = NonEmpty();
@@ -383,8 +386,8 @@ namespace {
 void ThrowIfChanged(const TextFile& file) {
   std::size_t now = 0;
   if (!file.ChangedSinceOpened(now)) return;
-  Error e("the file changed while it was read (" + Num(static_cast<long long>(file.FileSize())) +
-          " bytes when opened, " + Num(static_cast<long long>(now)) + " now)");
+  Error e(N_("the file changed while it was read (%1$s bytes when opened, %2$s now)"),
+          {Num(static_cast<long long>(file.FileSize())), Num(static_cast<long long>(now))});
   e.SetLocation(file.Path(), 0);
   throw e;
 }

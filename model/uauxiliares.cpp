@@ -115,13 +115,8 @@ int NextInt(std::string& line) { return StrToInt(NextParam(line)); }
 std::string_view NextLabelledParam(std::string_view& line, std::string_view label) {
   const std::string_view t = NextParam(line);
   if (label.empty() || t.find(label) == std::string_view::npos) {
-    std::string msg = "NextParam( ";
-    msg.append(label);
-    msg += W(" ) Leí: ");
-    msg.append(t);
-    msg += " y s:";
-    msg.append(line);
-    throw Error(std::move(msg));
+    throw Error(N_("NextParam( %1$s ) Read: %2$s and s:%3$s"),
+                {std::string(label), std::string(t), std::string(line)});
   }
   return NextParam(line);
 }

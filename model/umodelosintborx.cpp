@@ -20,7 +20,7 @@ CacheError::CacheError(const CacheFault& fault) : InOutError("", fault.Errno), f
 }
 
 Error MissingFileError(const std::string& fileName) {
-  Error e("Datos sintetizador, NO Encuentro el archivo:" + Utf8ToCp1252(fileName));
+  Error e(N_("Synthesizer data, file NOT found:%1$s"), {Utf8ToCp1252(fileName)});
   e.SetNamedFile(fileName);
   e.SetFileMissing();
   return e;
@@ -101,7 +101,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
       warnings_ = std::move(kept);
       LoadWarning w = Warning(LoadWarningKind::CacheNotUsed, cacheName);
       if (const auto* fault = dynamic_cast<const CacheError*>(&e)) w.Fault = fault->Fault();
-      w.Reason = e.Message();
+      w.Cause = e;  // its words only
       warnings_.push_back(std::move(w));
     }
   }
@@ -142,12 +142,12 @@ void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, Wor
     WriteBinaryCache(cacheName, queue);
   } catch (const InOutError& e) {
     LoadWarning w = Warning(LoadWarningKind::CacheNotWritten, cacheName);
-    w.Reason = e.Message();
+    w.Cause = e;  // its words only
     w.Errno = e.Errno();
     warnings_.push_back(std::move(w));
   } catch (const Error& e) {
     LoadWarning w = Warning(LoadWarningKind::CacheSampleTooWide, cacheName);
-    w.Reason = e.Message();
+    w.Cause = e;  // its words only
     warnings_.push_back(std::move(w));
   }
 }
@@ -171,8 +171,8 @@ void TModeloSintetizadorBORX::BuildReducerInverse() {
     const FloatGuard guard;
     const double n = r.Row(i)->SquaredNorm();
     if (n < MachineEpsilon)
-      throw Error("Error de modelo BORX, la fila: " + std::to_string(i) +
-                  " del redutor de estado tiene norma nula.");
+      throw Error(N_("BORX model error, row: %1$s of the state reducer has a null norm."),
+                  {std::to_string(i)});
     for (int j = 1; j <= r.NCols; ++j) ReducerInverse->SetElement(j, i, r.Element(i, j) / n);
     guard.Check();
   }

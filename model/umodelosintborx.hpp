@@ -143,7 +143,7 @@ struct LoadWarning {
   LoadWarningKind Kind = LoadWarningKind::CacheNotWritten;
   std::string File;                 // the cache file; empty for the threads
   std::optional<CacheFault> Fault;  // why the cache could not be read, when it could not
-  std::string Reason;               // Windows-1252, an error's message
+  std::optional<Error> Cause;       // the error behind it, worded by the face
   int Errno = 0;
   ThreadShortfall Threads;  // of the load's pool
 

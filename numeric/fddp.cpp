@@ -143,7 +143,8 @@ double Tf_ddp::Quantile(double p) {
   FindZeroOfFunction(CurrentRootFunction, 1000, XMin, XMax, 0.0001, root, fRoot, iterations,
                      converged);
   if (!converged) {
-    throw Error(" Problema de convergencia , area: " + FloatToText(p, FloatFormat::General, 15, 0));
+    throw Error(N_(" Convergence problem , area: %1$s"),
+                {FloatToText(p, FloatFormat::General, 15, 0)});
   }
   return root;
 }

@@ -70,7 +70,7 @@ Fields Decode(TDateTime value) {
   const double dayPart = std::trunc(value);
   if (!std::isfinite(value) || dayPart < static_cast<double>(kFirstDay) ||
       dayPart > static_cast<double>(kLastDay))
-    throw ConversionError("Invalid date-time value");
+    throw ConversionError(N_("Invalid date-time value"), {}, ExpressionFault::None, 0);
   long long day = static_cast<long long>(dayPart);
   long long ms = std::llround(std::fabs(value - dayPart) * static_cast<double>(kMsPerDay));
   if (ms >= kMsPerDay) {  // rounded up to the next midnight, forwards in time
@@ -247,14 +247,14 @@ class Formatter {
 TDateTime EncodeDate(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
       day > DaysInMonth(year, month))
-    throw ConversionError("Invalid argument to date encode");
+    throw ConversionError(N_("Invalid argument to date encode"), {}, ExpressionFault::None, 0);
   return static_cast<TDateTime>(DaysFromCivil(year, month, day) - kEpochOffset);
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
       millisecond < 0 || millisecond > 999)
-    throw ConversionError("Invalid argument to time encode");
+    throw ConversionError(N_("Invalid argument to time encode"), {}, ExpressionFault::None, 0);
   const long long ms = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
   return static_cast<TDateTime>(ms) / static_cast<TDateTime>(kMsPerDay);
 }

@@ -1,6 +1,9 @@
 #include "platform/errors.hpp"
 
+#include <locale.h>
+
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -8,7 +11,87 @@
 
 namespace borx {
 
+std::string FillMessage(std::string_view pattern, const std::vector<std::string>& values) {
+  std::string out;
+  out.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    // %N$s, N from 1 to 9
+    if (c == '%' && i + 3 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9' &&
+        pattern[i + 2] == '$' && pattern[i + 3] == 's') {
+      const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
+      if (n < values.size()) out += values[n];
+      i += 3;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+// A Spanish locale of the machine for the system's texts, or none: the
+// user's own when it is Spanish, else Spain's.
+locale_t SpanishMessages() {
+  static const locale_t spanish = [] {
+    std::vector<std::string> names;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+      if (const char* v = std::getenv(var); v != nullptr && std::strncmp(v, "es", 2) == 0)
+        names.emplace_back(v);
+    for (const char* name : {"es_ES.UTF-8", "es_ES.utf8", "es_ES"}) names.emplace_back(name);
+    for (const std::string& name : names)
+      if (const locale_t l = ::newlocale(LC_MESSAGES_MASK, name.c_str(), locale_t{});
+          l != locale_t{})
+        return l;
+    return locale_t{};
+  }();
+  return spanish;
+}
+
+}  // namespace
+
+std::string SystemErrorText(int err, bool spanish) {
+  if (spanish)
+    if (const locale_t l = SpanishMessages(); l != locale_t{}) return ::strerror_l(err, l);
+  if (const char* text = ::strerrordesc_np(err); text != nullptr) return text;
+  return "Unknown error " + std::to_string(err);
+}
+
 Error::Error(std::string message) : message_(std::move(message)) {}
+
+MessageValue Error::AsWords() const {
+  if (key_ == nullptr) return MessageValue(message_);
+  std::vector<std::string> texts;
+  for (const MessageValue& v : values_)
+    texts.push_back(v.What == MessageValue::Kind::Text ? v.Text : FillMessage(v.Text, v.Values));
+  return MessageValue::Words(key_, std::move(texts));
+}
+
+Error::Error(const char* key, std::vector<MessageValue> values)
+    : key_(key), values_(std::move(values)) {
+  std::vector<std::string> texts;
+  texts.reserve(values_.size());
+  for (const MessageValue& v : values_) {
+    switch (v.What) {
+      case MessageValue::Kind::Text:
+        texts.push_back(v.Text);
+        break;
+      case MessageValue::Kind::Words:
+        texts.push_back(FillMessage(v.Text, v.Values));
+        break;
+      case MessageValue::Kind::SystemError:
+        texts.push_back(SystemErrorText(v.Errno));
+        break;
+    }
+  }
+  message_ = FillMessage(key_, texts);
+}
 
 void Error::SetLocation(const std::string& file, int line) {
   if (file_.empty()) {
@@ -31,12 +114,12 @@ static const char* FloatMessage(FloatErrorKind kind) {
   return kMsgFloatInvalid;
 }
 
-FloatError::FloatError(FloatErrorKind kind) : Error(FloatMessage(kind)), kind_(kind) {}
-FloatError::FloatError(FloatErrorKind kind, std::string message)
-    : Error(std::move(message)), kind_(kind) {}
+FloatError::FloatError(FloatErrorKind kind) : Error(FloatMessage(kind), {}), kind_(kind) {}
+FloatError::FloatError(FloatErrorKind kind, const char* key, std::vector<MessageValue> values)
+    : Error(key, std::move(values)), kind_(kind) {}
 
-RangeError::RangeError() : Error(kMsgRange) {}
-IntOverflowError::IntOverflowError() : Error(kMsgIntOverflow) {}
+RangeError::RangeError() : Error(kMsgRange, {}) {}
+IntOverflowError::IntOverflowError() : Error(kMsgIntOverflow, {}) {}
 
 int CheckedAdd(int a, int b) {
   int r;
@@ -73,32 +156,14 @@ long long TruncToInt64(double x) {
   return static_cast<long long>(x);
 }
 
-namespace {
-
-std::string FileMessage(std::string_view what, std::string_view file, std::string_view reason) {
-  std::string msg(what);
-  msg += " \"";
-  msg += Utf8ToCp1252(file);
-  msg += "\": ";
-  msg += Utf8ToCp1252(reason);
-  return msg;
-}
-
-}  // namespace
-
-InOutError FileError(std::string_view what, std::string_view file, std::string_view reason,
-                     int err) {
-  InOutError e(FileMessage(what, file, reason), err);
+InOutError FileError(const char* key, std::string_view file, MessageValue reason, int err) {
+  InOutError e(key, {Utf8ToCp1252(file), std::move(reason)}, err);
   e.SetNamedFile(std::string(file));
   return e;
 }
 
-InOutError FileError(std::string_view what, std::string_view file, std::string_view reason) {
-  return FileError(what, file, reason, 0);
-}
-
-InOutError FileError(std::string_view what, std::string_view file, int err) {
-  return FileError(what, file, std::strerror(err), err);
+InOutError FileError(const char* key, std::string_view file, int err) {
+  return FileError(key, file, MessageValue::OfErrno(err), err);
 }
 
 }  // namespace borx

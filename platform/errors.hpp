@@ -1,7 +1,10 @@
 // The error kinds of the system. Every failure is an exception carrying its
-// exact message (Windows-1252 bytes); errors raised while a model file is
-// read also carry the file name and the 1-based line number. The message text
-// itself never includes the location: whoever shows the error adds it.
+// words as fields: the key of its message in the catalogue (the English
+// text, with %1$s, %2$s, ... where its values go) and the values; the faces
+// word it in their language (texts/). what() is the English text (Windows-
+// 1252 bytes). Errors raised while a model file is read also carry the file
+// name and the 1-based line number. The message text itself never includes
+// the location: whoever shows the error adds it.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +13,58 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace borx {
+
+// A value put into a message: a text as it stands (Windows-1252), words that
+// are a message of the catalogue themselves, or the system's text of an errno.
+struct MessageValue {
+  enum class Kind : std::uint8_t { Text, Words, SystemError };
+  Kind What = Kind::Text;
+  std::string Text;                 // the text, or the words' key
+  std::vector<std::string> Values;  // the words' own values (Windows-1252)
+  int Errno = 0;
+  MessageValue(std::string text) : Text(std::move(text)) {}  // NOLINT: a value is its text
+  MessageValue(const char* text) : Text(text) {}             // NOLINT
+  static MessageValue Words(const char* key, std::vector<std::string> values = {}) {
+    MessageValue v(key);
+    v.What = Kind::Words;
+    v.Values = std::move(values);
+    return v;
+  }
+  static MessageValue OfErrno(int err) {
+    MessageValue v("");
+    v.What = Kind::SystemError;
+    v.Errno = err;
+    return v;
+  }
+};
+
+// Marks a message of the catalogue where it is written, so that the
+// catalogue's check finds it; the key is the English text.
+#define N_(key) key
+
+// pattern with each %N$s replaced by values[N-1] and %% by %.
+std::string FillMessage(std::string_view pattern, const std::vector<std::string>& values);
+
+// The system's own text for errno err, UTF-8: in English, or in Spanish when
+// the machine has a Spanish locale (else in English).
+std::string SystemErrorText(int err, bool spanish = false);
 
 // The general error; base of every kind below.
 class Error : public std::exception {
  public:
+  // A message outside the catalogue (a fault of the program itself).
   explicit Error(std::string message);
+  // The message of the catalogue whose key is key, with its values.
+  Error(const char* key, std::vector<MessageValue> values);
+
+  // The catalogue's key of the message, or nullptr for one outside it.
+  const char* Key() const noexcept { return key_; }
+  const std::vector<MessageValue>& Values() const noexcept { return values_; }
+  // The message as words to put into another message.
+  MessageValue AsWords() const;
 
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const noexcept { return message_; }
@@ -58,6 +106,8 @@ class Error : public std::exception {
 
  private:
   std::string message_;
+  const char* key_ = nullptr;
+  std::vector<MessageValue> values_;
   std::string file_;
   int line_ = 0;
   long long offset_ = -1;
@@ -88,6 +138,9 @@ class ConversionError : public Error {
   using Error::Error;
   ConversionError(std::string message, ExpressionFault fault, int position)
       : Error(std::move(message)), fault_(fault), position_(position) {}
+  ConversionError(const char* key, std::vector<MessageValue> values, ExpressionFault fault,
+                  int position)
+      : Error(key, std::move(values)), fault_(fault), position_(position) {}
   ExpressionFault Fault() const noexcept { return fault_; }
   int Position() const noexcept { return position_; }
 
@@ -102,6 +155,8 @@ class InOutError : public Error {
  public:
   using Error::Error;
   InOutError(std::string message, int err) : Error(std::move(message)), errno_(err) {}
+  InOutError(const char* key, std::vector<MessageValue> values, int err)
+      : Error(key, std::move(values)), errno_(err) {}
   int Errno() const noexcept { return errno_; }
 
  private:
@@ -114,7 +169,7 @@ enum class FloatErrorKind { Overflow, ZeroDivide, Invalid, Underflow };
 class FloatError : public Error {
  public:
   explicit FloatError(FloatErrorKind kind);
-  FloatError(FloatErrorKind kind, std::string message);
+  FloatError(FloatErrorKind kind, const char* key, std::vector<MessageValue> values);
   FloatErrorKind Kind() const noexcept { return kind_; }
 
  private:
@@ -136,12 +191,12 @@ class IntOverflowError : public Error {
 };
 
 // The platform's own messages for the kinds without a message of the system.
-inline constexpr const char* kMsgRange = "Range check error";
-inline constexpr const char* kMsgIntOverflow = "Integer overflow";
-inline constexpr const char* kMsgFloatOverflow = "Floating point overflow";
-inline constexpr const char* kMsgFloatZeroDivide = "Floating point division by zero";
-inline constexpr const char* kMsgFloatInvalid = "Invalid floating point operation";
-inline constexpr const char* kMsgFloatUnderflow = "Floating point underflow";
+inline constexpr const char* kMsgRange = N_("Range check error");
+inline constexpr const char* kMsgIntOverflow = N_("Integer overflow");
+inline constexpr const char* kMsgFloatOverflow = N_("Floating point overflow");
+inline constexpr const char* kMsgFloatZeroDivide = N_("Floating point division by zero");
+inline constexpr const char* kMsgFloatInvalid = N_("Invalid floating point operation");
+inline constexpr const char* kMsgFloatUnderflow = N_("Floating point underflow");
 
 // Checked 32-bit integer arithmetic: the integer-overflow error on overflow.
 int CheckedAdd(int a, int b);
@@ -156,17 +211,15 @@ int TruncToInt32(double x);
 int TruncToInt32(long double x);
 long long TruncToInt64(double x);
 
-// The input/output error `<what> "<file>": <reason>` ("Cannot open file",
-// "Read error on file", ...), with the file name and the reason (both UTF-8)
-// in Windows-1252. No location is set: the caller records one where the file
-// is the culprit. The second form is that of a failed system call: the
-// reason is the text of its errno, which the error keeps. The error records
-// the file as the one its message names.
-InOutError FileError(std::string_view what, std::string_view file, std::string_view reason);
-InOutError FileError(std::string_view what, std::string_view file, int err);
-// A refusal of the program's own that stands for the errno err (EFBIG for a
-// file too large to read), with its own reason.
-InOutError FileError(std::string_view what, std::string_view file, std::string_view reason,
-                     int err);
+// The input/output error of a key such as `Cannot open file "%1$s": %2$s`,
+// with the file name (UTF-8, put in as Windows-1252) and the reason. No
+// location is set: the caller records one where the file is the culprit. The
+// first form is that of a failed system call: the reason is the text of its
+// errno, which the error keeps. The error records the file as the one its
+// message names.
+InOutError FileError(const char* key, std::string_view file, int err);
+// A refusal of the program's own, with its reason (words of the catalogue)
+// and the errno it stands for (EFBIG for a file too large to read), or 0.
+InOutError FileError(const char* key, std::string_view file, MessageValue reason, int err = 0);
 
 }  // namespace borx

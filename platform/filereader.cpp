@@ -13,6 +13,11 @@
 namespace borx {
 
 namespace {
+constexpr const char* kCannotOpen = N_("Cannot open file \"%1$s\": %2$s");
+constexpr const char* kReadError = N_("Read error on file \"%1$s\": %2$s");
+}  // namespace
+
+namespace {
 
 FileState StateFrom(const struct stat& st) {
   return {{st.st_dev, st.st_ino},
@@ -28,12 +33,12 @@ FileReader::FileReader(const std::string& path, const std::atomic<bool>* stop)
   // Without O_NONBLOCK, opening a FIFO waits for a writer, and nothing could
   // stop that wait. A regular file ignores the flag.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) throw FileError("Cannot open file", path, errno);
+  if (fd_ < 0) throw FileError(kCannotOpen, path, errno);
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd_);
-    throw FileError("Cannot open file", path, err);
+    throw FileError(kCannotOpen, path, err);
   }
   regular_ = S_ISREG(st.st_mode);
   state_ = StateFrom(st);
@@ -49,7 +54,7 @@ std::size_t FileReader::Read(void* data, std::size_t size) {
     if (!regular_ && !Ready()) continue;
     const ssize_t n = ::read(fd_, data, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR && errno != EAGAIN) throw FileError("Read error on file", path_, errno);
+    if (errno != EINTR && errno != EAGAIN) throw FileError(kReadError, path_, errno);
   }
 }
 
@@ -57,15 +62,14 @@ std::size_t FileReader::ReadAt(void* data, std::size_t size, std::size_t offset)
   std::size_t got = 0;
   while (got < size) {
     if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) throw ReadStopped();
-    if (const int err = InjectedFileFault("read at"))
-      throw FileError("Read error on file", path_, err);
+    if (const int err = InjectedFileFault("read at")) throw FileError(kReadError, path_, err);
     const ssize_t n =
         ::pread(fd_, static_cast<char*>(data) + got, size - got, static_cast<off_t>(offset + got));
     if (n == 0) break;
     if (n > 0)
       got += static_cast<std::size_t>(n);
     else if (errno != EINTR && errno != EAGAIN)
-      throw FileError("Read error on file", path_, errno);
+      throw FileError(kReadError, path_, errno);
   }
   return got;
 }
@@ -73,7 +77,7 @@ std::size_t FileReader::ReadAt(void* data, std::size_t size, std::size_t offset)
 bool FileReader::Ready() const {
   pollfd p{fd_, POLLIN, 0};
   const int n = ::poll(&p, 1, kStopLatencyMs);
-  if (n < 0 && errno != EINTR) throw FileError("Read error on file", path_, errno);
+  if (n < 0 && errno != EINTR) throw FileError(kReadError, path_, errno);
   return n > 0;
 }
 

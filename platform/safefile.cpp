@@ -22,6 +22,12 @@
 namespace borx {
 
 namespace {
+constexpr const char* kCannotCreate = N_("Cannot create file \"%1$s\": %2$s");
+constexpr const char* kCannotReplace = N_("Cannot replace file \"%1$s\": %2$s");
+constexpr const char* kCannotWrite = N_("Cannot write file \"%1$s\": %2$s");
+}  // namespace
+
+namespace {
 
 constexpr std::size_t kBuffer = 1 << 20;
 // Blocks of this size or more are written as they come.
@@ -115,7 +121,7 @@ bool IsTemporaryFileName(std::string_view name) noexcept {
 }
 
 SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) {
-  if (const int err = InjectedFileFault("create")) Fail("Cannot create file", err);
+  if (const int err = InjectedFileFault("create")) Fail(kCannotCreate, err);
   const std::string folder = FolderOf(target_);
   RemoveStaleTemporaries(folder);
   // The mode is 0666 under the umask, applied by the kernel.
@@ -127,7 +133,7 @@ SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) 
     // No unnamed files here: this kernel or file system.
     CreateNamed();
   } else {
-    Fail("Cannot create file", errno);
+    Fail(kCannotCreate, errno);
   }
 }
 
@@ -139,9 +145,9 @@ void SafeFileWriter::CreateNamed() {
       temp_ = std::move(name);
       return;
     }
-    if (errno != EEXIST) Fail("Cannot create file", errno);
+    if (errno != EEXIST) Fail(kCannotCreate, errno);
   }
-  Fail("Cannot create file", EEXIST);
+  Fail(kCannotCreate, EEXIST);
 }
 
 void SafeFileWriter::NameUnnamed() {
@@ -152,9 +158,9 @@ void SafeFileWriter::NameUnnamed() {
       temp_ = std::move(name);
       return;
     }
-    if (errno != EEXIST) Fail("Cannot replace file", errno);
+    if (errno != EEXIST) Fail(kCannotReplace, errno);
   }
-  Fail("Cannot replace file", EEXIST);
+  Fail(kCannotReplace, EEXIST);
 }
 
 SafeFileWriter::SafeFileWriter(SafeFileWriter&& other) noexcept
@@ -194,22 +200,22 @@ void SafeFileWriter::Discard() noexcept {
   }
 }
 
-void SafeFileWriter::Fail(const char* what, int err) {
+void SafeFileWriter::Fail(const char* key, int err) {
   Discard();
-  InOutError e = FileError(what, target_, err);
+  InOutError e = FileError(key, target_, err);
   e.SetLocation(target_, 0);
   throw e;
 }
 
 void SafeFileWriter::WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
-    if (const int err = InjectedFileFault("write")) Fail("Cannot write file", err);
+    if (const int err = InjectedFileFault("write")) Fail(kCannotWrite, err);
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail("Cannot write file", errno);
+      Fail(kCannotWrite, errno);
     }
-    if (n == 0) Fail("Cannot write file", EIO);
+    if (n == 0) Fail(kCannotWrite, EIO);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -251,8 +257,8 @@ void SafeFileWriter::Prepare() {
   if (prepared_) return;
   Flush();
   if (!UnsyncedForTests()) {
-    if (const int err = InjectedFileFault("sync")) Fail("Cannot write file", err);
-    if (::fsync(fd_) != 0) Fail("Cannot write file", errno);
+    if (const int err = InjectedFileFault("sync")) Fail(kCannotWrite, err);
+    if (::fsync(fd_) != 0) Fail(kCannotWrite, errno);
   }
   if (!unnamed_) {
     // An unnamed file stays open until it has a name.
@@ -260,9 +266,9 @@ void SafeFileWriter::Prepare() {
     fd_ = -1;
     if (const int err = InjectedFileFault("close")) {
       ::close(fd);
-      Fail("Cannot write file", err);
+      Fail(kCannotWrite, err);
     }
-    if (::close(fd) != 0) Fail("Cannot write file", errno);
+    if (::close(fd) != 0) Fail(kCannotWrite, errno);
   }
   buf_.reset();
   capacity_ = 0;
@@ -273,17 +279,17 @@ void SafeFileWriter::Commit() {
   Prepare();
   if (unnamed_) {
     // The name lives only until the rename below.
-    if (const int err = InjectedFileFault("link")) Fail("Cannot replace file", err);
+    if (const int err = InjectedFileFault("link")) Fail(kCannotReplace, err);
     NameUnnamed();
   }
-  if (const int err = InjectedFileFault("rename")) Fail("Cannot replace file", err);
+  if (const int err = InjectedFileFault("rename")) Fail(kCannotReplace, err);
   // Held open, the file the rename replaces is not freed inside it. Only
   // a speed-up: when it cannot be opened (there is none), nothing is held.
   replaced_ = ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
     ReleaseReplaced();
-    Fail("Cannot replace file", err);
+    Fail(kCannotReplace, err);
   }
   temp_.clear();
   if (fd_ >= 0) {

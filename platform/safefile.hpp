@@ -52,7 +52,7 @@ class SafeFileWriter {
   void WriteAll(const char* data, std::size_t size);
   void CreateNamed();
   void NameUnnamed();
-  [[noreturn]] void Fail(const char* what, int err);
+  [[noreturn]] void Fail(const char* key, int err);
   void Discard() noexcept;
 
   std::string target_;

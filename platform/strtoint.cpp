@@ -26,10 +26,8 @@ bool TryStrToInt(std::string_view s, int& value) noexcept {
 int StrToInt(std::string_view s) {
   int v;
   if (!TryStrToInt(s, v)) {
-    std::string msg = "\"";
-    msg.append(s);
-    msg += "\" is an invalid integer";
-    throw ConversionError(std::move(msg));
+    throw ConversionError(N_("\"%1$s\" is an invalid integer"), {std::string(s)},
+                          ExpressionFault::None, 0);
   }
   return v;
 }

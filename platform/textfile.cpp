@@ -42,9 +42,10 @@ void TextFile::ReadWhole() {
       if (capacity_ >= kMaxStreamBytes) {
         char probe;
         if (file_.Read(&probe, 1) == 0) break;
-        throw FileError("Cannot read", file_.Path(),
-                        "it is not a regular file and holds more than " +
-                            std::to_string(kMaxStreamBytes >> 20) + " MiB; read it from a file",
+        throw FileError(N_("Cannot read \"%1$s\": %2$s"), file_.Path(),
+                        MessageValue::Words(N_("it is not a regular file and holds more than "
+                                               "%1$s MiB; read it from a file"),
+                                            {std::to_string(kMaxStreamBytes >> 20)}),
                         EFBIG);
       }
       auto bigger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
@@ -67,7 +68,7 @@ void TextFile::ReadWhole() {
 }
 
 void TextFile::LineTooLong() const {
-  Error e("Line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
+  Error e(N_("Line longer than %1$s MiB"), {std::to_string(kMaxLineBytes >> 20)});
   e.SetLocation(file_.Path(), lineNumber_ + 1);
   throw e;
 }

@@ -12,8 +12,8 @@ namespace borx {
 
 namespace {
 
-void Refuse(const std::string& seriesName, const std::string& why) {
-  Error e(W("La serie ") + seriesName + ": " + W(why));
+void Refuse(const std::string& seriesName, MessageValue why) {
+  Error e(N_("The series %1$s: %2$s"), {seriesName, std::move(why)});
   e.SetSeriesNamed(seriesName);
   throw e;
 }
@@ -23,14 +23,16 @@ void Refuse(const std::string& seriesName, const std::string& why) {
 int CheckedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers) {
   const int t = deformers.Length();
   if (t < kHoursPerYear)
-    Refuse(seriesName, "tiene " + std::to_string(t) + " pasos y el informe necesita al menos " +
-                           std::to_string(kHoursPerYear) + " (un año horario)");
+    Refuse(seriesName, MessageValue::Words(
+                           N_("has %1$s steps and the report needs at least %2$s (an hourly year)"),
+                           {std::to_string(t), std::to_string(kHoursPerYear)}));
   const int s = deformers[0]->Samples->N;
   for (int k = 1; k <= t; ++k) {
     const int n = deformers[k - 1]->Samples->N;
     if (n < s)
-      Refuse(seriesName, "el deformador del paso " + std::to_string(k) + " tiene " +
-                             std::to_string(n) + " muestras y el primero " + std::to_string(s));
+      Refuse(seriesName, MessageValue::Words(
+                             N_("the deformer of step %1$s has %2$s samples and the first %3$s"),
+                             {std::to_string(k), std::to_string(n), std::to_string(s)}));
   }
   return t;
 }
@@ -41,9 +43,11 @@ int CheckedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& 
 [[noreturn]] void MeanBeyondRange(double mean, int season, int hour) {
   static const std::array<std::string, 4> kSeasons = {"verano", W("otoño"), "invierno",
                                                       "primavera"};
-  throw FloatError(std::isnan(mean) ? FloatErrorKind::Invalid : FloatErrorKind::Overflow,
-                   "seasonal profile: the mean of the samples of season " + kSeasons[season] +
-                       ", hour " + std::to_string(hour) + " is beyond the double range");
+  throw FloatError(
+      std::isnan(mean) ? FloatErrorKind::Invalid : FloatErrorKind::Overflow,
+      N_("seasonal profile: the mean of the samples of season %1$s, hour %2$s is beyond the "
+         "double range"),
+      {kSeasons[season], std::to_string(hour)});
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ void RaiseErrno(int err, const std::string& file) {
   throw py::error_already_set();
 }
 
-py::str MessageOf(const Error& e) { return Utf8(Describe(e).Message); }
+// In the user's language, read at each error: a session may change it.
+py::str MessageOf(const Error& e) { return Utf8(Describe(e, UserLanguage()).Message); }
 
 void RaiseModelFailure(const std::exception_ptr& failure, const std::string& path) {
   try {

@@ -34,7 +34,7 @@ class DecimalScope {
 // The message of an expression's error with the expression as given: the
 // evaluator reads Windows-1252, where a character outside it is a '?'.
 std::string ExpressionMessage(const Error& e, const std::string& text, const std::string& read) {
-  std::string message = Describe(e).Message;
+  std::string message = Describe(e, UserLanguage()).Message;
   const std::string shown = Printable(Cp1252ToUtf8(read));
   if (shown == Printable(text)) return message;
   const std::string quoted = '"' + shown + '"';

@@ -31,7 +31,7 @@ namespace {
 // Threads that could not be started, as a RuntimeWarning at the caller of load.
 void WarnOfThreads(const ThreadShortfall& shortfall) {
   py::module_::import("warnings")
-      .attr("warn")(Utf8(Printable(ThreadShortfallText(shortfall))),
+      .attr("warn")(Utf8(Printable(ThreadShortfallText(shortfall, UserLanguage()))),
                     py::handle(PyExc_RuntimeWarning), py::arg("stacklevel") = 1);
 }
 
@@ -47,7 +47,8 @@ void IssueWarnings(const TModeloSintetizadorBORX& m) {
       continue;
     }
     const py::object offset = w.Offset() >= 0 ? py::object(py::int_(w.Offset())) : py::none();
-    warn(type(Utf8(WarningMessage(w)), FsText(w.File), offset), py::arg("stacklevel") = 1);
+    warn(type(Utf8(WarningMessage(w, UserLanguage())), FsText(w.File), offset),
+         py::arg("stacklevel") = 1);
   }
 }
 

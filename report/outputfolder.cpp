@@ -1,9 +1,11 @@
 #include "report/outputfolder.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "texts/catalogue.hpp"
 #include "texts/messages.hpp"
 
 namespace borx {
@@ -21,7 +23,7 @@ std::string DefaultOutputFolder() {
 #endif
 }
 
-std::string MakeOutputFolder(const std::string& folder) {
+std::string MakeOutputFolder(const std::string& folder, Language language) {
   namespace fs = std::filesystem;
   const fs::path dir =
       folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
@@ -29,21 +31,24 @@ std::string MakeOutputFolder(const std::string& folder) {
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(dir, ec);
   if (fs::is_symlink(link) && !fs::exists(dir, ec))
-    return shown +
-           ": is a link to a missing folder: " + Printable(fs::read_symlink(dir, ec).string());
-  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) return shown + ": Not a directory";
+    return Words(N_("%1$s: is a link to a missing folder: %2$s"),
+                 {shown, Printable(fs::read_symlink(dir, ec).string())}, language);
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+    return shown + ": " + SystemErrorText(ENOTDIR, language == Language::Spanish);
   // The default folder is the one folder made inside the home folder, never
   // a chain of folders from a mistaken HOME.
   if (folder == DefaultOutputFolder()) {
     const fs::path home = dir.parent_path();
     if (!fs::is_directory(home, ec))
-      return Printable(home.string()) + ": the home folder (HOME) does not exist, so " + shown +
-             " is not made";
+      return Words(N_("%1$s: the home folder (HOME) does not exist, so %2$s is not made"),
+                   {Printable(home.string()), shown}, language);
     fs::create_directory(dir, ec);
   } else {
     fs::create_directories(dir, ec);
   }
-  if (ec) return shown + ": cannot create the output folder: " + ec.message();
+  if (ec)
+    return Words(N_("%1$s: cannot create the output folder: %2$s"),
+                 {shown, SystemErrorText(ec.value(), language == Language::Spanish)}, language);
   return {};
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "texts/language.hpp"
+
 namespace borx {
 
 // The user's home folder ($HOME), or an empty text when it is not set.
@@ -20,6 +22,6 @@ std::string DefaultOutputFolder();
 // when the folder is there: a file of that name, a link to a missing
 // folder, a missing home folder and a folder that cannot be made are
 // refused.
-std::string MakeOutputFolder(const std::string& folder);
+std::string MakeOutputFolder(const std::string& folder, Language language);
 
 }  // namespace borx

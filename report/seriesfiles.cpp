@@ -70,7 +70,7 @@ SeriesFiles RenderChart(ProfileChart which, const std::string& seriesName, const
       if (drawn)
         if (auto outside = OutsideAxis(*chart, which)) out.Warnings.push_back(*outside);
     } catch (const AxisScaleError& e) {
-      throw AxisScaleError(ChartLabel(which) + e.Message());
+      throw AxisScaleError(ChartKey(which), {e.AsWords()});
     }
   } catch (...) {
     out.Failure = SeriesFailure(seriesName);

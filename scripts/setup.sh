@@ -25,8 +25,11 @@ packages=(
   fonts-dejavu-core
   # fuzzing: clang with the libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
-  # locale tests run under de_DE.UTF-8; time-zone tests use Europe/Madrid
-  locales tzdata
+  # locale tests run under de_DE.UTF-8 and es_ES.UTF-8 (with the C library's
+  # Spanish texts); time-zone tests use Europe/Madrid
+  locales libc-l10n tzdata
+  # the Spanish catalogue: msgfmt compiles it, xgettext and msgcmp check it
+  gettext
   # end-to-end benchmark peer; the Python module, its tests and its example
   python3 python3-numpy python3-matplotlib
   pybind11-dev python3-dev python3-pytest
@@ -60,10 +63,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  echo "setup: generating the de_DE.UTF-8 locale"
-  if ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+# The locale tests run under de_DE.UTF-8 (a decimal comma) and es_ES.UTF-8
+# (the command line and the system's own texts in Spanish).
+for loc in de_DE es_ES; do
+  if ! locale -a 2>/dev/null | grep -qi "^$loc\.utf-\?8$"; then
+    echo "setup: generating the $loc.UTF-8 locale"
+    if ! grep -q "^$loc.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "$loc.UTF-8 UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${sudo[@]}" locale-gen >/dev/null
   fi
-  "${sudo[@]}" locale-gen >/dev/null
-fi
+done

@@ -1,8 +1,7 @@
 #include "texts/messages.hpp"
 
-#include <cstring>
-
 #include "platform/cp1252.hpp"
+#include "texts/catalogue.hpp"
 
 namespace borx {
 
@@ -30,152 +29,158 @@ std::string Printable(std::string_view utf8) {
 
 namespace {
 
-// Why an expression could not be read, in English and in Spanish.
-struct FaultWords {
-  ExpressionFault Fault;
-  const char* English;
-  const char* Spanish;
-};
-constexpr FaultWords kFaultWords[] = {
-    {ExpressionFault::StackOverflow, "nested too deeply", "anidada demasiado"},
-    {ExpressionFault::OperandExpected, "an operand expected", "se esperaba un operando"},
-    {ExpressionFault::OperatorExpected, "an operator expected", "se esperaba un operador"},
-    {ExpressionFault::OpenParenExpected, "'(' expected", "se esperaba '('"},
-    {ExpressionFault::CloseParenExpected, "')' expected", "se esperaba ')'"},
-    {ExpressionFault::InvalidNumber, "an invalid number", "un número no válido"},
-    {ExpressionFault::Arithmetic, "a function or operator outside its domain",
-     "una función u operador fuera de su dominio"},
-};
+// Why an expression could not be read.
+const char* FaultKey(ExpressionFault fault) {
+  switch (fault) {
+    case ExpressionFault::None:
+      break;
+    case ExpressionFault::StackOverflow:
+      return N_("nested too deeply");
+    case ExpressionFault::OperandExpected:
+      return N_("an operand expected");
+    case ExpressionFault::OperatorExpected:
+      return N_("an operator expected");
+    case ExpressionFault::OpenParenExpected:
+      return N_("'(' expected");
+    case ExpressionFault::CloseParenExpected:
+      return N_("')' expected");
+    case ExpressionFault::InvalidNumber:
+      return N_("an invalid number");
+    case ExpressionFault::Arithmetic:
+      return N_("a function or operator outside its domain");
+  }
+  return nullptr;
+}
 
 // Why an expression could not be read, and where, from its error's fields.
 std::string FaultText(const ConversionError& e, Language language) {
-  const bool spanish = language == Language::Spanish;
-  for (const FaultWords& w : kFaultWords) {
-    if (w.Fault != e.Fault()) continue;
-    std::string text = spanish ? w.Spanish : w.English;
-    if (e.Position() > 0)
-      text += (spanish ? " en el carácter " : " at character ") + std::to_string(e.Position());
-    return text;
-  }
-  return "";
-}
-
-// n with its thousands apart: 65,534 in English, 65.534 in Spanish.
-std::string Grouped(std::size_t n, char separator) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), 1, separator);
-  return digits;
+  const char* key = FaultKey(e.Fault());
+  if (key == nullptr) return "";
+  std::string text(Translate(key, language));
+  if (e.Position() > 0)
+    text += Words(N_(" at character %1$s"), {std::to_string(e.Position())}, language);
+  return text;
 }
 
 // Why a field could not be evaluated, when it is its length.
 std::string FieldLimitText(std::size_t limit, Language language) {
   if (limit == 0) return "";
-  if (language == Language::Spanish)
-    return "el campo tiene más de " + Grouped(limit, '.') + " caracteres";
-  return "the field is longer than " + Grouped(limit, ',') + " characters";
+  return Words(N_("the field is longer than %1$s characters"), {Grouped(limit, language)},
+               language);
 }
 
 // The words of the part of a cache a fault lies in.
-const char* FieldName(CacheField field) {
+const char* FieldKey(CacheField field) {
   switch (field) {
     case CacheField::None:
       break;
     case CacheField::Marker:
-      return "marca";
+      return N_("marker");
     case CacheField::Version:
-      return "versión";
+      return N_("version");
     case CacheField::SeriesCount:
-      return "número de series";
+      return N_("series count");
     case CacheField::StepCount:
-      return "número de pasos";
+      return N_("step count");
     case CacheField::SampleCount:
-      return "número de muestras";
+      return N_("sample count");
     case CacheField::FourthCount:
-      return "cuarto entero";
+      return N_("fourth integer");
     case CacheField::Series:
-      return "series";
+      return N_("series");
     case CacheField::SeriesName:
-      return "nombre de serie";
+      return N_("series name");
     case CacheField::StepRecords:
-      return "registros de pasos";
+      return N_("step records");
     case CacheField::FilterCount:
-      return "número de filtros";
+      return N_("filter count");
     case CacheField::Filters:
-      return "filtros";
+      return N_("filters");
     case CacheField::NColsB:
       return "NCOLSB";
     case CacheField::NColsA:
       return "NCOLSA";
     case CacheField::FilterRows:
-      return "filas del filtro";
+      return N_("filter rows");
     case CacheField::RowOfA:
-      return "fila de A";
+      return N_("row of A");
     case CacheField::RowOfB:
-      return "fila de B";
+      return N_("row of B");
     case CacheField::StateVarCount:
-      return "número de variables de estado";
+      return N_("state variable count");
     case CacheField::StateVariables:
-      return "variables de estado";
+      return N_("state variables");
     case CacheField::Discretisation:
-      return "discretización";
+      return N_("discretisation");
     case CacheField::StateVarName:
-      return "nombre de variable de estado";
+      return N_("state variable name");
     case CacheField::ReducerRow:
-      return "fila del reductor";
+      return N_("reducer row");
     case CacheField::DiscretisationValues:
-      return "valores de discretización";
+      return N_("discretisation values");
     case CacheField::RauxRows:
-      return "filas de Raux";
+      return N_("Raux rows");
     case CacheField::RauxRow:
-      return "fila de Raux";
+      return N_("Raux row");
   }
   return "";
 }
 
 // What is wrong with a damaged cache's bytes.
-std::string DamageText(const CacheFault& f) {
-  const std::string field = FieldName(f.Field);
+std::string DamageText(const CacheFault& f, Language language) {
+  const std::string field(Translate(FieldKey(f.Field), language));
   const std::string value = std::to_string(f.Value);
   switch (f.Problem) {
     case CacheProblem::NegativeCount:
-      return field + ": cantidad negativa (" + value + ")";
+      return Words(N_("%1$s: negative count (%2$s)"), {field, value}, language);
     case CacheProblem::MissingData:
-      return field + ": faltan datos (quedan " + value + " bytes)";
+      return Words(N_("%1$s: data missing (%2$s bytes left)"), {field, value}, language);
     case CacheProblem::OutOfRange:
-      return field + " fuera de rango (" + value + ")";
+      return Words(N_("%1$s out of range (%2$s)"), {field, value}, language);
     case CacheProblem::NaN:
-      return field + ": NaN";
+      return Words(N_("%1$s: NaN"), {field}, language);
     case CacheProblem::NonFiniteScale:
-      return "escala o desplazamiento no finito";
+      return std::string(Translate(N_("scale or offset not finite"), language));
     case CacheProblem::NonFiniteSample:
-      return "muestra no finita";
+      return std::string(Translate(N_("sample not finite"), language));
     case CacheProblem::EmptyRows:
-      return "filas sin columnas: " + value + " (el límite es " + std::to_string(f.Limit) + ")";
+      return Words(N_("rows without columns: %1$s (the limit is %2$s)"),
+                   {value, std::to_string(f.Limit)}, language);
   }
   return field;
 }
 
 }  // namespace
 
+std::string Grouped(std::size_t n, Language language) {
+  const char separator = language == Language::Spanish ? '.' : ',';
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, separator);
+  return digits;
+}
+
 std::string PrintableName(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
 
-std::string CacheFaultText(const CacheFault& f) {
+std::string CacheFaultText(const CacheFault& f, Language language) {
   switch (f.What) {
     case CacheFault::Kind::CannotOpen:
-      return std::string("No se puede abrir la caché: ") + std::strerror(f.Errno);
+      return Words(N_("Cannot open the cache: %1$s"),
+                   {SystemErrorText(f.Errno, language == Language::Spanish)}, language);
     case CacheFault::Kind::NotRegular:
-      return "No se puede abrir la caché: no es un archivo regular";
+      return std::string(
+          Translate(N_("Cannot open the cache: it is not a regular file"), language));
     case CacheFault::Kind::Damaged:
       break;
   }
-  return "Caché de modelo dañada o incompleta, byte " + std::to_string(f.Offset) + ": " +
-         DamageText(f);
+  return Words(N_("Damaged or incomplete model cache, byte %1$s: %2$s"),
+               {std::to_string(f.Offset), DamageText(f, language)}, language);
 }
 
 std::string MessageText(const Error& e, Language language) {
   const auto* cache = dynamic_cast<const CacheError*>(&e);
-  std::string text = cache != nullptr ? CacheFaultText(cache->Fault()) : Cp1252ToUtf8(e.Message());
+  std::string text =
+      cache != nullptr ? CacheFaultText(cache->Fault(), language) : ErrorWords(e, language);
   std::string detail = FieldLimitText(e.FieldLimit(), language);
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&e); conversion != nullptr)
     if (const std::string fault = FaultText(*conversion, language); !fault.empty())

@@ -10,13 +10,9 @@
 
 #include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
+#include "texts/language.hpp"
 
 namespace borx {
-
-// The command line speaks English beside the system's own Spanish messages;
-// the window speaks Spanish throughout. What a message adds of its own is
-// worded in the one asked for; the system's messages stay as they are.
-enum class Language { English, Spanish };
 
 // utf8 with every control character (below 32, 127, and the C1 characters
 // U+0080..U+009F) written as \xNN.
@@ -25,17 +21,20 @@ std::string Printable(std::string_view utf8);
 // same way.
 std::string PrintableName(const std::string& cp1252);
 
-// An error's message in UTF-8, printable, with what the message itself
-// leaves out (for example why a range was exceeded) after it.
+// An error's message in language, UTF-8 and printable, with what the
+// message itself leaves out (for example why a range was exceeded) after it.
 std::string MessageText(const Error& e, Language language = Language::English);
 
 // Whether the error needs its series named beside it: the system's own
 // messages about a series ("La serie NAME ...") name it already.
 bool NeedsSeriesName(const Error& e);
 
-// Why a cache could not be read, from its fields (UTF-8): "Caché de modelo
-// dañada o incompleta, byte N: ...", "No se puede abrir la caché: ...".
-std::string CacheFaultText(const CacheFault& fault);
+// Why a cache could not be read, from its fields (UTF-8): "Damaged or
+// incomplete model cache, byte N: ...", "Cannot open the cache: ...".
+std::string CacheFaultText(const CacheFault& fault, Language language = Language::English);
+
+// n with its thousands apart: 65,534 in English, 65.534 in Spanish.
+std::string Grouped(std::size_t n, Language language);
 
 // What a person is told about an error, each text UTF-8 and printable; the
 // window and the command line lay it out each in its own way.

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/cp1252.hpp"
+#include "texts/catalogue.hpp"
 #include "texts/messages.hpp"
 
 namespace borx {
@@ -20,43 +21,27 @@ struct SummaryLabels {
   const char *Model, *ReadFrom, *Cache, *Text, *Version, *Series, *Steps, *Fourth, *StepsOf,
       *Samples, *Filters, *Order, *StateVars, *Points, *Raux, *None;
 };
-constexpr SummaryLabels kEnglish{"model: ",
-                                 "read from: ",
-                                 "cache ",
-                                 "text",
-                                 "format version: ",
-                                 "series: ",
-                                 ", steps: ",
-                                 ", fourth count: ",
-                                 " steps, ",
-                                 " samples",
-                                 "filters: ",
-                                 " (order ",
-                                 "state variables: ",
-                                 " points:",
-                                 "auxiliary reducer: ",
-                                 "none"};
-constexpr SummaryLabels kSpanish{"modelo: ",
-                                 "leído de: ",
-                                 "caché ",
-                                 "texto",
-                                 "versión del formato: ",
-                                 "series: ",
-                                 ", pasos: ",
-                                 ", cuarto entero: ",
-                                 " pasos, ",
-                                 " muestras",
-                                 "filtros: ",
-                                 " (orden ",
-                                 "variables de estado: ",
-                                 " puntos:",
-                                 "reductor auxiliar: ",
-                                 "ninguna"};
+constexpr SummaryLabels kLabels{N_("model: "),
+                                N_("read from: "),
+                                N_("cache "),
+                                N_("text"),
+                                N_("format version: "),
+                                N_("series: "),
+                                N_(", steps: "),
+                                N_(", fourth count: "),
+                                N_(" steps, "),
+                                N_(" samples"),
+                                N_("filters: "),
+                                N_(" (order "),
+                                N_("state variables: "),
+                                N_(" points:"),
+                                N_("auxiliary reducer: "),
+                                N_("none")};
 
-void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m, const SummaryLabels& l) {
+void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m, Language language) {
   out << name << ' ';
   if (m == nullptr)
-    out << l.None;
+    out << Translate(kLabels.None, language);
   else
     out << m->NRows << " x " << m->NCols;
 }
@@ -65,40 +50,46 @@ void PrintMatrixSize(std::ostream& out, const char* name, const TMatR* m, const 
 
 void WriteModelSummary(std::ostream& out, const std::string& path, const TModeloSintetizadorBORX& m,
                        Language language) {
-  const SummaryLabels& l = language == Language::Spanish ? kSpanish : kEnglish;
-  out << l.Model << Printable(path) << '\n';
-  out << l.ReadFrom
-      << (m.LoadedFromCache() ? l.Cache + Printable(TModeloSintetizadorBORX::CacheFileName(path))
-                              : l.Text)
+  // Each label in language.
+  const auto l = [language](const char* SummaryLabels::*label) {
+    return std::string(Translate(kLabels.*label, language));
+  };
+  out << l(&SummaryLabels::Model) << Printable(path) << '\n';
+  out << l(&SummaryLabels::ReadFrom)
+      << (m.LoadedFromCache()
+              ? l(&SummaryLabels::Cache) + Printable(TModeloSintetizadorBORX::CacheFileName(path))
+              : l(&SummaryLabels::Text))
       << '\n';
-  out << l.Version << m.FormatVersion << '\n';
-  out << l.Series << m.SeriesCount << l.Steps << m.StepCount << l.Fourth << m.FourthCount << '\n';
+  out << l(&SummaryLabels::Version) << m.FormatVersion << '\n';
+  out << l(&SummaryLabels::Series) << m.SeriesCount << l(&SummaryLabels::Steps) << m.StepCount
+      << l(&SummaryLabels::Fourth) << m.FourthCount << '\n';
   for (int i = 0; i < m.SeriesCount; ++i) {
     const auto& row = m.Deformers[i];
     const int samples = row.Length() > 0 ? row.SampleCount() : 0;
     out << "  " << i + 1 << ". " << PrintableName(m.SeriesNames[i]) << ": " << row.Length()
-        << l.StepsOf << samples << l.Samples << '\n';
+        << l(&SummaryLabels::StepsOf) << samples << l(&SummaryLabels::Samples) << '\n';
   }
-  out << l.Filters << m.FilterCount() << l.Order << m.FilterOrder << ")\n";
+  out << l(&SummaryLabels::Filters) << m.FilterCount() << l(&SummaryLabels::Order) << m.FilterOrder
+      << ")\n";
   for (int k = 0; k < m.FilterCount(); ++k) {
     out << "  " << k + 1 << ". ";
-    PrintMatrixSize(out, "A", &m.FilterA(k), l);
+    PrintMatrixSize(out, "A", &m.FilterA(k), language);
     out << ", ";
-    PrintMatrixSize(out, "B", &m.FilterB(k), l);
+    PrintMatrixSize(out, "B", &m.FilterB(k), language);
     out << '\n';
   }
-  out << l.StateVars << m.StateVarCount << '\n';
+  out << l(&SummaryLabels::StateVars) << m.StateVarCount << '\n';
   for (int k = 0; k < m.StateVarCount; ++k) {
     out << "  " << k + 1 << ". " << PrintableName(m.StateVarNames[k]) << ": "
-        << m.DiscretisationCounts[k] << l.Points;
+        << m.DiscretisationCounts[k] << l(&SummaryLabels::Points);
     for (double v : m.DiscretisationValues[k]) out << ' ' << Shortest(v);
     out << '\n';
   }
-  out << l.Raux;
+  out << l(&SummaryLabels::Raux);
   if (m.Raux)
     out << m.Raux->NRows << " x " << m.Raux->NCols << '\n';
   else
-    out << l.None << '\n';
+    out << l(&SummaryLabels::None) << '\n';
 }
 
 }  // namespace borx

@@ -1,9 +1,8 @@
 #include "texts/warnings.hpp"
 
 #include <charconv>
-#include <cstring>
 
-#include "platform/cp1252.hpp"
+#include "texts/catalogue.hpp"
 
 namespace borx {
 
@@ -16,108 +15,73 @@ std::string WarningNumber(double v) {
   return std::string(buf, r.ptr);
 }
 
-// The words of a chart's values outside its axis, in one language.
-struct AxisWords {
-  const char* Seasonal;
-  const char* Annual;
-  const char* From;  // values from LOWEST to HIGHEST ...
-  const char* To;
-  const char* Outside;
-  const char* DownTo;  // values down to LOWEST ...
-  const char* Below;
-  const char* UpTo;  // values up to HIGHEST ...
-  const char* Above;
-  const char* Axis;  // its y axis (MIN to MAX)
-  const char* AxisTo;
-};
-constexpr AxisWords kEnglishAxis{
-    "seasonal chart: ", "annual chart: ",  "values from ", " to ",
-    " lie outside",     "values down to ", " lie below",   "values up to ",
-    " lie above",       " its y axis (",   " to "};
-constexpr AxisWords kSpanishAxis{"gráfico estacional: ",
-                                 "gráfico anual: ",
-                                 "valores de ",
-                                 " a ",
-                                 " quedan fuera de",
-                                 "valores hasta ",
-                                 " quedan por debajo de",
-                                 "valores hasta ",
-                                 " quedan por encima de",
-                                 " su eje y (",
-                                 " a "};
-
-std::string Reason(const LoadWarning& w) {
-  return w.Fault ? CacheFaultText(*w.Fault) : Cp1252ToUtf8(w.Reason);
+std::string Reason(const LoadWarning& w, Language language) {
+  if (w.Fault) return CacheFaultText(*w.Fault, language);
+  return w.Cause ? MessageText(*w.Cause, language) : std::string();
 }
 
-std::string EnglishWarning(const LoadWarning& w) {
-  switch (w.Kind) {
+// A load warning's key without its file (REASON is %1$s) or with it (FILE
+// %1$s, REASON %2$s).
+const char* WarningKey(LoadWarningKind kind, bool withFile) {
+  switch (kind) {
     case LoadWarningKind::CacheNotUsed:
-      return "cache not used: " + Reason(w);
+      return withFile ? N_("%1$s: cache not used: %2$s") : N_("cache not used: %1$s");
     case LoadWarningKind::CacheNotWritten:
-      return "cache not written: " + Reason(w);
+      return withFile ? N_("%1$s: cache not written: %2$s") : N_("cache not written: %1$s");
     case LoadWarningKind::CacheIsModel:
-      return "cache not written: it is the model file itself";
+      return withFile ? N_("%1$s: cache not written: it is the model file itself")
+                      : N_("cache not written: it is the model file itself");
     case LoadWarningKind::CacheSampleTooWide:
-      return "cache not written: a sample does not fit its 16-bit code (" + Reason(w) + ")";
+      return withFile ? N_("%1$s: cache not written: a sample does not fit its 16-bit code (%2$s)")
+                      : N_("cache not written: a sample does not fit its 16-bit code (%1$s)");
     case LoadWarningKind::ThreadsNotStarted:
-      return ThreadShortfallText(w.Threads);
+      break;
   }
-  return Reason(w);
+  return nullptr;
 }
 
-std::string SpanishWarning(const LoadWarning& w) {
-  switch (w.Kind) {
-    case LoadWarningKind::CacheNotUsed:
-      return "no se usó la caché " + w.File + ": " + Reason(w);
-    case LoadWarningKind::CacheNotWritten:
-      // The system's own text of the failure, as it gives it.
-      return "no se escribió la caché " + w.File + ": " +
-             (w.Errno != 0 ? std::string(std::strerror(w.Errno)) : Reason(w));
-    case LoadWarningKind::CacheIsModel:
-      return "no se escribió la caché " + w.File + ": es el propio archivo del modelo";
-    case LoadWarningKind::CacheSampleTooWide:
-      return "no se escribió la caché " + w.File +
-             ": una muestra no cabe en su código de 16 bits (" + Reason(w) + ")";
-    case LoadWarningKind::ThreadsNotStarted:
-      return ThreadShortfallText(w.Threads, Language::Spanish);
-  }
-  return Reason(w);
+std::string LoadWarningText(const LoadWarning& w, Language language, bool withFile) {
+  if (w.Kind == LoadWarningKind::ThreadsNotStarted) return ThreadShortfallText(w.Threads, language);
+  const char* key = WarningKey(w.Kind, withFile && !w.File.empty());
+  std::vector<std::string> values;
+  if (withFile && !w.File.empty()) values.push_back(w.File);
+  values.push_back(Reason(w, language));
+  return Printable(Words(key, values, language));
 }
 
 }  // namespace
 
-std::string ChartLabel(ProfileChart which) {
-  return which == ProfileChart::Seasonal ? kEnglishAxis.Seasonal : kEnglishAxis.Annual;
+const char* ChartKey(ProfileChart which) {
+  return which == ProfileChart::Seasonal ? N_("seasonal chart: %1$s") : N_("annual chart: %1$s");
 }
 
 std::string ThreadShortfallText(const ThreadShortfall& s, Language language) {
-  const std::string started = std::to_string(s.Started), wanted = std::to_string(s.Wanted);
-  if (language == Language::Spanish)
-    return "solo se pudieron iniciar " + started + " de " + wanted + " hilos (" + s.Reason + ")";
-  return "only " + started + " of " + wanted + " threads could be started (" + s.Reason + ")";
+  return Words(N_("only %1$s of %2$s threads could be started (%3$s)"),
+               {std::to_string(s.Started), std::to_string(s.Wanted), s.Reason}, language);
 }
 
 std::string WarningMessage(const LoadWarning& w, Language language) {
-  return Printable(language == Language::Spanish ? SpanishWarning(w) : EnglishWarning(w));
+  return LoadWarningText(w, language, false);
 }
 
 std::string WarningText(const LoadWarning& w, Language language) {
-  const std::string message = WarningMessage(w, language);
-  if (language == Language::Spanish || w.File.empty()) return message;
-  return Printable(w.File) + ": " + message;
+  return LoadWarningText(w, language, true);
 }
 
 std::string WarningText(const AxisWarning& w, Language language) {
-  const AxisWords& t = language == Language::Spanish ? kSpanishAxis : kEnglishAxis;
-  std::string text = w.Chart == ProfileChart::Seasonal ? t.Seasonal : t.Annual;
+  const std::vector<std::string> range{WarningNumber(w.Min), WarningNumber(w.Max)};
+  std::string text;
   if (w.Below && w.Above)
-    text += t.From + WarningNumber(w.Lowest) + t.To + WarningNumber(w.Highest) + t.Outside;
+    text +=
+        Words(N_("values from %1$s to %2$s lie outside its y axis (%3$s to %4$s)"),
+              {WarningNumber(w.Lowest), WarningNumber(w.Highest), range[0], range[1]}, language);
   else if (w.Below)
-    text += t.DownTo + WarningNumber(w.Lowest) + t.Below;
+    text += Words(N_("values down to %1$s lie below its y axis (%2$s to %3$s)"),
+                  {WarningNumber(w.Lowest), range[0], range[1]}, language);
   else
-    text += t.UpTo + WarningNumber(w.Highest) + t.Above;
-  return text + t.Axis + WarningNumber(w.Min) + t.AxisTo + WarningNumber(w.Max) + ")";
+    text += Words(N_("values up to %1$s lie above its y axis (%2$s to %3$s)"),
+                  {WarningNumber(w.Highest), range[0], range[1]}, language);
+  return Words(ChartKey(w.Chart), {text}, language);
 }
 
 }  // namespace borx

@@ -15,9 +15,10 @@ namespace borx {
 
 // A load's warning without the file it is about: "cache not written:
 // REASON", "cache not used: REASON", "only N of M threads could be started
-// (REASON)"; in Spanish with the file, as the window shows it.
+// (REASON)".
 std::string WarningMessage(const LoadWarning& warning, Language language = Language::English);
-// And with its file: "FILE: message" in English.
+// And with its file: "FILE: cache not used: REASON" ("no se usó la caché
+// FILE: REASON").
 std::string WarningText(const LoadWarning& warning, Language language = Language::English);
 
 // "only N of M threads could be started (REASON)".
@@ -27,7 +28,7 @@ std::string ThreadShortfallText(const ThreadShortfall& shortfall,
 // "seasonal chart: values up to 26 lie above its y axis (-12 to 12)".
 std::string WarningText(const AxisWarning& warning, Language language = Language::English);
 
-// How a message names the chart: "seasonal chart: " or "annual chart: ".
-std::string ChartLabel(ProfileChart which);
+// A message about a chart: "seasonal chart: %1$s" or "annual chart: %1$s".
+const char* ChartKey(ProfileChart which);
 
 }  // namespace borx

@@ -160,7 +160,7 @@ const QImage& ChartView::Image() {
     text_.clear();
   } catch (const std::exception& e) {
     // Shown in its place; another size draws it again.
-    text_ = QString::fromStdString(Describe(e).Message);
+    text_ = QString::fromStdString(Describe(e, Language::Spanish).Message);
   }
   return image_;
 }

@@ -428,7 +428,7 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   if (remembered >= 0) View->SelectSeries(remembered);
   RememberSeries(View->SeriesList->currentRow());
 
-  const std::string problem = MakeOutputFolder(Report.Folder);
+  const std::string problem = MakeOutputFolder(Report.Folder, Language::Spanish);
   if (!problem.empty()) {
     SetStatus(QStringLiteral("No se escribió ningún gráfico"));
     SetRunning(false);

@@ -80,7 +80,8 @@ std::string EncodePng(const QImage& image, const std::string& fileName) {
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
   if (!writer.write(image))
-    throw ChartWriteFailure(fileName, "PNG encoding failed: " + writer.errorString().toStdString());
+    throw ChartWriteFailure(fileName, MessageValue::Words(N_("PNG encoding failed: %1$s"),
+                                                          {writer.errorString().toStdString()}));
   return Bytes(bytes);
 }
 
@@ -97,10 +98,12 @@ std::string RenderSvg(TGrafico& chart, int width, int height, const std::string&
   svg.setTitle(SvgTitle(chart.Title));
   QPainter painter;
   if (!painter.begin(&svg))
-    throw ChartWriteFailure(fileName, "the SVG generator cannot be painted on");
+    throw ChartWriteFailure(fileName,
+                            MessageValue::Words(N_("the SVG generator cannot be painted on")));
   ClipMarks marks;
   DrawVectors(chart, painter, width, height, &marks);
-  if (!painter.end()) throw ChartWriteFailure(fileName, "the SVG generator failed");
+  if (!painter.end())
+    throw ChartWriteFailure(fileName, MessageValue::Words(N_("the SVG generator failed")));
   return Bytes(marks.ApplyTo(bytes));
 }
 
@@ -120,12 +123,14 @@ std::string RenderPdf(TGrafico& chart, int width, int height, const std::string&
     pdf.setCreator(QStringLiteral("borx-explorer"));
     QPainter painter;
     if (!painter.begin(&pdf))
-      throw ChartWriteFailure(fileName, "the PDF writer cannot be painted on");
+      throw ChartWriteFailure(fileName,
+                              MessageValue::Words(N_("the PDF writer cannot be painted on")));
     // The device's pixels at 96 per inch are the chart's pixels.
     const double scale = pdf.width() / static_cast<double>(width);
     painter.scale(scale, scale);
     DrawVectors(chart, painter, width, height);
-    if (!painter.end()) throw ChartWriteFailure(fileName, "the PDF writer failed");
+    if (!painter.end())
+      throw ChartWriteFailure(fileName, MessageValue::Words(N_("the PDF writer failed")));
   }
   WithoutCreationDate(bytes);
   return Bytes(bytes);

@@ -37,8 +37,8 @@ QImage Render(TGrafico& chart, int width, int height, double ratio) {
   const int w = DevicePixels(width, ratio), h = DevicePixels(height, ratio);
   QImage image(w, h, QImage::Format_RGB32);
   if (image.isNull())
-    throw Error("Cannot create a chart image of " + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels");
+    throw Error(N_("Cannot create a chart image of %1$s x %2$s pixels"),
+                {std::to_string(w), std::to_string(h)});
   image.setDevicePixelRatio(ratio);
   DrawOn(chart, image, width, height);
   return image;

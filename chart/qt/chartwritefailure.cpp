@@ -3,8 +3,8 @@
 
 namespace borx {
 
-InOutError ChartWriteFailure(const std::string& fileName, const std::string& reason) {
-  InOutError e = FileError("Cannot write file", fileName, reason);
+InOutError ChartWriteFailure(const std::string& fileName, MessageValue reason) {
+  InOutError e = FileError(N_("Cannot write file \"%1$s\": %2$s"), fileName, std::move(reason));
   e.SetLocation(fileName, 0);
   return e;
 }

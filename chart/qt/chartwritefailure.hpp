@@ -10,6 +10,6 @@ namespace borx {
 
 // The error of an image or document that could not be made for fileName:
 // "Cannot write file", located at that file.
-InOutError ChartWriteFailure(const std::string& fileName, const std::string& reason);
+InOutError ChartWriteFailure(const std::string& fileName, MessageValue reason);
 
 }  // namespace borx

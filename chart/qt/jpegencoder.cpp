@@ -169,9 +169,12 @@ std::string EncodeJpeg(const QImage& image, int quality, const std::string& file
 std::string_view EncodeJpegInPlace(const QImage& image, int quality, const std::string& fileName) {
   if (quality < 1 || quality > 100) throw RangeError();
   auto fail = [&fileName](const std::string& reason) {
-    return ChartWriteFailure(fileName, reason);
+    return ChartWriteFailure(fileName,
+                             MessageValue::Words(N_("JPEG encoding failed: %1$s"), {reason}));
   };
-  if (image.isNull()) throw fail("JPEG encoding failed: the image is empty");
+  if (image.isNull())
+    throw ChartWriteFailure(fileName,
+                            MessageValue::Words(N_("JPEG encoding failed: the image is empty")));
   const QImage converted =
       ReadsAsIs(image.format()) ? QImage() : image.convertToFormat(QImage::Format_RGB32);
   const QImage& pixels = converted.isNull() ? image : converted;
@@ -185,8 +188,7 @@ std::string_view EncodeJpegInPlace(const QImage& image, int quality, const std::
     buffer.Capacity = expected;
   }
   JpegErrors errors;
-  if (!Compress(pixels, quality, buffer, errors))
-    throw fail(std::string("JPEG encoding failed: ") + errors.Message);
+  if (!Compress(pixels, quality, buffer, errors)) throw fail(errors.Message);
   return {reinterpret_cast<const char*>(buffer.Data.get()), buffer.Used};
 }
 

@@ -73,7 +73,7 @@ class ExpressionError(ValueError):
     ...     print(e.position, e.kind)
     ...     print(e)
     4 conversion
-    Error: no se puede evaluar "1+*2" a un número real (an operand expected at character 4)
+    Error: cannot evaluate "1+*2" to a real number (an operand expected at character 4)
     """
 
     def __init__(self, message, position=None, kind="conversion"):

@@ -16,11 +16,17 @@ from conftest import model_text, set_times, write_model
 
 CONV = 'Error: no se puede evaluar "'
 
+
+@pytest.fixture
+def spanish(monkeypatch):
+    """The documented messages, as a Spanish locale gives them."""
+    monkeypatch.setenv("LC_ALL", "es_ES.UTF-8")
+
 # (what, replaced lines, message start, line, kind); the lines are those of
 # the small model.
 MALFORMED = [
     ("non-numeric sample count", {"NMuestras 4": "NMuestras cuatro"},
-     '"cuatro" is an invalid integer', 5, "conversion"),
+     '"cuatro" no es un entero válido', 5, "conversion"),
     ("negative series count", {"NSeries 2": "NSeries -1"},
      "El número de series debe ser al menos 1 y es -1", 3, "error"),
     ("bad expression in a filter matrix", {"f 2 x 5 6 7 8 | -1 1/3": "f 2 x 5 6 (7 8 | -1 1/3"},
@@ -32,18 +38,18 @@ MALFORMED = [
     ("reducer with a zero row", {"v 3 nivel 1 0 0 2": "v 3 nivel 0 0 0 0"},
      "Error de modelo BORX, la fila: 1 del redutor de estado tiene norma nula.", 33, "error"),
     ("infinite reducer element", {"v 3 nivel 1 0 0 2": "v 3 nivel 1E9999 0 0 2"},
-     "Invalid floating point operation", 33, "float_invalid"),
+     "Operación en coma flotante no válida", 33, "float_invalid"),
     ("squared norm beyond the double range", {"v 3 nivel 1 0 0 2": "v 3 nivel 1E200 0 0 2"},
-     "Floating point overflow", 33, "float_overflow"),
+     "Desbordamiento en coma flotante", 33, "float_overflow"),
     ("count beyond 32 bits", {"NPasos 3": "NPasos 4294967296"},
-     '"4294967296" is an invalid integer', 4, "conversion"),
+     '"4294967296" no es un entero válido', 4, "conversion"),
 ]
 
 
 @pytest.mark.parametrize("what, replace, message, line, kind", MALFORMED,
                          ids=[row[0] for row in MALFORMED])
-def test_a_fault_in_the_text_is_a_model_error_with_file_and_line(tmp_path, what, replace, message,
-                                                                 line, kind):
+def test_a_fault_in_the_text_is_a_model_error_with_file_and_line(spanish, tmp_path, what, replace,
+                                                                 message, line, kind):
     path = write_model(tmp_path / "m.txt", model_text(replace=replace))
     with pytest.raises(borx.ModelError) as info:
         borx.load(path)
@@ -58,7 +64,7 @@ def test_a_fault_in_the_text_is_a_model_error_with_file_and_line(tmp_path, what,
     assert sorted(p.name for p in tmp_path.iterdir()) == ["m.txt"]
 
 
-def test_a_model_error_without_a_line_and_in_utf8(tmp_path):
+def test_a_model_error_without_a_line_and_in_utf8(spanish, tmp_path):
     # A series of less than a year cannot be profiled: the model is named,
     # no line applies.
     path = write_model(tmp_path / "m.txt", model_text())
@@ -232,7 +238,7 @@ def test_a_bad_expression_is_an_expression_error(text, position, kind, why):
     assert isinstance(e, ValueError)
     assert (e.kind, e.position if position else None) == (kind, position)
     if kind == "conversion":
-        assert str(e).startswith(f'{CONV}{text}" a un número real')
+        assert str(e).startswith(f'Error: cannot evaluate "{text}" to a real number')
     if why:
         assert why in str(e)
 
@@ -245,7 +251,7 @@ def test_evaluate_takes_only_a_point_or_a_comma_as_decimal_separator():
         assert str(info.value).startswith("decimal must be '.' or ','")
 
 
-def test_an_expression_error_shows_the_text_as_given():
+def test_an_expression_error_shows_the_text_as_given(spanish):
     with pytest.raises(borx.ExpressionError) as info:
         borx.evaluate("1中2")
     assert str(info.value).startswith(f'{CONV}1中2" a un número real')

@@ -159,7 +159,7 @@ TEST(ReportArguments, HelpPrintsTheUsageOfEveryOption) {
       "  -h, --help        this text\n"
       "\n"
       "Exit status: 0 success, 1 a model or output error, 2 bad usage.\n";
-  EXPECT_EQ(ReportUsage(), usage);
+  EXPECT_EQ(ReportUsage(Language::English), usage);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"report", "-qh"}, {"report", "-o", "out", "--help", "m.txt"}}) {
     const Parsed p = Parse(args);

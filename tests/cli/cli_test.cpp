@@ -56,7 +56,7 @@ TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
       {{"info", "--", "--help"},
        1,
        "",
-       "borx-explorer: --help: Datos sintetizador, NO Encuentro el archivo:--help\n"},
+       "borx-explorer: --help: Synthesizer data, file NOT found:--help\n"},
       {{"info", "--help"}, 0, "Usage: borx-explorer info [options] MODEL\n", ""},
       {{"nope", "m.txt"}, 2, "", "borx-explorer: unknown command 'nope'" + kTry},
       {{"reprot"}, 2, "", "borx-explorer: unknown command or missing model 'reprot'" + kTry},
@@ -258,8 +258,7 @@ TEST(CommandLine, InfoSummarisesTheModelAndTellsWhetherTheCacheServed) {
   r = Cli({"info", dir.File("nada.txt")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "borx-explorer: " + dir.File("nada.txt") +
-                       ": Datos sintetizador, NO Encuentro el archivo:" + dir.File("nada.txt") +
-                       "\n");
+                       ": Synthesizer data, file NOT found:" + dir.File("nada.txt") + "\n");
 }
 
 TEST(CommandLine, ADamagedCacheIsAWarningAndNoCacheLeavesItAlone) {
@@ -289,8 +288,8 @@ TEST(CommandLine, ADamagedCacheIsAWarningAndNoCacheLeavesItAlone) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("read from: text"), std::string::npos);
   EXPECT_EQ(r.err, "borx-explorer: warning: " + cache +
-                       ": cache not used: Caché de modelo dañada o incompleta, byte 4: número de "
-                       "pasos: faltan datos (quedan 3 bytes)\n");
+                       ": cache not used: Damaged or incomplete model cache, byte 4: step "
+                       "count: data missing (3 bytes left)\n");
   EXPECT_NE(test::ReadFile(cache), "damaged");
   EXPECT_EQ(Cli({"info", "--bogus", text}).status, 2);
 }
@@ -397,7 +396,7 @@ TEST(CommandLine, MessagesNameTheCulprit) {
       {{"info", dir.File("nada.txt")},
        1,
        "borx-explorer: " + dir.File("nada.txt") +
-           ": Datos sintetizador, NO Encuentro el archivo:" + dir.File("nada.txt") + "\n"},
+           ": Synthesizer data, file NOT found:" + dir.File("nada.txt") + "\n"},
       {{"report", "-q", "-o", file, good}, 1, "borx-explorer: " + file + ": Not a directory\n"},
       {{"report", "-q", "-o", link + "/", good},
        1,
@@ -405,12 +404,12 @@ TEST(CommandLine, MessagesNameTheCulprit) {
       {{"info", utf16},
        1,
        "borx-explorer: " + utf16 +
-           ":1: El archivo está codificado en UTF-16 (empieza con una marca de orden de bytes): "
-           "esa codificación no se admite\n"},
+           ":1: The file is encoded in UTF-16 (it starts with a byte order mark): that encoding "
+           "is not supported\n"},
       {{"info", badExpression},
        1,
        "borx-explorer: " + badExpression +
-           ":27: Error: no se puede evaluar \"(7\" a un número real (')' expected at character "
+           ":27: Error: cannot evaluate \"(7\" to a real number (')' expected at character "
            "3)\n"},
       {{"info", longToken},
        1,
@@ -664,12 +663,11 @@ TEST(CommandLine, OnATerminalOnlyALoadThatShowedItsPercentageEndsItsLine) {
   test::WriteFile(good, test::YearModelText({"KTM_a"}, 2));
   std::ostringstream out, err;
   EXPECT_EQ(RunCommandLine({"report", missing, good, "-o", dir.File("o")}, out, err, true), 1);
-  EXPECT_EQ(
-      err.str().rfind("borx-explorer: model 1 of 2: " + missing + "\nborx-explorer: " + missing +
-                          ": Datos sintetizador, NO Encuentro el archivo:" + missing +
-                          "\nborx-explorer: model 2 of 2: " + good + "\n",
-                      0),
-      0u)
+  EXPECT_EQ(err.str().rfind("borx-explorer: model 1 of 2: " + missing + "\nborx-explorer: " +
+                                missing + ": Synthesizer data, file NOT found:" + missing +
+                                "\nborx-explorer: model 2 of 2: " + good + "\n",
+                            0),
+            0u)
       << err.str();
   EXPECT_EQ(err.str().find("\n\n"), std::string::npos) << err.str();
   std::ostringstream out1, err1;

@@ -10,6 +10,7 @@
 #include "eval/uevaluador.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -192,8 +193,8 @@ TEST_F(Parser, TextLengthIsLimitedBySixteenBitPositions) {
 
 TEST_F(Parser, FailedEvaluationIsTheConversionError) {
   for (const char* text : {"abc", "", "1/0", "2^", "  1 + ", "LN(0)*2", "1E"}) {
-    EXPECT_THROW_MSG(EvaluateToReal(text), ConversionError,
-                     W("Error: no se puede evaluar \"") + text + W("\" a un número real"));
+    EXPECT_THROW_SPANISH(EvaluateToReal(text), ConversionError,
+                         W("Error: no se puede evaluar \"") + text + W("\" a un número real"));
   }
 }
 
@@ -310,7 +311,7 @@ TEST_F(Parser, AnEvaluationSaysWhatTheRaisedErrorWould) {
         EXPECT_EQ(f.Kind(), c.floatKind) << c.text;
       } catch (const ConversionError& f) {
         EXPECT_FALSE(c.floatFailed) << c.text;
-        EXPECT_EQ(f.Message(),
+        EXPECT_EQ(test::Spanish(f),
                   std::string("Error: no se puede evaluar \"") + c.text + W("\" a un número real"))
             << c.text;
         EXPECT_EQ(f.Fault(), c.fault) << c.text;
@@ -337,7 +338,7 @@ TEST(ExpressionErrors, CarryWhyAndWhereBesideTheDocumentedMessage) {
       EvaluateToReal(r.text);
       ADD_FAILURE() << r.text;
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.Message(),
+      EXPECT_EQ(test::Spanish(e),
                 std::string("Error: no se puede evaluar \"") + r.text + W("\" a un número real"))
           << r.text;
       EXPECT_EQ(e.Fault(), r.fault) << r.text;

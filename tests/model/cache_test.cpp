@@ -13,6 +13,7 @@
 #include "tests/model/accepted.hpp"
 #include "tests/model/fixtures.hpp"
 #include "tests/model/yearmodels.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 #include "texts/warnings.hpp"
 
@@ -230,8 +231,8 @@ TEST_F(Cache, TheCacheServesOnlyWhenStrictlyNewer) {
   }
   // A cache alone is not used: the missing text is reported.
   std::filesystem::remove(text);
-  EXPECT_THROW_MSG(test::AcceptedModel m(text), Error,
-                   "Datos sintetizador, NO Encuentro el archivo:" + text);
+  EXPECT_THROW_SPANISH(test::AcceptedModel m(text), Error,
+                       "Datos sintetizador, NO Encuentro el archivo:" + text);
 }
 
 TEST_F(Cache, CacheNames) {
@@ -397,7 +398,8 @@ TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
       EXPECT_TRUE(g_cutFile.empty()) << c.where;
       EXPECT_FALSE(m.LoadedFromCache()) << c.where;
       ASSERT_EQ(m.Warnings().size(), 1u) << c.where;
-      EXPECT_NE(WarningMessage(m.Warnings()[0]).find("faltan datos"), std::string::npos)
+      EXPECT_NE(WarningMessage(m.Warnings()[0], Language::Spanish).find("faltan datos"),
+                std::string::npos)
           << c.where << ": " << WarningMessage(m.Warnings()[0]);
       EXPECT_EQ(m.Warnings()[0].Offset(), static_cast<long long>(c.offset))
           << c.where << " on " << threads << " threads: " << WarningMessage(m.Warnings()[0]);

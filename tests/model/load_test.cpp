@@ -146,7 +146,9 @@ TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {
   EXPECT_EQ(m.Warnings()[0].File, cache_);
   EXPECT_GE(m.Warnings()[0].Offset(), 0);
   EXPECT_LE(m.Warnings()[0].Offset(), 100);
-  EXPECT_EQ(WarningMessage(m.Warnings()[0]).rfind("cache not used: Caché de modelo dañada", 0), 0u)
+  EXPECT_EQ(
+      WarningMessage(m.Warnings()[0]).rfind("cache not used: Damaged or incomplete model cache", 0),
+      0u)
       << WarningMessage(m.Warnings()[0]);
   EXPECT_EQ(test::ReadFile(cache_), good);
 }
@@ -354,7 +356,7 @@ TEST_F(Load, AFifoNamedLikeTheCacheIsAWarningAndTheTextIsRead) {
   ASSERT_EQ(m.Warnings().size(), 1u);
   EXPECT_EQ(m.Warnings()[0].File, cache_);
   EXPECT_EQ(WarningMessage(m.Warnings()[0]),
-            "cache not used: No se puede abrir la caché: no es un archivo regular");
+            "cache not used: Cannot open the cache: it is not a regular file");
   EXPECT_TRUE(IsRegularFile(cache_));  // the text read wrote the cache
 }
 

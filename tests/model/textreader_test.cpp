@@ -6,6 +6,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "tests/model/fixtures.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -232,7 +233,7 @@ struct BadCase {
 TEST_F(TextReader, MalformedFilesNameTheirErrorAndLine) {
   const std::string file = dir_.File("modelo.txt");
   const BadCase cases[] = {
-      {"bad series count", "NSeries 2", "NSeries dos", 0, "\"dos\" is an invalid integer", -1},
+      {"bad series count", "NSeries 2", "NSeries dos", 0, "\"dos\" no es un entero válido", -1},
       {"no series", "NSeries 2", "NSeries 0", 0, "El número de series debe ser al menos 1 y es 0",
        -1},
       {"no steps", "NPasos 3", "NPasos -3", 0, "El número de pasos debe ser al menos 1 y es -3",
@@ -245,7 +246,7 @@ TEST_F(TextReader, MalformedFilesNameTheirErrorAndLine) {
        "Error: no se puede evaluar \"SQRT(-4)\" a un número real", -1},
       {"blank deformer line", "p2 x 1/2 .25 0.75 1 99", "", 0,
        "Error: no se puede evaluar \"\" a un número real", -1},
-      {"blank line in the header", "NOtro 7", "", 0, "\"\" is an invalid integer", -1},
+      {"blank line in the header", "NOtro 7", "", 0, "\"\" no es un entero válido", -1},
       {"no filters", "NFiltros 1", "NFiltros 0", 0,
        "El número de filtros debe ser al menos 1 y es 0", -1},
       {"negative NCOLSB", "NCOLSB 2", "NCOLSB -2", 0, "NCOLSB debe ser al menos 0 y es -2", -1},
@@ -288,7 +289,7 @@ TEST_F(TextReader, MalformedFilesNameTheirErrorAndLine) {
       TModeloSintetizadorBORX m(file);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), expected) << c.name;
+      EXPECT_EQ(test::Spanish(e), expected) << c.name;
       EXPECT_EQ(e.FileName(), file) << c.name;
       EXPECT_EQ(e.Line(), line) << c.name;
     }
@@ -300,8 +301,8 @@ TEST_F(TextReader, MalformedFilesNameTheirErrorAndLine) {
 
 TEST_F(TextReader, AMissingFileLeavesTheFormatAlone) {
   const std::string file = dir_.File("nada.txt");
-  EXPECT_THROW_MSG(TModeloSintetizadorBORX m(file), Error,
-                   "Datos sintetizador, NO Encuentro el archivo:" + file);
+  EXPECT_THROW_SPANISH(TModeloSintetizadorBORX m(file), Error,
+                       "Datos sintetizador, NO Encuentro el archivo:" + file);
   EXPECT_EQ(FormatSwitchDepth(), 0);
   EXPECT_EQ(CurrentFormat(), startUp_);
 }
@@ -376,7 +377,7 @@ TEST(ParallelTextRead, TheFirstErrorInTheFileIsReported) {
       TModeloSintetizadorBORX m(p, threads);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), W("Error: no se puede evaluar \"ABS\" a un número real"));
+      EXPECT_EQ(test::Spanish(e), W("Error: no se puede evaluar \"ABS\" a un número real"));
       EXPECT_EQ(e.Line(), first) << threads << " threads";
     }
   }
@@ -398,7 +399,7 @@ TEST(ParallelTextRead, ABlockTheFileCannotFillIsNotAllocated) {
       TModeloSintetizadorBORX m(p, LoadOptions{CachePolicy::TextOnly, threads, {}});
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), W("Error: no se puede evaluar \"\" a un número real"));
+      EXPECT_EQ(test::Spanish(e), W("Error: no se puede evaluar \"\" a un número real"));
       EXPECT_EQ(e.Line(), 8) << threads << " threads";
     }
   }

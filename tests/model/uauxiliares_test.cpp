@@ -2,6 +2,7 @@
 
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -44,10 +45,10 @@ TEST(NextLabelledInt, TheLabelOnlyHasToBeContained) {
 
 TEST(NextLabelledInt, AWrongLabelNamesLabelFieldAndRest) {
   std::string line = "NVE: 3";
-  EXPECT_THROW_MSG(NextLabelledInt(line, "nVE"), Error, W("NextParam( nVE ) Leí: NVE: y s:3"));
+  EXPECT_THROW_SPANISH(NextLabelledInt(line, "nVE"), Error, W("NextParam( nVE ) Leí: NVE: y s:3"));
   EXPECT_EQ(line, "3");  // the label field is gone, the value is still there
   std::string_view view = "a b c";
-  EXPECT_THROW_MSG(NextLabelledParam(view, ""), Error, W("NextParam(  ) Leí: a y s:b c"));
+  EXPECT_THROW_SPANISH(NextLabelledParam(view, ""), Error, W("NextParam(  ) Leí: a y s:b c"));
   EXPECT_EQ(W("Leí").size(), 3u);
 }
 

@@ -8,6 +8,7 @@
 #include "numeric/math01.hpp"
 #include "numeric/normaltable.hpp"
 #include "platform/fpcheck.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -376,12 +377,12 @@ TEST(Tf_ddp, QuantileThatDoesNotConvergeIsAnError) {
   test::ScopedFormat plain{FormatSettings()};
   // Density 0: the distribution stays at 0 and never reaches p.
   Tf_ddp flat(nullptr, 0.0, 0.0, 1.0, 1.0, 1);
-  EXPECT_THROW_MSG(flat.Quantile(0.5), Error, " Problema de convergencia , area: 0.5");
+  EXPECT_THROW_SPANISH(flat.Quantile(0.5), Error, " Problema de convergencia , area: 0.5");
   EXPECT_EQ(flat.TargetArea, 0.5);
-  EXPECT_THROW_MSG(flat.Quantile(0.123456789012345678), Error,
-                   " Problema de convergencia , area: 0.123456789012346");
+  EXPECT_THROW_SPANISH(flat.Quantile(0.123456789012345678), Error,
+                       " Problema de convergencia , area: 0.123456789012346");
   Triangle t(0.5);
-  EXPECT_THROW_MSG(t.Quantile(kNaN), Error, " Problema de convergencia , area: NAN");
+  EXPECT_THROW_SPANISH(t.Quantile(kNaN), Error, " Problema de convergencia , area: NAN");
 }
 
 TEST(Tf_ddp, DestroyedDistributionIsNoLongerCurrent) {

@@ -12,6 +12,7 @@
 #include "numeric/xmatdefs.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -60,11 +61,11 @@ TEST_F(TextToRealTest, NextRealCutsTheFieldAndEvaluatesIt) {
 
 TEST_F(TextToRealTest, Failures) {
   std::string empty;
-  EXPECT_THROW_MSG(NextReal(empty), ConversionError, Message(""));
+  EXPECT_THROW_SPANISH(NextReal(empty), ConversionError, Message(""));
   std::string abc = "abc 1";
-  EXPECT_THROW_MSG(NextReal(abc), ConversionError, Message("abc"));
+  EXPECT_THROW_SPANISH(NextReal(abc), ConversionError, Message("abc"));
   EXPECT_EQ(abc, "1");  // the field is gone even though it failed
-  EXPECT_THROW_MSG(TextToReal("7;"), ConversionError, Message("7;"));
+  EXPECT_THROW_SPANISH(TextToReal("7;"), ConversionError, Message("7;"));
   for (const char* text : {"1e400", "-1e400", "1E308*10", "1E4000*1E-3000"}) {
     try {
       TextToReal(text);

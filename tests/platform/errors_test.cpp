@@ -95,7 +95,8 @@ TEST(Errors, FileErrorsNameTheFileInWindows1252) {
     EXPECT_EQ(e.FileName(), missing);
     EXPECT_EQ(e.Line(), 0);
   }
-  const InOutError e = FileError("Cannot write file", "ü.jpg", "a reason with é");
+  const InOutError e = FileError(N_("Cannot write file \"%1$s\": %2$s"), "ü.jpg",
+                                 MessageValue(W("a reason with é")));
   EXPECT_EQ(e.Message(), W("Cannot write file \"ü.jpg\": a reason with é"));
   EXPECT_FALSE(e.HasFile());
 }

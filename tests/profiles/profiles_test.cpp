@@ -5,6 +5,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
 #include "tests/model/yearmodels.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 
 namespace borx {
@@ -76,14 +77,16 @@ TEST(Profiles, ClearnessIndexSeriesGetDailyMaxima) {
 
 TEST(Profiles, SeriesTheReportCannotSummariseAreRefused) {
   const auto shortSeries = test::MakeDeformers(8759, 4, [](int, int k) { return k; });
-  EXPECT_THROW_MSG(ProfileStatistics("KTM_1", shortSeries), Error,
-                   W("La serie KTM_1: tiene 8759 pasos y el informe necesita al menos 8760 (un año "
-                     "horario)"));
+  EXPECT_THROW_SPANISH(
+      ProfileStatistics("KTM_1", shortSeries), Error,
+      W("La serie KTM_1: tiene 8759 pasos y el informe necesita al menos 8760 (un año "
+        "horario)"));
   auto uneven = test::MakeDeformers(8760, 4, [](int, int k) { return k; });
   uneven.Adopt(4999,
                std::make_unique<Tf_ddp_VectDeMuestras>(std::make_unique<TVectR>(3), nullptr, 0));
-  EXPECT_THROW_MSG(ProfileStatistics("v", uneven), Error,
-                   W("La serie v: el deformador del paso 5000 tiene 3 muestras y el primero 4"));
+  EXPECT_THROW_SPANISH(
+      ProfileStatistics("v", uneven), Error,
+      W("La serie v: el deformador del paso 5000 tiene 3 muestras y el primero 4"));
 }
 
 TEST(Profiles, AMeanBeyondTheDoubleRangeNamesItsSeasonAndHour) {

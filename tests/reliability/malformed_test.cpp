@@ -21,6 +21,7 @@
 #include "platform/errors.hpp"
 #include "tests/model/accepted.hpp"
 #include "tests/model/fixtures.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 #include "texts/warnings.hpp"
 
@@ -51,15 +52,15 @@ Outcome Load(const std::string& path) {
     o.fromCache = m.LoadedFromCache();
     if (!m.Warnings().empty()) {
       const LoadWarning& w = m.Warnings()[0];
-      const std::string prefix = "cache not used: ";
-      o.message = WarningMessage(w);
+      const std::string prefix = "no se usó la caché: ";
+      o.message = WarningMessage(w, Language::Spanish);
       if (o.message.rfind(prefix, 0) == 0) o.message.erase(0, prefix.size());
       o.file = w.File;
       o.offset = w.Offset();
     }
   } catch (const Error& e) {
     o.inOut = dynamic_cast<const InOutError*>(&e) != nullptr;
-    o.message = Cp1252ToUtf8(e.Message());
+    o.message = Cp1252ToUtf8(test::Spanish(e));
     o.file = e.FileName();
     o.line = e.Line();
   }
@@ -132,8 +133,8 @@ std::string RowsWithoutColumns(int rows) {
 TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
   const std::string conv = "Error: no se puede evaluar \"";
   const TextRow rows[] = {
-      {"empty file", [] { return std::string(); }, "\"\" is an invalid integer", 2},
-      {"only line ends", [] { return std::string("\n\n\n"); }, "\"\" is an invalid integer", 2},
+      {"empty file", [] { return std::string(); }, "\"\" no es un entero válido", 2},
+      {"only line ends", [] { return std::string("\n\n\n"); }, "\"\" no es un entero válido", 2},
       {"negative series count", Replace("NSeries 2", "NSeries -1"),
        "El número de series debe ser al menos 1 y es -1", 3},
       {"negative sample count", Replace("NMuestras 4", "NMuestras -4"),
@@ -141,15 +142,15 @@ TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
       {"huge series count", Replace("NSeries 2", "NSeries 2147483647"),
        "El archivo termina antes de lo que anuncia el encabezado (10737418235 líneas más)", 4},
       {"count beyond 32 bits", Replace("NPasos 3", "NPasos 4294967296"),
-       "\"4294967296\" is an invalid integer", 4},
+       "\"4294967296\" no es un entero válido", 4},
       {"filter column counts whose sum passes 32 bits", Replace("NCOLSB 2", "NCOLSB 2147483647"),
        "El archivo no puede contener los 4294967310 valores de las matrices del filtro", 25},
       {"non-numeric sample count", Replace("NMuestras 4", "NMuestras cuatro"),
-       "\"cuatro\" is an invalid integer", 5},
+       "\"cuatro\" no es un entero válido", 5},
       {"non-numeric filter count", Replace("NFiltros 1", "NFiltros 1.0"),
-       "\"1.0\" is an invalid integer", 19},
+       "\"1.0\" no es un entero válido", 19},
       {"control bytes as a count", Replace("NSeries 2", std::string("NSeries \x01\x7f", 10)),
-       "\"\x01\x7f\" is an invalid integer", 3},
+       "\"\x01\x7f\" no es un entero válido", 3},
       {"bad expression in a filter matrix",
        Replace("f 2 x 5 6 7 8 | -1 1/3", "f 2 x 5 6 (7 8 | -1 1/3"), conv + "(7\" a un número real",
        27},
@@ -165,9 +166,10 @@ TEST_F(Malformed, TextClassesGiveTheirMessageAndLine) {
        Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E-9 0 0 0"),
        "Error de modelo BORX, la fila: 1 del redutor de estado tiene norma nula.", 33},
       {"infinite reducer element", Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E9999 0 0 2"),
-       "Invalid floating point operation", 33},
+       "Operación en coma flotante no válida", 33},
       {"reducer row whose squared norm passes the double range",
-       Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E200 0 0 2"), "Floating point overflow", 33},
+       Replace("v 3 nivel 1 0 0 2", "v 3 nivel 1E200 0 0 2"), "Desbordamiento en coma flotante",
+       33},
       {"too many matrix rows without columns", [] { return RowsWithoutColumns(70000); },
        "El modelo tiene 70001 filas de matrices sin columnas (el límite es 65536)", 20},
   };
@@ -233,7 +235,8 @@ TEST_F(Malformed, ATextWhoseCacheCouldNotBeReadBackLoadsWithoutACache) {
   EXPECT_TRUE(o.loaded);
   EXPECT_EQ(o.file, cache_);
   EXPECT_EQ(o.message,
-            "cache not written: a sample does not fit its 16-bit code (Floating point overflow)");
+            "no se escribió la caché: una muestra no cabe en su código de 16 bits (Desbordamiento "
+            "en coma flotante)");
   EXPECT_FALSE(FileExists(cache_));
 }
 
@@ -246,7 +249,7 @@ TEST_F(Malformed, TextCutAfterAnyLineFailsAtTheCutOrAtTheCountItBreaks) {
   const ModelText full = SmallModel();
   const std::set<std::size_t> complete = {27, 28, 29, 33, full.lines.size()};
   const std::set<std::string> pastTheEnd = {
-      "\"\" is an invalid integer", "Error: no se puede evaluar \"\" a un número real",
+      "\"\" no es un entero válido", "Error: no se puede evaluar \"\" a un número real",
       "El archivo termina donde se esperaba el nombre de la serie 1",
       "El archivo termina donde se esperaba el nombre de la serie 2",
       "NextParam( nVE ) Leí:  y s:"};

@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string>
 
 namespace borx {
 namespace {
 
-LoadWarning Made(LoadWarningKind kind, const std::string& reason = {}, int err = 0) {
+LoadWarning Made(LoadWarningKind kind, std::optional<Error> cause = {}) {
   LoadWarning w;
   w.Kind = kind;
   w.File = "/m.bin";
-  w.Reason = reason;
-  w.Errno = err;
+  w.Cause = std::move(cause);
   return w;
 }
 
@@ -24,14 +23,11 @@ CacheFault Damaged(CacheField field, CacheProblem problem, long long value = 0,
   return {CacheFault::Kind::Damaged, 0, 12, field, problem, value, limit};
 }
 
-// The window words a load's warning in Spanish; the command line keeps its
-// English; the system's reasons stay as they are.
+// Each face words a load's warning wholly in its language, the reasons and
+// the system's own texts included.
 TEST(Warnings, AreWordedForEachFaceFromTheirFields) {
   LoadWarning damaged = Made(LoadWarningKind::CacheNotUsed);
   damaged.Fault = Damaged(CacheField::Marker, CacheProblem::MissingData, 3);
-  const std::string fault =
-      "Caché de modelo dañada o incompleta, byte 12: marca: faltan datos "
-      "(quedan 3 bytes)";
   LoadWarning threads = Made(LoadWarningKind::ThreadsNotStarted);
   threads.File.clear();
   threads.Threads = {1, 4, "Resource temporarily unavailable"};
@@ -40,19 +36,28 @@ TEST(Warnings, AreWordedForEachFaceFromTheirFields) {
     std::string English;
     std::string Spanish;
   } rows[] = {
-      {damaged, "/m.bin: cache not used: " + fault, "no se usó la caché /m.bin: " + fault},
-      {Made(LoadWarningKind::CacheNotUsed, "Error de modelo BORX, la fila: 1"),
-       "/m.bin: cache not used: Error de modelo BORX, la fila: 1",
-       "no se usó la caché /m.bin: Error de modelo BORX, la fila: 1"},
-      {Made(LoadWarningKind::CacheNotWritten, "Cannot create file \"/m.bin\"", ENOSPC),
-       "/m.bin: cache not written: Cannot create file \"/m.bin\"",
-       "no se escribió la caché /m.bin: " + std::string(std::strerror(ENOSPC))},
+      {damaged,
+       "/m.bin: cache not used: Damaged or incomplete model cache, byte 12: marker: data "
+       "missing (3 bytes left)",
+       "no se usó la caché /m.bin: Caché de modelo dañada o incompleta, byte 12: marca: faltan "
+       "datos (quedan 3 bytes)"},
+      {Made(LoadWarningKind::CacheNotUsed,
+            Error(N_("BORX model error, row: %1$s of the state reducer has a null norm."), {"1"})),
+       "/m.bin: cache not used: BORX model error, row: 1 of the state reducer has a null norm.",
+       "no se usó la caché /m.bin: Error de modelo BORX, la fila: 1 del redutor de estado tiene "
+       "norma nula."},
+      {Made(LoadWarningKind::CacheNotWritten,
+            FileError(N_("Cannot create file \"%1$s\": %2$s"), "/m.bin.tmp", ENOSPC)),
+       "/m.bin: cache not written: Cannot create file \"/m.bin.tmp\": No space left on device",
+       "no se escribió la caché /m.bin: No se puede crear el archivo \"/m.bin.tmp\": No queda "
+       "espacio en el dispositivo"},
       {Made(LoadWarningKind::CacheIsModel),
        "/m.bin: cache not written: it is the model file itself",
        "no se escribió la caché /m.bin: es el propio archivo del modelo"},
-      {Made(LoadWarningKind::CacheSampleTooWide, "x"),
-       "/m.bin: cache not written: a sample does not fit its 16-bit code (x)",
-       "no se escribió la caché /m.bin: una muestra no cabe en su código de 16 bits (x)"},
+      {Made(LoadWarningKind::CacheSampleTooWide, RangeError()),
+       "/m.bin: cache not written: a sample does not fit its 16-bit code (Range check error)",
+       "no se escribió la caché /m.bin: una muestra no cabe en su código de 16 bits (Error de "
+       "comprobación de rango)"},
       {threads, "only 1 of 4 threads could be started (Resource temporarily unavailable)",
        "solo se pudieron iniciar 1 de 4 hilos (Resource temporarily unavailable)"},
   };
@@ -61,33 +66,49 @@ TEST(Warnings, AreWordedForEachFaceFromTheirFields) {
     EXPECT_EQ(WarningText(row.Warning, Language::Spanish), row.Spanish);
   }
   // Python's warning names its file apart.
-  EXPECT_EQ(WarningMessage(damaged), "cache not used: " + fault);
+  EXPECT_EQ(WarningMessage(damaged),
+            "cache not used: Damaged or incomplete model cache, byte 12: marker: data missing (3 "
+            "bytes left)");
+  EXPECT_EQ(WarningMessage(damaged, Language::Spanish),
+            "no se usó la caché: Caché de modelo dañada o incompleta, byte 12: marca: faltan datos "
+            "(quedan 3 bytes)");
 }
 
 TEST(Warnings, ACacheFaultIsWordedFromWhereAndWhatIsWrong) {
   const struct {
     CacheFault Fault;
-    std::string Text;
+    std::string English;
+    std::string Spanish;
   } rows[] = {
       {{CacheFault::Kind::CannotOpen, EACCES},
-       "No se puede abrir la caché: " + std::string(std::strerror(EACCES))},
-      {{CacheFault::Kind::NotRegular}, "No se puede abrir la caché: no es un archivo regular"},
+       "Cannot open the cache: Permission denied",
+       "No se puede abrir la caché: Permiso denegado"},
+      {{CacheFault::Kind::NotRegular},
+       "Cannot open the cache: it is not a regular file",
+       "No se puede abrir la caché: no es un archivo regular"},
       {Damaged(CacheField::SeriesCount, CacheProblem::OutOfRange, 0),
+       "Damaged or incomplete model cache, byte 12: series count out of range (0)",
        "Caché de modelo dañada o incompleta, byte 12: número de series fuera de rango (0)"},
       {Damaged(CacheField::NColsA, CacheProblem::NegativeCount, -5),
+       "Damaged or incomplete model cache, byte 12: NCOLSA: negative count (-5)",
        "Caché de modelo dañada o incompleta, byte 12: NCOLSA: cantidad negativa (-5)"},
       {Damaged(CacheField::RowOfB, CacheProblem::NaN),
+       "Damaged or incomplete model cache, byte 12: row of B: NaN",
        "Caché de modelo dañada o incompleta, byte 12: fila de B: NaN"},
       {Damaged(CacheField::None, CacheProblem::NonFiniteSample),
+       "Damaged or incomplete model cache, byte 12: sample not finite",
        "Caché de modelo dañada o incompleta, byte 12: muestra no finita"},
       {Damaged(CacheField::None, CacheProblem::EmptyRows, 70000, 65536),
+       "Damaged or incomplete model cache, byte 12: rows without columns: 70000 (the limit is "
+       "65536)",
        "Caché de modelo dañada o incompleta, byte 12: filas sin columnas: 70000 (el límite es "
        "65536)"},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(CacheFaultText(row.Fault), row.Text);
+    EXPECT_EQ(CacheFaultText(row.Fault), row.English);
+    EXPECT_EQ(CacheFaultText(row.Fault, Language::Spanish), row.Spanish);
     // The error of a cache read alone says the same.
-    EXPECT_EQ(Describe(CacheError(row.Fault)).Message, row.Text);
+    EXPECT_EQ(Describe(CacheError(row.Fault), Language::Spanish).Message, row.Spanish);
   }
 }
 

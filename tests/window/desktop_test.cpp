@@ -307,7 +307,7 @@ TEST_F(Desktop, QtsOwnTextsAreSpanish) {
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), "Abrir");
 }
 
-TEST_F(Desktop, TheErrorBoxWordsItsOwnAdditionsInSpanish) {
+TEST_F(Desktop, TheErrorBoxWordsTheErrorWhollyInSpanish) {
   const struct {
     ExpressionFault Fault;
     int Position;
@@ -333,7 +333,7 @@ TEST_F(Desktop, TheErrorBoxWordsItsOwnAdditionsInSpanish) {
   tooLong.SetFieldLimit(65534);
   EXPECT_EQ(MessageText(tooLong), "Range check error (the field is longer than 65,534 characters)");
   EXPECT_EQ(MessageText(tooLong, Language::Spanish),
-            "Range check error (el campo tiene m\u00e1s de 65.534 caracteres)");
+            "Error de comprobaci\u00f3n de rango (el campo tiene m\u00e1s de 65.534 caracteres)");
 }
 
 TEST_F(Desktop, SeriesWithAWarningAreMarkedAndFittedAxesSayTheFilesKeepTheirs) {

@@ -338,7 +338,7 @@ TEST_F(Window, AnOutputFolderThatCannotBeMadeIsAnErrorAndWritesNothing) {
   choice_ = text;
   Click();
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0], file + ": Not a directory");
+  EXPECT_EQ(errors_[0], file + ": No es un directorio");
   EXPECT_NE(form_.LoadedModel(), nullptr);
   EXPECT_TRUE(form_.btCargarBORX->isEnabled());
 }
@@ -429,7 +429,7 @@ TEST_F(Window, AFailedLoadShowsTheErrorAndKeepsModelAndPath) {
   choice_ = bad;
   Click();
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0], "\"dos\" is an invalid integer\n" + bad + ", línea 3");
+  EXPECT_EQ(errors_[0], "\"dos\" no es un entero válido\n" + bad + ", línea 3");
   EXPECT_EQ(form_.LoadedModel(), loaded);
   EXPECT_EQ(form_.eArchi->text().toStdString(), good);
   choice_ = dir_.File("nada.txt");

@@ -1,0 +1,29 @@
+// The catalogue every text is worded from: the English text is its key
+// (marked N_("...") where it is written), and po/es.po gives the Spanish.
+// The compiled catalogue is built into the program and the Python module.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors.hpp"
+#include "texts/language.hpp"
+
+namespace borx {
+
+// The text of key in language (UTF-8): the key itself in English, and in
+// Spanish its translation (the key when the catalogue has none).
+std::string_view Translate(std::string_view key, Language language);
+
+// key in language with its values (UTF-8) put in.
+std::string Words(std::string_view key, const std::vector<std::string>& values, Language language);
+
+// A message value in language, UTF-8.
+std::string ValueText(const MessageValue& value, Language language);
+
+// An error's message of the catalogue in language (UTF-8); for a message
+// outside the catalogue, the message as it stands.
+std::string ErrorWords(const Error& e, Language language);
+
+}  // namespace borx
