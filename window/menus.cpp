@@ -20,7 +20,9 @@ QAction* AddAction(QMenu& menu, const QString& text, QKeySequence::StandardKey k
 
 }  // namespace
 
-QStringList RecentModels::List() const { return settings_.value(kRecentKey).toStringList(); }
+QStringList RecentModels::List() const {
+  return settings_.Value(kRecentKey).toStringList().mid(0, kMax);
+}
 
 void RecentModels::Add(const QString& path) {
   QStringList list = List();
@@ -37,8 +39,8 @@ void RecentModels::Remove(const QString& path) {
 }
 
 void RecentModels::Store(const QStringList& list) {
-  settings_.setValue(kRecentKey, list);
-  settings_.sync();
+  settings_.SetValue(kRecentKey, list);
+  settings_.Save();
 }
 
 MainMenus MakeMainMenus(QMenuBar& bar) {

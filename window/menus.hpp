@@ -4,9 +4,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
+
+#include "window/settingsfile.hpp"
 
 namespace borx {
 
@@ -14,8 +15,9 @@ namespace borx {
 class RecentModels {
  public:
   static constexpr int kMax = 10;
-  explicit RecentModels(QSettings& settings) : settings_(settings) {}
+  explicit RecentModels(SettingsFile& settings) : settings_(settings) {}
 
+  // The first kMax, however many the settings hold.
   QStringList List() const;
   // Puts path first (once), keeping kMax at most.
   void Add(const QString& path);
@@ -23,7 +25,7 @@ class RecentModels {
 
  private:
   void Store(const QStringList& list);
-  QSettings& settings_;
+  SettingsFile& settings_;
 };
 
 // The actions of the menu bar; the window connects them.

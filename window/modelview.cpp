@@ -158,21 +158,31 @@ std::optional<std::string> ModelView::AskForFile(ProfileChart which, OutputForma
                                     : SaveFolder;
   // "PNG (*.png)" and the other formats, the first one's chosen.
   QStringList filters;
-  std::vector<const char*> extensions;
-  QString filter;
+  QStringList suffixes;
+  QString chosen;
   for (const ChartFormat& f : ChartFormats()) {
     filters << QString("%1 (*%2)").arg(f.Label, f.Extension);
-    extensions.push_back(f.Extension);
-    if (f.Format == first) filter = filters.back();
+    suffixes << QString(f.Extension).mid(1);
+    if (f.Format == first) chosen = filters.back();
   }
-  QString file =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Guardar como"),
-                                   QString::fromStdString(suggested), filters.join(";;"), &filter);
-  if (file.isEmpty()) return std::nullopt;
-  // Without an extension of its own, the file gets the filter's.
-  if (!FormatOfFile(file.toStdString()))
-    file += extensions[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(filter)))];
-  return file.toStdString();
+  QFileDialog dialog(this, QStringLiteral("Guardar como"), QString::fromStdString(suggested));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // A name typed without an extension gets the chosen filter's before the
+  // dialog asks whether to replace a file of that name: the toolkit's own
+  // dialog does; a desktop's asks about the name as typed, and the file
+  // with the extension would be replaced unasked.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters(filters);
+  const auto useFilter = [&](const QString& filter) {
+    const qsizetype i = filters.indexOf(filter);
+    if (i >= 0) dialog.setDefaultSuffix(suffixes[i]);
+  };
+  dialog.selectNameFilter(chosen);
+  useFilter(chosen);
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, useFilter);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
 }
 
 std::unique_ptr<TGrafico> ModelView::Chart(ProfileChart which) const {

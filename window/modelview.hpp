@@ -67,7 +67,9 @@ class ModelView : public QWidget {
   QMenu* SaveMenu;
 
   // The save dialogs, of the chart (an image first) and of its numbers
-  // (CSV first): the chosen file (UTF-8), or nothing. Tests replace them.
+  // (CSV first): the chosen file (UTF-8), or nothing. A name typed without
+  // an extension gets the chosen format's, and a file of that name is
+  // replaced only once the dialog has asked. Tests replace them.
   using FileDialog = std::function<std::optional<std::string>(ProfileChart)>;
   FileDialog SaveDialog;
   FileDialog SaveNumbersDialog;
@@ -96,8 +98,8 @@ class ModelView : public QWidget {
   void Try(const std::function<void()>& action);
   // Saves the chart in the file the dialog asks for, if any.
   void SaveAsked(ProfileChart which, const FileDialog& dialog);
-  // The file dialog of the save dialogs, with one filter per format, that
-  // of the format given first.
+  // The file dialog of every save, with one filter per format, that of the
+  // format given first.
   std::optional<std::string> AskForFile(ProfileChart which, OutputFormat first);
 
   QWidget* below_;

@@ -19,8 +19,8 @@ const char* const kStateKey = "windowState";
 }  // namespace
 
 void WindowPlacement::Restore() {
-  window_.restoreGeometry(settings_.value(kGeometryKey).toByteArray());
-  window_.restoreState(settings_.value(kStateKey).toByteArray());
+  window_.restoreGeometry(settings_.Value(kGeometryKey).toByteArray());
+  window_.restoreState(settings_.Value(kStateKey).toByteArray());
 }
 
 // A window manager puts its frame around the window only after the first
@@ -40,8 +40,8 @@ void WindowPlacement::FitWithFrame() {
 // Remembered as it changes, not only at a clean exit.
 void WindowPlacement::Save() {
   if (!placed_) return;
-  settings_.setValue(kGeometryKey, window_.saveGeometry());
-  settings_.setValue(kStateKey, window_.saveState());
+  settings_.SetValue(kGeometryKey, window_.saveGeometry());
+  settings_.SetValue(kStateKey, window_.saveState());
 }
 
 void WindowPlacement::Shown() {

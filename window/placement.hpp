@@ -5,13 +5,14 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QSettings>
+
+#include "window/settingsfile.hpp"
 
 namespace borx {
 
 class WindowPlacement {
  public:
-  WindowPlacement(QMainWindow& window, QSettings& settings)
+  WindowPlacement(QMainWindow& window, SettingsFile& settings)
       : window_(window), settings_(settings) {}
 
   // The remembered geometry and state over the window's own, if any.
@@ -26,7 +27,7 @@ class WindowPlacement {
   void FitWithFrame();
 
   QMainWindow& window_;
-  QSettings& settings_;
+  SettingsFile& settings_;
   bool placed_ = false;
   int frameChecks_ = 0;  // of FitWithFrame
 };

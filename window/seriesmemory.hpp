@@ -2,17 +2,17 @@
 // the model's next load shows that series again.
 #pragma once
 
-#include <QSettings>
 #include <string>
 
 #include "model/umodelosintborx.hpp"
 #include "window/menus.hpp"
+#include "window/settingsfile.hpp"
 
 namespace borx {
 
 class SeriesMemory {
  public:
-  SeriesMemory(QSettings& settings, const RecentModels& recent)
+  SeriesMemory(SettingsFile& settings, const RecentModels& recent)
       : settings_(settings), recent_(recent) {}
 
   // Remembers series (Windows-1252, as the model names it) as the one shown
@@ -22,7 +22,7 @@ class SeriesMemory {
   int Remembered(const std::string& path, const TModeloSintetizadorBORX& model) const;
 
  private:
-  QSettings& settings_;
+  SettingsFile& settings_;
   const RecentModels& recent_;
 };
 

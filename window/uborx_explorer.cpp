@@ -45,10 +45,6 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
-std::unique_ptr<QSettings> UserSettings() {
-  return std::make_unique<QSettings>("borx-explorer", "borx-explorer");
-}
-
 std::string Absolute(const std::string& fileName) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
@@ -88,12 +84,12 @@ QString ChartsWrittenText(int charts, const std::string& folder) {
   return QString::number(charts) + QStringLiteral(" gráficos escritos en ") + where;
 }
 
-TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
+TForm1::TForm1(QWidget* parent, const std::string& settingsFile)
     : QMainWindow(parent),
-      settings_(settings ? std::move(settings) : UserSettings()),
-      recent_(*settings_),
-      placement_(*this, *settings_),
-      series_(*settings_, recent_),
+      settings_(settingsFile.empty() ? UserSettingsFile() : settingsFile),
+      recent_(settings_),
+      placement_(*this, settings_),
+      series_(settings_, recent_),
       jobs_([this](const std::string& reason) {
         AddThreadWarning({0, 1, reason});
       }) {
@@ -111,13 +107,23 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<QSettings> settings)
   placement_.Restore();
 
   Report.Jobs = WorkQueue::Cores();
-  const QString remembered = settings_->value(kOutputFolderKey).toString();
+  const QString remembered = settings_.Value(kOutputFolderKey).toString();
   if (!remembered.isEmpty()) Report.Folder = WithSeparator(remembered.toStdString());
-  View->FitAxes->setChecked(settings_->value(kFitAxesKey, false).toBool());
+  View->FitAxes->setChecked(settings_.Value(kFitAxesKey, false).toBool());
   Menus.FitAxes->setChecked(View->FitAxes->isChecked());
-  SetStatus(QStringLiteral("Cargue un modelo BORX con «Cargar BORX» (Ctrl+O), arrastrándolo aquí "
-                           "o escribiendo su ruta y pulsando Intro. Carpeta de salida: ") +
-            Q(Printable(Report.Folder)));
+  const QString settingsShown = Q(Printable(settings_.Path()));
+  if (settings_.Refused())
+    SettingsUnsaved(QStringLiteral("La configuración ") + settingsShown +
+                    QStringLiteral(" no es un archivo normal: la ventana empieza con la "
+                                   "predeterminada y no la guardará"));
+  else
+    SetStatus(QStringLiteral("Cargue un modelo BORX con «Cargar BORX» (Ctrl+O), arrastrándolo "
+                             "aquí o escribiendo su ruta y pulsando Intro. Carpeta de salida: ") +
+              Q(Printable(Report.Folder)));
+  settings_.Unsaved = [this, settingsShown] {
+    SettingsUnsaved(QStringLiteral("La configuración no se guardó: ") + settingsShown +
+                    QStringLiteral(" ya no es un archivo normal"));
+  };
   MakeDialogs();
   ConnectButtons();
   ConnectMenus();
@@ -165,7 +171,7 @@ void TForm1::MakeComponents() {
 void TForm1::MakeDialogs() {
   OpenDialog1 = [this]() -> std::optional<std::string> {
     const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Cargar BORX"), settings_->value(kModelFolderKey).toString(),
+        this, QStringLiteral("Cargar BORX"), settings_.Value(kModelFolderKey).toString(),
         QStringLiteral("Modelos BORX (*.txt);;Todos los archivos (*)"));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
@@ -226,7 +232,7 @@ void TForm1::ConnectMenus() {
 void TForm1::ConnectView() {
   connect(View->FitAxes, &QCheckBox::toggled, this, [this](bool on) {
     Menus.FitAxes->setChecked(on);
-    settings_->setValue(kFitAxesKey, on);
+    settings_.SetValue(kFitAxesKey, on);
     RememberSeries(View->SeriesList->currentRow());
   });
   connect(View->SeriesList, &QListWidget::currentRowChanged, this,
@@ -283,6 +289,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // Whatever the load is doing: the process ends with the window.
   jobs_.Stop();
   placement_.Save();
+  settings_.Save();
   if (help_ != nullptr) help_->close();
   QMainWindow::closeEvent(event);
 }
@@ -336,9 +343,14 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::SetOutputFolder(const std::string& folder) {
   Report.Folder = WithSeparator(folder);
-  settings_->setValue(kOutputFolderKey, Q(Report.Folder));
-  settings_->sync();
+  settings_.SetValue(kOutputFolderKey, Q(Report.Folder));
   if (!running_) SetStatus(QStringLiteral("Carpeta de salida: ") + Q(Printable(Report.Folder)));
+  settings_.Save();
+}
+
+void TForm1::SettingsUnsaved(const QString& why) {
+  SetStatus(why);
+  settingsNote_ = QStringLiteral("configuración sin guardar");
 }
 
 void TForm1::SetStatus(const QString& text) {
@@ -348,6 +360,7 @@ void TForm1::SetStatus(const QString& text) {
   if (n > 0)
     shown += QStringLiteral(" · ") + QString::number(n) +
              (n == 1 ? QStringLiteral(" aviso") : QStringLiteral(" avisos"));
+  if (!settingsNote_.isEmpty()) shown += QStringLiteral(" · ") + settingsNote_;
   StatusLine->setText(shown);
   StatusLine->setToolTip(n > 0 ? shown + QStringLiteral("\n") + Warnings->Lines().join('\n')
                                : shown);
@@ -416,7 +429,7 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   Model = std::move(*model);
   modelPath_ = Absolute(fileName);
   eArchi->setText(Q(fileName));
-  settings_->setValue(kModelFolderKey, Q(std::filesystem::path(modelPath_).parent_path().string()));
+  settings_.SetValue(kModelFolderKey, Q(std::filesystem::path(modelPath_).parent_path().string()));
   recent_.Add(Q(modelPath_));
   FillRecentMenu();
   for (const LoadWarning& w : Model->Warnings()) Warnings->AddLoad(w);

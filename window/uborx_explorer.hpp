@@ -9,7 +9,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -24,16 +23,19 @@
 #include "window/modelview.hpp"
 #include "window/placement.hpp"
 #include "window/seriesmemory.hpp"
+#include "window/settingsfile.hpp"
 #include "window/warningspanel.hpp"
 
 namespace borx {
 
 class TForm1 : public QMainWindow {
  public:
-  // settings: where the output folder, the recent models, the window's
-  // geometry and the view's choices are remembered; nullptr for the user's
-  // own settings.
-  explicit TForm1(QWidget* parent = nullptr, std::unique_ptr<QSettings> settings = nullptr);
+  // settingsFile: where the output folder, the recent models, the window's
+  // geometry and the view's choices are remembered (settingsfile.hpp);
+  // empty for the user's own settings. When it is neither a regular file
+  // nor a link to one, the window starts with the default settings, saves
+  // none and says so in the status line.
+  explicit TForm1(QWidget* parent = nullptr, const std::string& settingsFile = {});
   // Stops a load or report still running and waits for it: a report ends
   // after the file it is putting in place, a load (a FIFO's too) at once.
   ~TForm1() override;
@@ -48,7 +50,8 @@ class TForm1 : public QMainWindow {
   // there is none.
   WarningsPanel* Warnings;
   // The status line: what the last load wrote where and how many warnings
-  // it had, or the progress of the load running.
+  // it had, or the progress of the load running; and, once the settings
+  // could not be saved, that they are not.
   QLabel* StatusLine;
   // Opens the output folder in the desktop's file manager.
   QPushButton* btAbrirCarpeta;
@@ -126,6 +129,9 @@ class TForm1 : public QMainWindow {
   void Reported(int charts, std::exception_ptr failure);
   void SetRunning(bool running);
   void SetStatus(const QString& text);
+  // That the settings are not saved, and why: said once in the status line,
+  // then noted after each status of the run.
+  void SettingsUnsaved(const QString& why);
   void AddAxisWarning(const std::string& series, const AxisWarning& warning);
   // That fewer threads than asked for could be started (reason UTF-8).
   void AddThreadWarning(const ThreadShortfall& shortfall);
@@ -134,13 +140,14 @@ class TForm1 : public QMainWindow {
 
   std::unique_ptr<TModeloSintetizadorBORX> Model;
   std::string modelPath_;  // absolute, as remembered
-  std::unique_ptr<QSettings> settings_;
+  SettingsFile settings_;
   RecentModels recent_;
   WindowPlacement placement_;
   SeriesMemory series_;
   QPointer<HelpWindow> help_;
   bool running_ = false;
   QString status_;
+  QString settingsNote_;
   // The load and the report. Stopped when the window closes: their results
   // are dropped (a message box after the close would keep the process
   // alive). Waited for before the members they use go, hence last.

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -50,10 +49,7 @@ const std::string& FifoPath() {
 }
 
 std::unique_ptr<borx::TForm1> Form() {
-  auto form = std::make_unique<borx::TForm1>(
-      nullptr,
-      std::make_unique<QSettings>(QString::fromStdString((Dir() / "settings.ini").string()),
-                                  QSettings::IniFormat));
+  auto form = std::make_unique<borx::TForm1>(nullptr, (Dir() / "settings.ini").string());
   form->Report.Folder = (Dir() / "out").string() + "/";
   form->ShowError = [](const QString&) {};
   form->show();

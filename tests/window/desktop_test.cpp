@@ -36,9 +36,7 @@ class Desktop : public ::testing::Test {
   // A new window over the same settings file, as the next start would be.
   void Reopen() {
     form_.reset();
-    form_ = std::make_unique<TForm1>(
-        nullptr, std::make_unique<QSettings>(QString::fromStdString(dir_.File("settings.ini")),
-                                             QSettings::IniFormat));
+    form_ = std::make_unique<TForm1>(nullptr, dir_.File("settings.ini"));
     form_->Report.Folder = Out();
     form_->Report.Jobs = 2;
     form_->CommandLineUsage = "Usage: borx-explorer [MODEL]";
@@ -187,7 +185,7 @@ TEST_F(Desktop, RecentModelsOpenDirectlyAndOneThatIsGoneIsRemovedWithAMessage) {
   // Remembered for the next start, ten at most, the newest first.
   Reopen();
   EXPECT_EQ(entries(), QStringList({QString::fromStdString(a)}));
-  QSettings settings(QString::fromStdString(dir_.File("more.ini")), QSettings::IniFormat);
+  SettingsFile settings(dir_.File("more.ini"));
   RecentModels recent(settings);
   for (int i = 0; i < 12; ++i) recent.Add(QString::number(i));
   recent.Add("5");

@@ -113,18 +113,6 @@ keys() {
   xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
   xdotool key --clearmodifiers "$2"
 }
-# Waits at most 10 seconds for process $1 to end.
-ends() {
-  for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
-fail() {
-  echo "$1"
-  exit 1
-}
 
 start "$work/desk"
 main=$(window_named Form1) || true

@@ -30,10 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The window's remembered choices in a file of the test's own.
-std::unique_ptr<QSettings> SettingsIn(const test::TempDir& dir) {
-  return std::make_unique<QSettings>(QString::fromStdString(dir.File("settings.ini")),
-                                     QSettings::IniFormat);
-}
+std::string SettingsIn(const test::TempDir& dir) { return dir.File("settings.ini"); }
 
 class Window : public ::testing::Test {
  protected:

@@ -5,6 +5,8 @@
 #   start_display           $work (removed at exit), $pids (killed at exit),
 #                           Xvfb on a free display, DISPLAY and the xcb platform
 #   start_window_manager    openbox, once it answers for its desktops
+#   fail MESSAGE            says it, exits 1
+#   ends PID                waits at most 10 seconds for the process to end
 
 require_tools() {
   for tool in "$@"; do
@@ -53,4 +55,18 @@ start_window_manager() {
   echo "openbox did not start:"
   cat "$work/openbox.log"
   exit 1
+}
+
+fail() {
+  echo "$1"
+  exit 1
+}
+
+# The 10 seconds are a guard against a hang, not a timing.
+ends() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
 }
