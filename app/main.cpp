@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "cli/output.hpp"
 #include "platform/process.hpp"
 #include "texts/catalogue.hpp"
 #include "window/helpwindow.hpp"
@@ -61,8 +62,10 @@ int main(int argc, char** argv) {
     return borx::RunCommandLine(args, std::cout, std::cerr, borx::StderrIsTerminal());
   }
   if (!HasDisplay()) {
-    std::cerr << "borx-explorer: cannot open the window: no display (use 'borx-explorer report' "
-                 "without one)\n";
+    std::cerr << "borx-explorer: "
+              << borx::Say(N_("cannot open the window: no display (use 'borx-explorer report' "
+                              "without one)"))
+              << '\n';
     return 1;
   }
   QApplication app(argc, argv);

@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # catalogue-keys.sh OUT.pot: every text of the catalogue written in the code
-# (marked N_("...")), as a template; po/es.po must translate each of them
-# (`msgcmp po/es.po OUT.pot` checks it, and ctest runs that check).
+# (marked N_("...")), as a template to translate.
+# catalogue-keys.sh --check: po/es.po translates each of them and holds no
+# other (ctest runs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-git ls-files --cached --others --exclude-standard -- '*.cpp' '*.hpp' | grep -v -e '^tests/' -e '^bench/' -e '^fuzz/' |
-  xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=N_ --flag=N_:1:c-format \
-    --no-location --sort-output --omit-header --files-from=- --output="$1"
+keys() {
+  git ls-files --cached --others --exclude-standard -- '*.cpp' '*.hpp' |
+    grep -v -e '^tests/' -e '^bench/' -e '^fuzz/' |
+    xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=N_ --flag=N_:1:c-format \
+      --no-location --sort-output --files-from=- --output="$1"
+}
+if [ "${1:-}" != "--check" ]; then
+  keys "$1"
+  exit
+fi
+pot=$(mktemp --suffix=.pot)
+trap 'rm -f "$pot"' EXIT
+keys "$pot"
+msgcmp po/es.po "$pot"                       # every text has its Spanish
+msgcmp --use-untranslated "$pot" po/es.po    # and es.po no text the code lost
