@@ -349,7 +349,7 @@ TEST(CommandLine, OptionsInEveryGnuFormWriteTheSameReport) {
 
 // The system's text of an error number, as the messages carry it (through
 // their code page): it follows the locale.
-std::string SystemText(int err) { return Cp1252ToUtf8(Utf8ToCp1252(std::strerror(err))); }
+std::string SystemText(int err) { return Cp1252ToUtf8(Utf8ToCp1252(SystemErrorText(err))); }
 
 TEST(CommandLine, MessagesNameTheCulprit) {
   test::TempDir dir;

@@ -79,7 +79,7 @@ TEST(Errors, FileErrorsNameTheFileInWindows1252) {
   const test::TempDir dir;
   const std::string missing = dir.File("año/b.txt");
   const std::string expected = W("Cannot open file \"") + Utf8ToCp1252(missing) +
-                               "\": " + Utf8ToCp1252(std::strerror(ENOENT));
+                               "\": " + Utf8ToCp1252(SystemErrorText(ENOENT));
   EXPECT_THROW_MSG(TextFile{missing}, InOutError, expected);
   try {
     TextFile file(missing);
@@ -91,7 +91,7 @@ TEST(Errors, FileErrorsNameTheFileInWindows1252) {
     ADD_FAILURE() << "no error";
   } catch (const InOutError& e) {
     EXPECT_EQ(e.Message(), W("Cannot create file \"") + Utf8ToCp1252(missing) +
-                               "\": " + Utf8ToCp1252(std::strerror(ENOENT)));
+                               "\": " + Utf8ToCp1252(SystemErrorText(ENOENT)));
     EXPECT_EQ(e.FileName(), missing);
     EXPECT_EQ(e.Line(), 0);
   }

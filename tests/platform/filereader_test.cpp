@@ -36,7 +36,7 @@ TEST(FileReader, OpenFailuresNameTheFileAndKeepTheirErrno) {
     } catch (const InOutError& e) {
       // The reason in the user's language, as the C library says it.
       EXPECT_EQ(std::string(e.what()),
-                "Cannot open file \"" + c.path + "\": " + std::strerror(c.err));
+                "Cannot open file \"" + c.path + "\": " + SystemErrorText(c.err));
       EXPECT_EQ(e.Errno(), c.err);
     }
     EXPECT_EQ(ReadAccessError(c.path), c.err) << c.path;

@@ -312,7 +312,7 @@ TEST_F(Faults, TheCommandLineNamesTheFileThatFailedAndExitsWithOne) {
     EXPECT_NE(r.err.find(" file \"" + failed + "\": "), std::string::npos)
         << c.kind << ": " << r.err;
     // The cause as the messages carry it: through their code page.
-    const std::string cause = Cp1252ToUtf8(Utf8ToCp1252(std::strerror(ENOSPC)));
+    const std::string cause = Cp1252ToUtf8(Utf8ToCp1252(SystemErrorText(ENOSPC)));
     EXPECT_NE(r.err.find(cause), std::string::npos) << c.kind << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.kind;
     for (std::size_t i = static_cast<std::size_t>(c.file - 1); i < written.size(); ++i)
@@ -338,7 +338,7 @@ TEST_F(Faults, TheCommandLineWarnsOfACacheNotWrittenAndWritesTheReport) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "borx-explorer: warning: " + cache +
                        ": cache not written: Cannot write file \"" + cache +
-                       "\": " + Cp1252ToUtf8(Utf8ToCp1252(std::strerror(ENOSPC))) + "\n");
+                       "\": " + Cp1252ToUtf8(Utf8ToCp1252(SystemErrorText(ENOSPC))) + "\n");
   EXPECT_EQ(r.out, text + ": 2 charts written to " + out + "/\n");
   for (const std::string& f : SeriesFiles(out + "/", "KTM_a")) EXPECT_TRUE(fs::exists(f)) << f;
   EXPECT_FALSE(fs::exists(cache));
@@ -369,7 +369,7 @@ int ExpectFileTooLarge(const std::string& file, F f) {
     return 2;
   } catch (const InOutError& e) {
     // The system's text of the cause, in the messages' code page.
-    const std::string cause = Utf8ToCp1252(std::strerror(EFBIG));
+    const std::string cause = Utf8ToCp1252(SystemErrorText(EFBIG));
     return e.FileName() == file && std::string(e.what()).find(cause) != std::string::npos ? 0 : 1;
   } catch (...) {
     return 1;
@@ -388,7 +388,7 @@ TEST_F(Faults, AFileSizeLimitFailsTheRealWriteAndLeavesThePreviousFile) {
   EXPECT_EQ(WithFileSizeLimit(200,
                               [&] {
                                 const test::AcceptedModel m(text, 1);
-                                const std::string cause = std::strerror(EFBIG);
+                                const std::string cause = SystemErrorText(EFBIG);
                                 return m.Warnings().size() == 1 && m.Warnings()[0].File == cache &&
                                                WarningMessage(m.Warnings()[0]).find(cause) !=
                                                    std::string::npos
