@@ -194,7 +194,7 @@ def man_text(man_page):
 
 
 @pytest.mark.parametrize("section", ["SYNOPSIS", "COMMANDS", "OPTIONS", "FILES", "EXIT STATUS",
-                                     "ENVIRONMENT", "EXAMPLES"])
+                                     "ENVIRONMENT", "DIAGNOSTICS", "EXAMPLES"])
 def test_the_man_page_has_the_section(man_text, section):
     assert re.search(rf"^{section}$", man_text, re.M)
 
@@ -204,6 +204,287 @@ def test_every_option_of_the_help_is_in_the_man_page(helps, man_text, command):
     options = set(OPTION.findall(helps[command]))
     assert options
     assert {o for o in options if not re.search(rf"(?<![\w-]){o}(?![\w-])", man_text)} == set()
+
+
+# Every diagnostic the program's tests know, as the manual page writes it:
+# {PLACEHOLDER} stands for what varies (a file, a number, the system's
+# reason). Each must be in the manual page, and each line the packaged
+# program prints in the cases below must be one of them.
+DIAGNOSTICS = [
+    # Bad usage, each followed by the hint.
+    "unknown command or missing model '{WORD}'",
+    "unknown command '{WORD}'",
+    "unknown option '{OPTION}'",
+    "missing value after '{OPTION}'",
+    "unexpected value after '{OPTION}'",
+    "--format '{LIST}': unknown format '{NAME}' (use jpg, png, svg, pdf or csv)",
+    "--format '{LIST}': an empty format (use jpg, png, svg, pdf or csv)",
+    "--jobs needs a number of 1 or more, not '{N}'",
+    "--jobs '{N}' is too large (at most 2147483647)",
+    "the output folder '' is empty",
+    "HOME is not set, so there is no $HOME/basura/: give the output folder with -o DIR",
+    "the standard input '-' can be read only once (a file named - is ./-)",
+    "report needs at least one model file",
+    "info needs a model file",
+    "info takes one model file, not also '{MODEL}'",
+    "Try 'borx-explorer --help'.",
+    # Errors.
+    "cannot open the window: no display (use 'borx-explorer report' without one)",
+    "{FILE}: Synthesizer data, file NOT found:{FILE}",
+    '{FILE}: Cannot open file "{FILE}": Is a directory',
+    "{FILE}: this is a binary model cache, not a model text; give the text it was made from",
+    "{FILE}: the file changed while it was read ({N} bytes when opened, {M} now)",
+    "{FILE}:1: The file is encoded in UTF-16 (it starts with a byte order mark): that encoding is "
+    "not supported",
+    '{FILE}:{LINE}: "{TEXT}" is an invalid integer',
+    '{FILE}:{LINE}: Error: cannot evaluate "{TEXT}" to a real number ({WHY} at character {N})',
+    "{FILE}:{LINE}: Range check error (the field is longer than 65,534 characters)",
+    "{FILE}:{LINE}: Line longer than 64 MiB",
+    '{FILE}: Cannot read "{FILE}": it is not a regular file and holds more than 1024 MiB; read it '
+    "from a file",
+    "{FILE}: The model has {N} matrix rows without columns (the limit is 65536)",
+    "{MODEL}: La serie \"{NAME}\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
+    "carácter de control",
+    '{MODEL}: series {NAME}: La serie "{START}..." no puede dar nombre a un archivo: su nombre '
+    "tiene {N} bytes y el máximo es {M}",
+    "{MODEL}: series {NAME}: its charts would replace those that {EARLIER} wrote (--per-model "
+    "gives each model a folder of its own); nothing of this model is written",
+    "{MODEL}: its files would go to the folder {STEM}/ of {EARLIER}; nothing of this model is "
+    "written",
+    "{DIR}: Not a directory",
+    "{DIR}: is a link to a missing folder: {TARGET}",
+    "{HOME}: the home folder (HOME) does not exist, so {HOME}/basura is not made",
+    "write error: {REASON}",
+    # Warnings.
+    "{FILE}.bin: cache not written: {REASON}",
+    "a sample does not fit its 16-bit code ({REASON})",
+    "it is the model file itself",
+    "{FILE}.bin: cache not used: {REASON}",
+    "Damaged or incomplete model cache, byte {N}: ...",
+    "Cannot open the cache: it is not a regular file",
+    "{MODEL}: series {NAME}: {CHART} chart: values down to {LOWEST} lie below its y axis ({MIN} to "
+    "{MAX})",
+    "{MODEL}: series {NAME}: {CHART} chart: values up to {HIGHEST} lie above its y axis ({MIN} to "
+    "{MAX})",
+    "{MODEL}: series {NAME}: {CHART} chart: values from {LOWEST} to {HIGHEST} lie outside its y "
+    "axis ({MIN} to {MAX})",
+    "{FILE}: the same file as {FIRST}, reported once",
+    "only {N} of {M} threads could be started ({REASON})",
+]
+PLACEHOLDER = re.compile(r"\{[A-Z]+\}")
+
+
+def as_written(diagnostic):
+    return PLACEHOLDER.sub(lambda m: m.group()[1:-1], diagnostic)
+
+
+def as_pattern(diagnostic):
+    parts = PLACEHOLDER.split(diagnostic)
+    return re.compile("(.+)".join(re.escape(p) for p in parts))
+
+
+def described(message):
+    """The diagnostics a message printed by the program is: what follows
+    "borx-explorer: " (and "warning: "), whole, or the reason of a cache
+    warning."""
+    return [d for d in DIAGNOSTICS if as_pattern(d).fullmatch(message)]
+
+
+@pytest.fixture(scope="session")
+def man_paragraphs(man_page):
+    """The manual page as a terminal shows it (UTF-8, no highlighting), a
+    paragraph a string, its lines joined and its spaces collapsed."""
+    r = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou"], input=man_page,
+                       capture_output=True, check=True)
+    text = r.stdout.decode().translate({0x2010: "-", 0x2212: "-", 0x2019: "'", 0x2018: "'"})
+    return [" ".join(p.split()) for p in re.split(r"\n\s*\n", text)]
+
+
+@pytest.mark.parametrize("diagnostic", DIAGNOSTICS)
+def test_the_man_page_describes_the_diagnostic(man_paragraphs, diagnostic):
+    assert any(as_written(diagnostic) in p for p in man_paragraphs)
+
+
+# The diagnostics the README used to give as examples, each as the program
+# prints it now (in English).
+FORMER_README_DIAGNOSTICS = [
+    "borx-explorer: m.txt: Synthesizer data, file NOT found:m.txt",
+    "borx-explorer: unknown command or missing model 'reprot'",
+    "Try 'borx-explorer --help'.",
+    "borx-explorer: cannot open the window: no display (use 'borx-explorer report' without one)",
+    "borx-explorer: warning: ./m1.txt: the same file as m1.txt, reported once",
+    "borx-explorer: write error: No space left on device",
+    "borx-explorer: m.bin: this is a binary model cache, not a model text; give the text it was "
+    "made from",
+    "borx-explorer: m.txt: the file changed while it was read (4096 bytes when opened, 8192 now)",
+    "borx-explorer: m.txt:10: Range check error (the field is longer than 65,534 characters)",
+    "borx-explorer: warning: m.bin: cache not written: Permission denied",
+    "borx-explorer: warning: m.bin: cache not used: Damaged or incomplete model cache, byte 4: "
+    "step count: data missing (3 bytes left)",
+    "borx-explorer: warning: m.txt: series TMP_Seattle: annual chart: values down to -2.25417 lie "
+    "below its y axis (0 to 35)",
+    "borx-explorer: warning: m.txt: series VEL_a: seasonal chart: values up to 25 lie above its y "
+    "axis (-12 to 12)",
+    "borx-explorer: warning: m.txt: series TMP_a: annual chart: values from -50 to 100 lie outside "
+    "its y axis (0 to 35)",
+    "borx-explorer: warning: only 3 of 15 threads could be started (Resource temporarily "
+    "unavailable)",
+]
+
+
+def message_of(line):
+    """A line of stderr without the program's name and "warning: "."""
+    assert line.startswith("borx-explorer: ") or line == "Try 'borx-explorer --help'.", line
+    return line.removeprefix("borx-explorer: ").removeprefix("warning: ")
+
+
+@pytest.mark.parametrize("line", FORMER_README_DIAGNOSTICS)
+def test_each_diagnostic_the_readme_gave_is_one_the_man_page_describes(line):
+    assert described(message_of(line)), line
+
+
+def year_model(names, samples=(10, 20)):
+    """A model of a year of hourly steps, each series' steps the same
+    samples, one filter block."""
+    lines = ["libre", f"NSeries {len(names)}", "NPasos 8760", f"NMuestras {len(samples)}",
+             "NOtro 0"]
+    for name in names:
+        lines += [f"serie {name}", "ign"] + ["p x " + " ".join(map(str, samples))] * 8760
+    lines += ["ign", "ign", "NCOLSB 1", "ign", "sin", "ign"]
+    for i in range(len(names)):
+        lines.append("f x x " + " ".join("1" if i == j else "0" for j in range(len(names)))
+                     + " | 0.5")
+    return "\n".join(lines + ["ign", ""])
+
+
+@pytest.fixture(scope="session")
+def faulty(tmp_path_factory):
+    """A folder of models, each with what one diagnostic is about."""
+    d = tmp_path_factory.mktemp("diagnostics")
+    (d / "m.txt").write_text(year_model(["TMP_a"]))
+    (d / "copy.txt").write_text(year_model(["TMP_a"]))
+    for folder in ["a", "b", "carpeta"]:
+        (d / folder).mkdir()
+        (d / folder / "m.txt").write_text(year_model(["TMP_a"]))
+    (d / "outside.txt").write_text(year_model(["TMP_a"], (-50, 100)))
+    (d / "below.txt").write_text(year_model(["TMP_a"], (-50, 10)))
+    (d / "above.txt").write_text(year_model(["TMP_a"], (10, 100)))
+    (d / "control.txt").write_text(year_model(["TMP_\x1b[31m"]))
+    (d / "long.txt").write_text(year_model(["TMP_" + "x" * 300]))
+    (d / "wide.txt").write_text(year_model(["TMP_a"], ("1E9999", 1)))
+    (d / "integer.txt").write_text(year_model(["TMP_a"]).replace("NPasos 8760", "NPasos tres"))
+    (d / "expression.txt").write_text(year_model(["TMP_a"]).replace("p x 10 20", "p x (7 20", 1))
+    (d / "field.txt").write_text(year_model(["TMP_a"]).replace("p x 10 20", "p x 1" + "0" * 70000,
+                                                              1))
+    (d / "model.bin").write_text(year_model(["TMP_a"]))
+    (d / "utf16.txt").write_bytes(b"\xff\xfeN\0S\0")
+    (d / "file").write_text("x")
+    (d / "link").symlink_to(d / "nowhere")
+    # A cache newer than its text that is damaged, and one that is a FIFO.
+    for name in ["damaged", "fifo"]:
+        (d / f"{name}.txt").write_text(year_model(["TMP_a"]))
+        os.utime(d / f"{name}.txt", (1600000000, 1600000000))
+    (d / "damaged.bin").write_text("damaged")
+    os.mkfifo(d / "fifo.bin")
+    return d
+
+
+def diagnostic(fragment):
+    """The one entry of DIAGNOSTICS that holds fragment."""
+    (d,) = [d for d in DIAGNOSTICS if fragment in d]
+    return d
+
+
+def usage(fragment):
+    return [diagnostic(fragment), diagnostic("Try ")]
+
+
+NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None}
+# The manual page's language, the system's reasons too (whatever the locale
+# of the test run).
+ENGLISH = {**{k: v for k, v in os.environ.items() if k != "LANGUAGE"}, "LC_ALL": "C.UTF-8"}
+# The cases: the arguments, the environment's changes (None: unset), the
+# exit status and the diagnostics printed, in order.
+CASES = [
+    (["reprot"], {}, 2, usage("or missing model")),
+    (["nope", "m.txt"], {}, 2, usage("unknown command '")),
+    (["report", "--bogus", "m.txt"], {}, 2, usage("unknown option")),
+    (["report", "m.txt", "-o"], {}, 2, usage("missing value")),
+    (["info", "--no-cache=1", "m.txt"], {}, 2, usage("unexpected value")),
+    (["report", "--format", "jpg,gif", "m.txt"], {}, 2, usage("unknown format")),
+    (["report", "--format", "png,,pdf", "m.txt"], {}, 2, usage("an empty format")),
+    (["report", "--jobs", "0", "m.txt"], {}, 2, usage("1 or more")),
+    (["report", "--jobs", "99999999999", "m.txt"], {}, 2, usage("too large")),
+    (["report", "-o", "", "m.txt"], {}, 2, usage("folder '' is empty")),
+    (["report", "m.txt"], {"HOME": None}, 2, usage("HOME is not set")),
+    (["report", "-o", "o", "-", "-"], {}, 2, usage("read only once")),
+    (["report", "-o", "o"], {}, 2, usage("at least one model")),
+    (["info"], {}, 2, usage("info needs")),
+    (["info", "m.txt", "copy.txt"], {}, 2, usage("not also")),
+    (["m.txt"], NO_DISPLAY, 1, [diagnostic("no display")]),
+    (["info", "nada.txt"], {}, 1, [diagnostic("file NOT found")]),
+    (["info", "carpeta"], {}, 1, [diagnostic("Is a directory")]),
+    (["info", "utf16.txt"], {}, 1, [diagnostic("UTF-16")]),
+    (["info", "integer.txt"], {}, 1, [diagnostic("invalid integer")]),
+    (["info", "expression.txt"], {}, 1, [diagnostic("cannot evaluate")]),
+    (["info", "field.txt"], {}, 1, [diagnostic("65,534")]),
+    (["info", "/dev/zero"], {}, 1, [diagnostic("64 MiB")]),
+    (["report", "-q", "-o", "o1", "control.txt"], {}, 1, [diagnostic("de control")]),
+    (["report", "-q", "-o", "o2", "long.txt"], {}, 1, [diagnostic("su nombre tiene")]),
+    (["report", "-q", "-o", "o3", "m.txt", "copy.txt"], {}, 1, [diagnostic("would replace")]),
+    (["report", "-q", "--per-model", "-o", "o4", "a/m.txt", "b/m.txt"], {}, 1,
+     [diagnostic("would go to the folder")]),
+    (["report", "-q", "-o", "file", "m.txt"], {}, 1, [diagnostic("Not a directory")]),
+    (["report", "-q", "-o", "link/", "m.txt"], {}, 1, [diagnostic("missing folder")]),
+    (["report", "-q", "m.txt"], {"HOME": "/nonexistent/home"}, 1,
+     [diagnostic("home folder (HOME)")]),
+    (["info", "model.bin"], {}, 0, [diagnostic("cache not written")]),
+    (["info", "wide.txt"], {}, 0, [diagnostic("cache not written")]),
+    (["info", "damaged.txt"], {}, 0, [diagnostic("cache not used")]),
+    (["info", "fifo.txt"], {}, 0, [diagnostic("cache not used")]),
+    (["report", "-q", "--no-cache", "--per-model", "-o", "o5", "below.txt", "above.txt",
+      "outside.txt"], {}, 0,
+     [diagnostic(f"lie {where}") for where in ["below", "above", "outside"] for _ in range(2)]),
+    (["report", "-q", "--no-cache", "-o", "o6", "a/m.txt", "./a/m.txt"], {}, 0,
+     [diagnostic("the same file as")]),
+]
+# A cache warning's reason is a diagnostic of its own.
+CACHE_REASONS = {
+    "model.bin": diagnostic("model file itself"),
+    "wide.txt": diagnostic("16-bit code"),
+    "damaged.txt": diagnostic("Damaged or incomplete"),
+    "fifo.txt": diagnostic("Cannot open the cache"),
+}
+
+
+@pytest.mark.parametrize("args,changes,status,expected", CASES, ids=[" ".join(c[0]) for c in CASES])
+def test_what_the_program_prints_is_in_the_man_page(package, faulty, args, changes, status,
+                                                     expected):
+    env = {**ENGLISH, "QT_QPA_PLATFORM": "offscreen", "HOME": str(faulty)}
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    r = subprocess.run([package[1] / "usr/bin/borx-explorer", *args], cwd=faulty, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True)
+    assert r.returncode == status, r.stderr
+    lines = r.stderr.decode().splitlines()
+    assert [described(message_of(line)) for line in lines] == [[d] for d in expected], lines
+    model = args[-1]
+    if model in CACHE_REASONS:
+        reason = message_of(lines[0]).split(": cache not ", 1)[1].split(": ", 1)[1]
+        assert as_pattern(CACHE_REASONS[model].replace("...", "{REST}")).fullmatch(reason), reason
+
+
+def test_a_full_standard_output_is_the_write_error_of_the_man_page(package, faulty):
+    with open("/dev/full", "wb") as full:
+        r = subprocess.run([package[1] / "usr/bin/borx-explorer", "info", "m.txt"], cwd=faulty,
+                           env={**ENGLISH, "QT_QPA_PLATFORM": "offscreen"}, stdout=full,
+                           stderr=subprocess.PIPE)
+    assert r.returncode == 1
+    assert [described(message_of(line)) for line in r.stderr.decode().splitlines()] == [
+        ["write error: {REASON}"]]
 
 
 # The completion, driven as bash drives it: COMP_WORDS split as bash splits
