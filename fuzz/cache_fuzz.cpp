@@ -51,8 +51,7 @@ bool FirstOf(const std::string& kind) {
 void CheckServedLoad(const std::string& text, const std::string& cache,
                      const borx::Error* refusal) {
   using namespace borx;
-  fuzz::SetTime(text, fuzz::k2020);
-  fuzz::SetTime(cache, fuzz::k2021);
+  fuzz::Require(test::DateCacheAfterText(text, cache));
   TModeloSintetizadorBORX m(text, 1);
   m.WriteCache();
   fuzz::CheckModel(m);

@@ -18,6 +18,7 @@
 #include "model/uauxiliares.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
+#include "tests/cachetime.hpp"
 
 namespace borx::fuzz {
 
@@ -67,14 +68,6 @@ inline void WriteBytes(const std::string& path, const std::uint8_t* data, std::s
   }
   ::close(fd);
 }
-
-// Sets the modification time to seconds since 1970 (2020 or 2021 below).
-inline void SetTime(const std::string& path, long long seconds) {
-  const struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
-  if (::utimensat(AT_FDCWD, path.c_str(), t, 0) != 0) std::abort();
-}
-inline constexpr long long k2020 = 1577880000;  // 2020-01-01 12:00 UTC
-inline constexpr long long k2021 = 1609502400;  // 2021-01-01 12:00 UTC
 
 inline void Require(bool ok) {
   if (!ok) std::abort();

@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TModeloSintetizadorBORX fromText(text, 1);
     fromText.WriteCache();
     if (!fromText.Warnings().empty()) return 0;  // no cache written: nothing to compare
-    fuzz::SetTime(text, fuzz::k2020);
-    fuzz::SetTime(cache, fuzz::k2021);
+    fuzz::Require(test::DateCacheAfterText(text, cache));
     try {
       const TModeloSintetizadorBORX fromCache(text, 1);
       Require(fromCache.LoadedFromCache() && fromCache.Warnings().empty());

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,7 +54,7 @@ class CacheWriter {
     out_.Write(p, sizeof(double) * static_cast<std::size_t>(n));
   }
   void Bytes(const void* p, std::size_t n) { out_.Write(p, n); }
-  void Commit() { out_.Commit(); }
+  bool Commit(const std::function<bool()>& keep) { return out_.CommitIf(keep); }
 
  private:
   SafeFileWriter out_;
@@ -114,8 +115,8 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, int
   WriteBinaryCache(cacheName, queue);
 }
 
-void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName,
-                                               WorkQueue& queue) const {
+bool TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName, WorkQueue& queue,
+                                               const std::function<bool()>& keep) const {
   try {
     // T and S come from the data: the first series' deformers and the first
     // deformer's samples.
@@ -172,7 +173,7 @@ void TModeloSintetizadorBORX::WriteBinaryCache(const std::string& cacheName,
     w.Int32(Raux ? Raux->NRows : 0);
     if (Raux)
       for (int k = 1; k <= Raux->NRows; ++k) w.Row(*Raux->Row(k));
-    w.Commit();
+    return w.Commit(keep);
   } catch (Error& e) {
     e.SetLocation(cacheName, 0);
     throw;
@@ -201,6 +202,9 @@ class CacheReader {
   void Read();
   // Waits for the series being decoded; their first failure by offset is raised.
   void FinishSeries();
+  // Raises the change of a cache that changed since it was opened (another
+  // process wrote over it): what was read may be part of two caches.
+  void ThrowIfChanged() const;
 
  private:
   std::size_t Left() const noexcept { return size_ - pos_; }
@@ -326,6 +330,14 @@ void CacheReader::Open() {
     throw notRegular;
   }
   size_ = file_->Size();
+}
+
+void CacheReader::ThrowIfChanged() const {
+  std::size_t now = 0;
+  if (!file_ || !file_->ChangedSinceOpened(now)) return;
+  CacheError changed({CacheFault::Kind::Changed});
+  changed.SetLocation(name_, 0);
+  throw changed;
 }
 
 void CacheReader::DecodeSteps(DeformerRow& row, int first, int count, std::size_t at) const {
@@ -478,6 +490,10 @@ void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int 
       reader.FinishSeries();
       throw;
     }
+    // The blocks are read at their offsets by the workers, each once: a
+    // cache written over meanwhile, with one of the same layout, reads
+    // whole but part of each. (One that fails is refused for what failed.)
+    reader.ThrowIfChanged();
   } catch (Error& e) {
     e.SetLocation(cacheName, 0);
     throw;

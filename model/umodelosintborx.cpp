@@ -42,16 +42,44 @@ int AutoLoadThreads(const std::string& fileName, int ceiling) {
   return (!ec && bytes >= (1u << 20)) ? std::min(WorkQueue::Cores(), ceiling) : 1;
 }
 
+namespace {
+
+FileTime SecondsAfter(FileTime t, long long seconds) {
+  return {t.Seconds + seconds, t.Nanoseconds};
+}
+
+// How far after now t lies, in whole seconds, when it lies in the future
+// (beyond the slack); 0 otherwise.
+long long SecondsInTheFuture(FileTime t, FileTime now) {
+  if (!(t > SecondsAfter(now, kFutureSlackSeconds))) return 0;
+  return t.Seconds - now.Seconds - (t.Nanoseconds < now.Nanoseconds ? 1 : 0);
+}
+
+// The text's time and the cache's: false when either file is missing.
+bool TimesOf(const std::string& fileName, const std::string& cacheName, FileTime& text,
+             FileTime& cache) {
+  // A link switched to another text, or a text put in place with an older
+  // time, makes the text newer, however old that text is.
+  return FileExists(fileName) && FileExists(cacheName) && LatestFileTime(fileName, text) &&
+         FileModifiedTime(cacheName, cache);
+}
+
+}  // namespace
+
+CacheFreshness TModeloSintetizadorBORX::Freshness(FileTime text, FileTime cache, FileTime now) {
+  // A cache from a clock that runs fast would serve the old model long
+  // after the text is edited.
+  if (SecondsInTheFuture(cache, now) > 0) return CacheFreshness::InTheFuture;
+  // A cache from the cut-off date or before is never used, whatever the text.
+  if (!(cache > LocalDate(2013, 10, 14))) return CacheFreshness::CutOff;
+  return cache > text ? CacheFreshness::Serves : CacheFreshness::NotNewer;
+}
+
 bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
                                           const std::string& cacheName) {
-  FileTime textTime, cacheTime;
-  if (!FileExists(fileName) || !FileExists(cacheName)) return false;
-  // A link switched to another text makes the text newer, however old
-  // that text is.
-  if (!LatestModifiedTime(fileName, textTime) || !FileModifiedTime(cacheName, cacheTime))
-    return false;
-  // A cache from the cut-off date or before is never used, whatever the text.
-  return cacheTime > textTime && cacheTime > LocalDate(2013, 10, 14);
+  FileTime text, cache;
+  return TimesOf(fileName, cacheName, text, cache) &&
+         Freshness(text, cache, CurrentTime()) == CacheFreshness::Serves;
 }
 
 namespace {
@@ -88,7 +116,7 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
   const bool cached = options.Cache == CachePolicy::UseAndWrite && IsRegularFile(fileName) &&
                       !IsDescriptorOrDevicePath(fileName);
   const std::string cacheName = cached ? CacheFileName(fileName) : std::string();
-  if (cached && CacheServes(fileName, cacheName)) {
+  if (cached && ChooseCache(fileName, cacheName)) {
     try {
       ReadBinaryCache(cacheName, LoadThreads(options, cacheName), options.Stop);
       loadedFromCache_ = true;
@@ -106,6 +134,29 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
     }
   }
   ReadText(fileName, cacheName, LoadThreads(options, fileName), options);
+}
+
+bool TModeloSintetizadorBORX::ChooseCache(const std::string& fileName,
+                                          const std::string& cacheName) {
+  const FileTime now = CurrentTime();
+  FileTime text;
+  // A text dated in the future is newer than every cache written before
+  // that time: read every time, it is said once a load.
+  if (LatestFileTime(fileName, text))
+    if (const long long ahead = SecondsInTheFuture(text, now); ahead > 0) {
+      LoadWarning w = Warning(LoadWarningKind::TextInTheFuture, fileName);
+      w.Seconds = ahead;
+      warnings_.push_back(std::move(w));
+    }
+  FileTime cache;
+  if (!TimesOf(fileName, cacheName, text, cache)) return false;
+  const CacheFreshness freshness = Freshness(text, cache, now);
+  if (freshness == CacheFreshness::InTheFuture) {
+    LoadWarning w = Warning(LoadWarningKind::CacheInTheFuture, cacheName);
+    w.Seconds = SecondsInTheFuture(cache, now);
+    warnings_.push_back(std::move(w));
+  }
+  return freshness == CacheFreshness::Serves;
 }
 
 bool TModeloSintetizadorBORX::CacheIsTheText(const TextFile& text, const std::string& fileName,
@@ -130,16 +181,22 @@ void TModeloSintetizadorBORX::LeaveCache(const TextFile& text, const std::string
 void TModeloSintetizadorBORX::WriteCache() {
   if (!pending_) return;
   const PendingCache cache = *std::exchange(pending_, std::nullopt);
-  if (StateOf(cache.TextName) != cache.Text) return;
+  // The text as it was opened: the cache of another text, newer than it,
+  // would serve the model read from this one. Asked again just before the
+  // cache is put in place, for a text changed while the cache is written.
+  const auto textAsRead = [&cache] { return StateOf(cache.TextName) == cache.Text; };
+  if (!textAsRead()) return;
   const FileFormatScope fileFormat;
   WorkQueue queue(cache.Threads);
   NoteShortfall(queue);
-  WriteCacheOrWarn(cache.Name, queue);
+  WriteCacheOrWarn(cache.Name, queue, textAsRead);
 }
 
-void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue) {
+void TModeloSintetizadorBORX::WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue,
+                                               const std::function<bool()>& keep) {
   try {
-    WriteBinaryCache(cacheName, queue);
+    if (!WriteBinaryCache(cacheName, queue, keep))
+      warnings_.push_back(Warning(LoadWarningKind::TextChangedWhileCacheWritten, cacheName));
   } catch (const InOutError& e) {
     LoadWarning w = Warning(LoadWarningKind::CacheNotWritten, cacheName);
     w.Cause = e;  // its words only

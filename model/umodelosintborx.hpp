@@ -19,6 +19,7 @@
 #include "numeric/xmatdefs.hpp"
 #include "platform/errors.hpp"
 #include "platform/filereader.hpp"
+#include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
 
 namespace borx {
@@ -103,9 +104,10 @@ enum class CacheProblem : std::uint8_t {
   EmptyRows,        // Value: matrix rows without columns in all, beyond Limit
 };
 
-// Why a cache could not be read, in fields: texts/ words it.
+// Why a cache could not be read, in fields: texts/ words it. Changed: it
+// changed while it was read, so what was read may be part of two caches.
 struct CacheFault {
-  enum class Kind : std::uint8_t { CannotOpen, NotRegular, Damaged };
+  enum class Kind : std::uint8_t { CannotOpen, NotRegular, Damaged, Changed };
   Kind What = Kind::Damaged;
   int Errno = 0;          // CannotOpen: the system's error
   long long Offset = -1;  // Damaged: the byte where it is
@@ -135,6 +137,9 @@ enum class LoadWarningKind {
   CacheIsModel,        // the cache's name is the model file's own
   CacheSampleTooWide,  // Reason: the error of the sample that does not fit its 16-bit code
   ThreadsNotStarted,   // Threads
+  CacheInTheFuture,    // Seconds: how far after the current time the cache is dated
+  TextInTheFuture,     // File: the model file; Seconds: how far after the current time
+  TextChangedWhileCacheWritten,  // the cache the text read made is not put in place
 };
 
 // Fields only, from where the warning is made; each face words it in its
@@ -146,20 +151,33 @@ struct LoadWarning {
   std::optional<Error> Cause;       // the error behind it, worded by the face
   int Errno = 0;
   ThreadShortfall Threads;  // of the load's pool
+  long long Seconds = 0;    // a file dated in the future: by how much
 
   // The byte offset of a damaged cache, or -1.
   long long Offset() const noexcept { return Fault ? Fault->Offset : -1; }
 };
 
+// A file dated more than this after the current time is dated in the
+// future (a clock a little apart, as a network file system's, is not).
+inline constexpr long long kFutureSlackSeconds = 60;
+
+// What the times of a text and of its cache say.
+enum class CacheFreshness {
+  Serves,       // the cache is newer than the text
+  NotNewer,     // the text is as new as the cache, or newer
+  CutOff,       // the cache is dated 2013-10-14 00:00 local time or earlier
+  InTheFuture,  // the cache is dated in the future: it cannot tell the text's age
+};
+
 class TModeloSintetizadorBORX {
  public:
   // Loads the model: from the cache when it is newer than the text file (and
-  // than 2013-10-14), otherwise from the text, whose cache WriteCache then
-  // rewrites. The cache never stops a load: one that cannot be read gives
-  // way to the text, one that cannot be written stays as it was; Warnings()
-  // says so. An input that is not a regular file (a pipe) neither uses nor
-  // writes a cache. Any other failure raises; nothing of a partial model
-  // survives.
+  // than 2013-10-14) and not dated in the future, otherwise from the text,
+  // whose cache WriteCache then rewrites. The text's time is the latest of
+  // its own and its links' modification and change times (LatestFileTime). The cache never stops a
+  // load: one that cannot be read gives way to the text, one that cannot be written stays as it
+  // was; Warnings() says so. An input that is not a regular file (a pipe) neither uses nor writes a
+  // cache. Any other failure raises; nothing of a partial model survives.
   TModeloSintetizadorBORX(const std::string& fileName, const LoadOptions& options);
   explicit TModeloSintetizadorBORX(const std::string& fileName, int threads = 0,
                                    const std::function<void(int)>& progress = {});
@@ -172,9 +190,13 @@ class TModeloSintetizadorBORX {
   // The text file's name with its extension replaced by "bin"; only the
   // file's own name is searched for the '.', so the cache lies beside it.
   static std::string CacheFileName(const std::string& fileName);
-  // True when both files exist and the cache is strictly newer than the text
-  // (as instants) and than 2013-10-14 00:00 local time.
+  // True when both files exist and the cache serves (Freshness) at the
+  // current time, the text's time its LatestFileTime.
   static bool CacheServes(const std::string& fileName, const std::string& cacheName);
+  // The cache serves when it is strictly newer than the text (as instants)
+  // and than 2013-10-14 00:00 local time, and dated no more than
+  // kFutureSlackSeconds after now.
+  static CacheFreshness Freshness(FileTime text, FileTime cache, FileTime now);
   // Whether a file that begins with bytes is a cache: its marker and version.
   static bool StartsAsCache(std::string_view bytes) noexcept;
 
@@ -186,7 +208,9 @@ class TModeloSintetizadorBORX {
   // text read, written (a warning when it cannot be). Nothing when the
   // cache served or is not to be written, when it was written already, or
   // when the text is no longer what was read (the cache, newer, would
-  // serve the model read from the old text).
+  // serve the model read from the old text). A text that changes while
+  // the cache is written keeps the cache from being put in place, with a
+  // warning.
   void WriteCache();
 
   // Whether the last construction was served by the cache.
@@ -225,6 +249,9 @@ class TModeloSintetizadorBORX {
   TModeloSintetizadorBORX() = default;
   TModeloSintetizadorBORX& operator=(TModeloSintetizadorBORX&&) = default;
 
+  // Whether the cache serves the text, with a warning for a file dated in
+  // the future.
+  bool ChooseCache(const std::string& fileName, const std::string& cacheName);
   // Reads the text; leaves the cache cacheName to WriteCache unless it is
   // empty.
   void ReadText(const std::string& fileName, const std::string& cacheName, int threads,
@@ -236,9 +263,13 @@ class TModeloSintetizadorBORX {
   // Whether the cache would be the text itself (a warning then).
   bool CacheIsTheText(const TextFile& text, const std::string& fileName,
                       const std::string& cacheName);
-  // The cache, or a warning why not.
-  void WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue);
-  void WriteBinaryCache(const std::string& cacheName, WorkQueue& queue) const;
+  // The cache, or a warning why not; keep as for WriteBinaryCache.
+  void WriteCacheOrWarn(const std::string& cacheName, WorkQueue& queue,
+                        const std::function<bool()>& keep);
+  // Puts the cache in place unless keep, asked just before, says false:
+  // whether it did.
+  bool WriteBinaryCache(const std::string& cacheName, WorkQueue& queue,
+                        const std::function<bool()>& keep = {}) const;
   // The warning of a load's pool that started fewer threads than asked for.
   void NoteShortfall(const WorkQueue& queue);
   void ReadBinaryCache(const std::string& cacheName, int threads,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/errors.hpp"
@@ -19,11 +20,12 @@ constexpr const char* kReadError = N_("Read error on file \"%1$s\": %2$s");
 
 namespace {
 
+std::atomic<PathLookupHook> g_lookup{nullptr};
+
 FileState StateFrom(const struct stat& st) {
-  return {{st.st_dev, st.st_ino},
-          st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0,
-          st.st_mtim.tv_sec,
-          st.st_mtim.tv_nsec};
+  return {{st.st_dev, st.st_ino}, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0,
+          st.st_mtim.tv_sec,      st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec,      st.st_ctim.tv_nsec};
 }
 
 }  // namespace
@@ -85,9 +87,12 @@ bool FileReader::IsSameFile(const std::string& path) const {
   return IdentityOf(path) == state_.Identity;
 }
 
+void SetPathLookupHook(PathLookupHook hook) noexcept { g_lookup.store(hook); }
+
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  const PathLookupHook lookup = g_lookup.load(std::memory_order_relaxed);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::stat((lookup != nullptr ? lookup(path) : path).c_str(), &st) != 0) return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino};
 }
 

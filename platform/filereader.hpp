@@ -24,7 +24,9 @@ class ReadStopped : public std::exception {
 };
 
 // What tells one file from another whatever its path or link: its device
-// and inode. None when path names no file.
+// and inode. None when path names no file. Two names are the same file
+// when the file system says so, whatever their bytes: on a folder that
+// ignores case, Site and site are one.
 struct FileIdentity {
   unsigned long long Device = 0;
   unsigned long long Inode = 0;
@@ -32,13 +34,24 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// For tests, which have no folder that ignores case: the path whose file
+// the file system finds for path (nullptr, the default: path itself).
+// IdentityOf asks it first.
+using PathLookupHook = std::string (*)(const std::string& path);
+void SetPathLookupHook(PathLookupHook hook) noexcept;
+
 // A file and what it holds, as far as the file system tells without a
-// read: the same file with the same size and modification time.
+// read: the same file with the same size, modification time and change
+// time. The change time is the clock's at every change of the file,
+// also one that sets its modification time back (cp -p, tar x) or puts
+// it in place of another (mv).
 struct FileState {
   FileIdentity Identity;
   std::size_t Size = 0;
   long long MtimeSeconds = 0;
   long long MtimeNanoseconds = 0;
+  long long CtimeSeconds = 0;
+  long long CtimeNanoseconds = 0;
   bool operator==(const FileState&) const = default;
 };
 // None when path names no file.
@@ -75,7 +88,7 @@ class FileReader {
   // Whether path names this open file (the same device and inode).
   bool IsSameFile(const std::string& path) const;
   // Whether the regular file its path names now is another one, or has
-  // another size or modification time, than when it was opened: what was
+  // another size, modification or change time, than when it was opened: what was
   // read of it may be part old, part new. sizeNow gets its size now. False
   // for any other input, which was not read in pieces.
   bool ChangedSinceOpened(std::size_t& sizeNow) const;

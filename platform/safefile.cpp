@@ -275,7 +275,9 @@ void SafeFileWriter::Prepare() {
   prepared_ = true;
 }
 
-void SafeFileWriter::Commit() {
+void SafeFileWriter::Commit() { CommitIf(nullptr); }
+
+bool SafeFileWriter::CommitIf(const std::function<bool()>& keep) {
   Prepare();
   if (unnamed_) {
     // The name lives only until the rename below.
@@ -283,6 +285,10 @@ void SafeFileWriter::Commit() {
     NameUnnamed();
   }
   if (const int err = InjectedFileFault("rename")) Fail(kCannotReplace, err);
+  if (keep && !keep()) {
+    Discard();
+    return false;
+  }
   // Held open, the file the rename replaces is not freed inside it. Only
   // a speed-up: when it cannot be opened (there is none), nothing is held.
   replaced_ = ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -298,6 +304,7 @@ void SafeFileWriter::Commit() {
     fd_ = -1;
   }
   committed_ = true;
+  return true;
 }
 
 void WriteFileSafely(const std::string& target, std::string_view bytes) {

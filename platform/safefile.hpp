@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ class SafeFileWriter {
   // ReleaseReplaced is called: freeing a large file costs more than the
   // rename, and a caller may pay for it on another thread.
   void Commit();
+  // The same, but only when keep, asked once the file is all there and just
+  // before it is put in place, says true; otherwise the temporary file is
+  // removed and the target left as it was. Whether it was put in place.
+  bool CommitIf(const std::function<bool()>& keep);
   // Frees the file the commit replaced, if any.
   void ReleaseReplaced() noexcept;
 
@@ -78,7 +83,10 @@ bool IsTemporaryFileName(std::string_view name) noexcept;
 // "sync", then "close" for a named temporary file or "link" for an unnamed
 // one, then "rename"), and before each positioned read of a file being
 // read ("read at"); a nonzero errno value makes that step fail with it.
-// nullptr (the default) injects nothing.
+// The hook may also act at the step, as another process would meanwhile:
+// change the file a cache is made from just before the cache's rename, or
+// overwrite a file between two of its reads. nullptr (the default) injects
+// nothing.
 using FileFaultHook = int (*)(const char* step);
 void SetFileFaultHook(FileFaultHook hook) noexcept;
 // The errno the hook injects at step, or 0.

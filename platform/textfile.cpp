@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/errors.hpp"
@@ -182,8 +184,15 @@ bool FileModifiedTime(const std::string& path, FileTime& time) {
 
 namespace {
 
-FileTime TimeOf(const struct stat& st) {
-  return FileTime{static_cast<long long>(st.st_mtim.tv_sec), static_cast<int>(st.st_mtim.tv_nsec)};
+FileTime TimeOf(const struct timespec& t) {
+  return FileTime{static_cast<long long>(t.tv_sec), static_cast<int>(t.tv_nsec)};
+}
+
+// The time of a file or link that counts: its modification time, or the
+// later of that and its change time.
+FileTime TimeOf(const struct stat& st, bool changes) {
+  const FileTime modified = TimeOf(st.st_mtim);
+  return changes ? std::max(modified, TimeOf(st.st_ctim)) : modified;
 }
 
 // Pushes the components of path onto stack, the first on top ("" and "."
@@ -229,10 +238,14 @@ bool ReadLink(const std::string& link, std::string& target) {
 
 }  // namespace
 
-bool LatestModifiedTime(const std::string& path, FileTime& time) {
+namespace {
+
+// The latest time (TimeOf) of the file path ends at and of every link on
+// the way there.
+bool LatestTimeAlong(const std::string& path, bool changes, FileTime& time) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
-  time = TimeOf(st);
+  time = TimeOf(st, changes);
   // The path resolved a component at a time, as the system resolves it, to
   // meet every link on the way. A path that changes meanwhile keeps what
   // was met.
@@ -255,7 +268,7 @@ bool LatestModifiedTime(const std::string& path, FileTime& time) {
       continue;
     }
     ++links;
-    time = std::max(time, TimeOf(link));
+    time = std::max(time, TimeOf(link, changes));
     std::string target;
     if (!ReadLink(next, target)) break;
     if (target.starts_with('/')) folder = "/";
@@ -264,15 +277,69 @@ bool LatestModifiedTime(const std::string& path, FileTime& time) {
   return true;
 }
 
+// The folder a path without links names, or empty when it names none.
+std::string Resolved(const std::string& folder) {
+  char* resolved = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string s(resolved);
+  std::free(resolved);  // NOLINT: realpath's own allocation
+  return s;
+}
+
+}  // namespace
+
+bool LatestModifiedTime(const std::string& path, FileTime& time) {
+  return LatestTimeAlong(path, false, time);
+}
+
+bool LatestFileTime(const std::string& path, FileTime& time) {
+  return LatestTimeAlong(path, true, time);
+}
+
+FileTime CurrentTime() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return TimeOf(now);
+}
+
+bool IsDeviceFolder(const std::string& folder) {
+  const std::filesystem::path f(folder);
+  if (f == "/dev" || f == "/dev/fd") return true;
+  std::vector<std::string> parts;
+  for (const auto& part : f) parts.push_back(part.string());
+  return parts.size() == 4 && parts[0] == "/" && parts[1] == "proc" && parts[3] == "fd";
+}
+
+bool NamedInFolder(const std::string& path, const std::function<bool(const std::string&)>& folder) {
+  // The folder of each name met, its links resolved, and the name in it: a
+  // link there leads on to the name it holds.
+  constexpr int kMaxLinks = 40;
+  std::string p = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    const std::size_t slash = p.rfind('/');
+    const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    // A path that ends in a folder's own name names no file in a folder.
+    if (name.empty() || name == "." || name == "..") return false;
+    const std::string in = Resolved(slash == std::string::npos ? ""
+                                    : slash == 0               ? "/"
+                                                               : p.substr(0, slash));
+    if (in.empty()) return false;
+    if (folder(in)) return true;
+    const std::string named = Joined(in, name);
+    std::string target;
+    struct stat st {};
+    if (::lstat(named.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !ReadLink(named, target))
+      return false;
+    p = target.starts_with('/') ? target : Joined(in, target);
+  }
+  return false;
+}
+
 bool IsDescriptorOrDevicePath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::absolute(path, ec).lexically_normal();
-  if (ec) return false;
-  const std::filesystem::path folder = p.parent_path();
-  if (folder == "/dev" || folder == "/dev/fd") return true;
-  std::vector<std::string> parts;
-  for (const auto& part : folder) parts.push_back(part.string());
-  return parts.size() == 4 && parts[0] == "/" && parts[1] == "proc" && parts[3] == "fd";
+  if (!ec && IsDeviceFolder(p.parent_path().string())) return true;
+  return NamedInFolder(path, IsDeviceFolder);
 }
 
 FileTime LocalDate(int year, int month, int day) {

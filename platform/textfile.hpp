@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,10 +94,26 @@ bool FileModifiedTime(const std::string& path, FileTime& time);
 // link switched to an older file makes the path newer); false when the
 // file does not exist.
 bool LatestModifiedTime(const std::string& path, FileTime& time);
-// True for a path that lies, as given, directly in /dev/, /dev/fd/ or a
-// /proc/*/fd/ folder (/dev/stdin, /dev/fd/3, /proc/self/fd/0): a device or
-// an open descriptor, which names another file from run to run.
+// The same with the change times too: the latest of the modification and
+// change times of the file and of every link on the way. A file put in
+// place with an older modification time (mv, cp -p, tar x) is as new as
+// the moment it was put there.
+bool LatestFileTime(const std::string& path, FileTime& time);
+// The clock's time now, as file times count it.
+FileTime CurrentTime();
+// True for a path that names a device or an open descriptor, which names
+// another file from run to run: one that lies directly in /dev/, /dev/fd/
+// or a /proc/*/fd/ folder (/dev/stdin, /dev/fd/3, /proc/self/fd/0), as
+// given or once the links on its way are resolved (a link to /dev in
+// front of it, a link to /dev/stdin).
 bool IsDescriptorOrDevicePath(const std::string& path);
+// Whether folder, a path without links, is /dev, /dev/fd or a /proc/*/fd
+// folder.
+bool IsDeviceFolder(const std::string& folder);
+// Whether path, or a link met on the way to its file, names a file that
+// lies directly in a folder for which folder (given the folder with its
+// links resolved) is true.
+bool NamedInFolder(const std::string& path, const std::function<bool(const std::string&)>& folder);
 // The instant of 00:00 local time of the given day.
 FileTime LocalDate(int year, int month, int day);
 

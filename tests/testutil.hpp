@@ -12,6 +12,7 @@
 
 #include "platform/formatsettings.hpp"
 #include "platform/safefile.hpp"
+#include "tests/cachetime.hpp"
 
 namespace borx::test {
 
@@ -55,6 +56,11 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// DateCacheAfterText (tests/cachetime.hpp), asserted.
+inline void MakeCacheNewer(const std::string& text, const std::string& cache) {
+  ASSERT_TRUE(DateCacheAfterText(text, cache)) << text << ", " << cache;
 }
 
 // The steps of a safe write into folder, in order (the fault hook's names:

@@ -170,6 +170,9 @@ std::string CacheFaultText(const CacheFault& f, Language language) {
     case CacheFault::Kind::NotRegular:
       return std::string(
           Translate(N_("Cannot open the cache: it is not a regular file"), language));
+    case CacheFault::Kind::Changed:
+      // Worded to follow "cache not used: ", and alone as the cache's error.
+      return std::string(Translate(N_("it changed while it was read"), language));
     case CacheFault::Kind::Damaged:
       break;
   }

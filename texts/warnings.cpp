@@ -34,10 +34,30 @@ const char* WarningKey(LoadWarningKind kind, bool withFile) {
     case LoadWarningKind::CacheSampleTooWide:
       return withFile ? N_("%1$s: cache not written: a sample does not fit its 16-bit code (%2$s)")
                       : N_("cache not written: a sample does not fit its 16-bit code (%1$s)");
+    case LoadWarningKind::CacheInTheFuture:
+      return withFile ? N_("%1$s: cache not used: it is dated %2$s s after the current time")
+                      : N_("cache not used: it is dated %1$s s after the current time");
+    case LoadWarningKind::TextInTheFuture:
+      return withFile ? N_("%1$s: the model file is dated %2$s s after the current time: no "
+                           "cache can serve it until then")
+                      : N_("the model file is dated %1$s s after the current time: no cache can "
+                           "serve it until then");
+    case LoadWarningKind::TextChangedWhileCacheWritten:
+      return withFile
+                 ? N_("%1$s: cache not written: the model file changed while the cache was written")
+                 : N_("cache not written: the model file changed while the cache was written");
     case LoadWarningKind::ThreadsNotStarted:
       break;
   }
   return nullptr;
+}
+
+// What follows the file in a warning: how far in the future a file is
+// dated, or the reason.
+std::string Detail(const LoadWarning& w, Language language) {
+  if (w.Kind == LoadWarningKind::CacheInTheFuture || w.Kind == LoadWarningKind::TextInTheFuture)
+    return std::to_string(w.Seconds);
+  return Reason(w, language);
 }
 
 std::string LoadWarningText(const LoadWarning& w, Language language, bool withFile) {
@@ -45,7 +65,7 @@ std::string LoadWarningText(const LoadWarning& w, Language language, bool withFi
   const char* key = WarningKey(w.Kind, withFile && !w.File.empty());
   std::vector<std::string> values;
   if (withFile && !w.File.empty()) values.push_back(w.File);
-  values.push_back(Reason(w, language));
+  values.push_back(Detail(w, language));
   return Printable(Words(key, values, language));
 }
 

@@ -30,6 +30,7 @@
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "tests/cachetime.hpp"
 #include "tests/numeric/worst_case_order.hpp"
 #include "texts/warnings.hpp"
 
@@ -266,11 +267,6 @@ void Write(const std::string& path, const std::string& bytes) {
   std::fclose(f);
 }
 
-void SetTime(const std::string& path, long long seconds) {
-  const struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
-  ::utimensat(AT_FDCWD, path.c_str(), t, 0);
-}
-
 Files Prepare(const Input& in, const std::string& bytes) {
   Files f;
   std::string tmpl = (fs::temp_directory_path() / "borx-limits-XXXXXX").string();
@@ -284,8 +280,7 @@ Files Prepare(const Input& in, const std::string& bytes) {
           "libre\nNSeries 1\nNPasos 1\nNMuestras 1\nNOtro 0\nserie KTM_a\nign\np x 1\n"
           "ign\nign\nNCOLSB 1\nign\nsin\nign\nf x x 1 | 0.5\nign\n");
     Write(f.cache, bytes);
-    SetTime(f.text, 1577880000);
-    SetTime(f.cache, 1609502400);
+    if (!borx::test::DateCacheAfterText(f.text, f.cache)) std::abort();
   } else {
     Write(f.text, bytes);
   }

@@ -32,9 +32,13 @@ def write_model(path, text):
 
 
 def set_times(text, cache):
-    """Makes the cache strictly newer than the text, so that it serves."""
+    """Makes the cache strictly newer than the text, so that it serves: a second
+    after the text's newest time, its modification or its change time (which
+    no test can set back)."""
     os.utime(text, (1577836800, 1577836800))  # 2020-01-01
-    os.utime(cache, (1609459200, 1609459200))  # 2021-01-01
+    st = os.stat(text)
+    newest = max(st.st_mtime_ns, st.st_ctime_ns) + 1_000_000_000
+    os.utime(cache, ns=(newest, newest))
 
 
 @pytest.fixture

@@ -8,7 +8,7 @@ import warnings
 import pytest
 
 import borx
-from conftest import model_text, write_model
+from conftest import model_text, set_times, write_model
 
 LOCALES = {"en": "C.UTF-8", "es": "es_ES.UTF-8"}
 
@@ -115,8 +115,7 @@ def make(folder, name):
     if name == "damaged.txt":
         # A cache newer than its text, cut in its header.
         (folder / "damaged.bin").write_bytes(b"BORXCA")
-        os.utime(path, (1577836800, 1577836800))
-        os.utime(folder / "damaged.bin", (1609459200, 1609459200))
+        set_times(path, folder / "damaged.bin")
     return path
 
 

@@ -248,11 +248,8 @@ TEST(CommandLine, InfoSummarisesTheModelAndTellsWhetherTheCacheServed) {
   EXPECT_NE(r.out.find("A 2 x 4, B 2 x 2"), std::string::npos);
   EXPECT_NE(r.out.find("1. nivel: 3 points: 0.1 0.5 0.9"), std::string::npos);
   EXPECT_NE(r.out.find("auxiliary reducer: 1 x 4"), std::string::npos);
-  // Both times set: the cache is newer than the text whatever the clock says.
-  struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
-  times[0].tv_sec = times[1].tv_sec = 1700000000;
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir.File("m.bin")).c_str(), times, 0), 0);
+  // The cache newer than the text, however close their writes.
+  test::MakeCacheNewer(text, dir.File("m.bin"));
   r = Cli({"info", text});
   EXPECT_NE(r.out.find("read from: cache " + dir.File("m.bin")), std::string::npos);
   r = Cli({"info", dir.File("nada.txt")});
@@ -268,10 +265,7 @@ TEST(CommandLine, ADamagedCacheIsAWarningAndNoCacheLeavesItAlone) {
   test::WriteFile(text, test::YearModelText({"KTM_a"}, 2));
   auto damage = [&] {
     test::WriteFile(cache, "damaged");
-    struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
-    times[0].tv_sec = times[1].tv_sec = 1700000000;
-    ASSERT_EQ(utimensat(AT_FDCWD, cache.c_str(), times, 0), 0);
+    test::MakeCacheNewer(text, cache);
   };
   damage();
   for (const auto& args : std::vector<std::vector<std::string>>{

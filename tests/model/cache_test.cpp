@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 
+#include "model/cachealone.hpp"
 #include "model/umodelosintborx.hpp"
 #include "platform/errors.hpp"
 #include "platform/safefile.hpp"
@@ -87,8 +91,7 @@ TEST_F(Cache, BytesFollowTheLayout) {
 TEST_F(Cache, RoundTripKeepsEverythingButTheQuantisedSamples) {
   const std::string text = WriteModel(SmallModel());
   test::AcceptedModel fromText(text);
-  SetTime(text, 2020, 1, 1, 12, 0);
-  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
+  test::MakeCacheNewer(text, TModeloSintetizadorBORX::CacheFileName(text));
   test::AcceptedModel fromCache(text);
   ASSERT_TRUE(fromCache.LoadedFromCache());
   EXPECT_EQ(fromCache.FormatVersion, 2);
@@ -131,8 +134,7 @@ TEST_F(Cache, WithoutReducerTheCacheGivesEmptyMatrices) {
     test::AcceptedModel m(text);
     EXPECT_FALSE(m.StateReducer);
   }
-  SetTime(text, 2020, 1, 1, 12, 0);
-  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
+  test::MakeCacheNewer(text, TModeloSintetizadorBORX::CacheFileName(text));
   test::AcceptedModel m(text);
   ASSERT_TRUE(m.LoadedFromCache());
   ASSERT_TRUE(m.StateReducer && m.ReducerInverse);
@@ -166,8 +168,7 @@ TEST_F(Cache, StepsWhoseCodesAreNotAscendingAreSorted) {
     b.I32(1).I32(1).I32(1).F64(2).F64(4).I32(0).I32(0);
     const std::string cache = dir_.File("orden.bin");
     test::WriteFile(cache, b.b);
-    SetTime(text, 2020, 1, 1, 12, 0);
-    SetTime(cache, 2020, 1, 1, 12, 1);
+    test::MakeCacheNewer(text, cache);
     test::AcceptedModel m(text);
     ASSERT_TRUE(m.LoadedFromCache()) << c.name;
     const TVectR& v = *m.Deformers[0][0]->Samples;
@@ -185,8 +186,7 @@ TEST_F(Cache, OlderLayoutWithoutMarker) {
   old.I32(1).I32(2).Str("e").F64(1).F64(-1).F64(1);  // one state variable; ends here
   const std::string cache = dir_.File("viejo.bin");
   test::WriteFile(cache, old.b);
-  SetTime(text, 2020, 1, 1, 12, 0);
-  SetTime(cache, 2020, 1, 1, 12, 1);
+  test::MakeCacheNewer(text, cache);
   test::AcceptedModel m(text);
   ASSERT_TRUE(m.LoadedFromCache());
   EXPECT_EQ(m.FormatVersion, 0);
@@ -199,32 +199,70 @@ TEST_F(Cache, OlderLayoutWithoutMarker) {
   // The same with an auxiliary row count of 0 at the end.
   old.I32(0);
   test::WriteFile(cache, old.b);
-  SetTime(cache, 2020, 1, 1, 12, 1);
+  test::MakeCacheNewer(text, cache);
   test::AcceptedModel again(text);
   EXPECT_TRUE(again.LoadedFromCache());
 }
 
-TEST_F(Cache, TheCacheServesOnlyWhenStrictlyNewer) {
+// The times' rule (#47): the cache serves when it is strictly newer than
+// the text and than the cut-off date, and not dated more than a minute
+// after now.
+TEST(CacheFreshness, TheCacheServesOnlyWhenStrictlyNewerAndNotFromTheFuture) {
+  const auto at = [](int y, int mo, int d, int ns) {
+    FileTime t = LocalDate(y, mo, d);
+    t.Nanoseconds = ns;
+    return t;
+  };
+  const FileTime now = at(2022, 6, 1, 500);
+  const FileTime minuteOn = {now.Seconds + kFutureSlackSeconds, now.Nanoseconds};
+  const FileTime justBeyond = {minuteOn.Seconds, minuteOn.Nanoseconds + 1};
+  const FileTime hourOn = {now.Seconds + 3600, 0};
+  const struct {
+    const char* name;
+    FileTime text, cache;
+    CacheFreshness freshness;
+  } cases[] = {
+      {"newer cache", at(2020, 1, 1, 0), at(2021, 1, 1, 0), CacheFreshness::Serves},
+      {"equal times", at(2021, 1, 1, 0), at(2021, 1, 1, 0), CacheFreshness::NotNewer},
+      {"one nanosecond newer", at(2021, 1, 1, 0), at(2021, 1, 1, 1), CacheFreshness::Serves},
+      {"older cache", at(2022, 1, 1, 0), at(2021, 1, 1, 0), CacheFreshness::NotNewer},
+      {"cache at the cut-off date", at(2000, 1, 1, 0), at(2013, 10, 14, 0), CacheFreshness::CutOff},
+      {"cache just after the cut-off date", at(2000, 1, 1, 0), at(2013, 10, 14, 1),
+       CacheFreshness::Serves},
+      {"cache a minute ahead of the clock", at(2021, 1, 1, 0), minuteOn, CacheFreshness::Serves},
+      {"cache more than a minute ahead", at(2021, 1, 1, 0), justBeyond,
+       CacheFreshness::InTheFuture},
+      {"cache an hour ahead, the text edited since", now, hourOn, CacheFreshness::InTheFuture},
+      {"text and cache ahead", hourOn, {hourOn.Seconds + 1, 0}, CacheFreshness::InTheFuture},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TModeloSintetizadorBORX::Freshness(c.text, c.cache, now), c.freshness) << c.name;
+}
+
+TEST_F(Cache, TheCacheServesOnlyWhenNewerThanTheTextsNewestTime) {
+  // The text's newest time is its change time, the moment it was last
+  // written or had its time set: the cache is compared with that.
   const std::string text = WriteModel(TinyModel());
   const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
   { test::AcceptedModel m(text); }
-  struct Case {
+  SetTime(text, 2020, 1, 1, 0, 0);
+  FileTime newest;
+  ASSERT_TRUE(LatestFileTime(text, newest));
+  const auto setCache = [&](FileTime t) {
+    const struct timespec times[2] = {{t.Seconds, t.Nanoseconds}, {t.Seconds, t.Nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, cache.c_str(), times, 0), 0);
+  };
+  const struct {
     const char* name;
-    int textYear, cacheYear, cacheMonth, cacheDay;
-    long textNs, cacheNs;
+    FileTime cache;
     bool serves;
+  } cases[] = {
+      {"as new as the text's change", newest, false},
+      {"a nanosecond newer", {newest.Seconds, newest.Nanoseconds + 1}, true},
+      {"newer than the text's modification time only", LocalDate(2021, 1, 1), false},
   };
-  const Case cases[] = {
-      {"newer cache", 2020, 2021, 1, 1, 0, 0, true},
-      {"equal times", 2021, 2021, 1, 1, 0, 0, false},
-      {"one nanosecond newer", 2021, 2021, 1, 1, 0, 1, true},
-      {"older cache", 2022, 2021, 1, 1, 0, 0, false},
-      {"cache at the cut-off date", 2000, 2013, 10, 14, 0, 0, false},
-      {"cache just after the cut-off date", 2000, 2013, 10, 14, 0, 1, true},
-  };
-  for (const Case& c : cases) {
-    SetTime(text, c.textYear, 1, 1, 0, c.textNs);
-    SetTime(cache, c.cacheYear, c.cacheMonth, c.cacheDay, 0, c.cacheNs);
+  for (const auto& c : cases) {
+    setCache(c.cache);
     EXPECT_EQ(TModeloSintetizadorBORX::CacheServes(text, cache), c.serves) << c.name;
     test::AcceptedModel m(text);
     EXPECT_EQ(m.LoadedFromCache(), c.serves) << c.name;
@@ -255,8 +293,7 @@ TEST_F(Cache, ACacheCutAtAnyByteOrWithLyingCountsFailsClearly) {
   const std::string good = test::ReadFile(cache);
   auto load = [&](const std::string& bytes) -> std::string {
     test::WriteFile(cache, bytes);
-    SetTime(text, 2020, 1, 1, 0, 0);
-    SetTime(cache, 2021, 1, 1, 0, 0);
+    test::MakeCacheNewer(text, cache);
     // A cache the reader refuses gives way to the text; its error is the
     // load's warning.
     const test::AcceptedModel m(text);
@@ -335,8 +372,7 @@ TEST_F(Cache, ReadOnSeveralThreadsGivesTheModelOfOneThread) {
   const std::string text = dir_.File("anual.txt");
   test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 5));
   { test::AcceptedModel written(text, 1); }
-  SetTime(text, 2020, 1, 1, 12, 0);
-  SetTime(TModeloSintetizadorBORX::CacheFileName(text), 2021, 1, 1, 12, 0);
+  test::MakeCacheNewer(text, TModeloSintetizadorBORX::CacheFileName(text));
   const test::AcceptedModel one(text, 1);
   const test::AcceptedModel four(text, 4);
   ASSERT_TRUE(one.LoadedFromCache() && four.LoadedFromCache());
@@ -388,8 +424,7 @@ TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
   for (int threads : {1, 4})
     for (const auto& c : cases) {
       test::WriteFile(cache, good);
-      SetTime(text, 2020, 1, 1, 12, 0);
-      SetTime(cache, 2021, 1, 1, 12, 0);
+      test::MakeCacheNewer(text, cache);
       g_cutFile = cache;
       g_cutAt = c.cut;
       SetFileFaultHook(CutAtTheFirstRead);
@@ -405,6 +440,74 @@ TEST_F(Cache, ACacheCutWhileItIsReadGivesWayToTheTextAtTheFirstMissingByte) {
           << c.where << " on " << threads << " threads: " << WarningMessage(m.Warnings()[0]);
       EXPECT_EQ(m.SeriesCount, 3) << c.where;  // read from the text
     }
+}
+
+// Another process writes over the cache while it is read, in place and
+// without truncating it (dd conv=notrunc, rsync --inplace): at the given
+// positioned read, the test's hook writes g_over over g_overFile in 1 MiB
+// pieces.
+std::string g_overFile, g_over;
+std::atomic<int> g_readsBefore{0};
+int WriteOverAtARead(const char* step) {
+  if (std::strcmp(step, "read at") == 0 && g_readsBefore.fetch_sub(1) == 0) {
+    const int fd = ::open(g_overFile.c_str(), O_WRONLY | O_CLOEXEC);
+    for (std::size_t at = 0; fd >= 0 && at < g_over.size(); at += 1 << 20) {
+      const std::size_t n = std::min<std::size_t>(1 << 20, g_over.size() - at);
+      if (::pwrite(fd, g_over.data() + at, n, static_cast<off_t>(at)) != static_cast<ssize_t>(n))
+        break;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  return 0;
+}
+
+// The cache of a model of the same layout, written over it at the first
+// read (the header), at the read of the first block of steps, or at a
+// later one: whatever was read of each, the cache changed while it was
+// read, and the text is read instead (#47).
+TEST_F(Cache, ACacheWrittenOverWhileItIsReadGivesWayToTheText) {
+  const std::string text = dir_.File("anual.txt");
+  const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+  const std::string otherText = dir_.File("otro.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 5));
+  test::WriteFile(otherText, test::YearModelText({"KTM_x", "TMP_y", "VEL_z"}, 5, 1.0 / 32));
+  { test::AcceptedModel written(text, 1); }
+  { test::AcceptedModel written(otherText, 1); }
+  const std::string good = test::ReadFile(cache);
+  g_over = test::ReadFile(TModeloSintetizadorBORX::CacheFileName(otherText));
+  ASSERT_EQ(g_over.size(), good.size());
+  for (int threads : {1, 4})
+    for (int readsBefore : {0, 1, 6}) {
+      test::WriteFile(cache, good);
+      test::MakeCacheNewer(text, cache);
+      g_overFile = cache;
+      g_readsBefore = readsBefore;
+      SetFileFaultHook(WriteOverAtARead);
+      const test::AcceptedModel m(text, threads);
+      SetFileFaultHook(nullptr);
+      EXPECT_LT(g_readsBefore, 0) << readsBefore;  // written over
+      EXPECT_FALSE(m.LoadedFromCache()) << readsBefore << " on " << threads;
+      ASSERT_EQ(m.Warnings().size(), 1u) << readsBefore;
+      EXPECT_EQ(WarningText(m.Warnings()[0]),
+                cache + ": cache not used: it changed while it was read");
+      EXPECT_EQ(m.Warnings()[0].Offset(), -1);
+      EXPECT_EQ(m.SeriesNames[2], "VEL_c");  // read from the text
+      EXPECT_EQ(m.Deformers[2][100]->Samples->Element(5), (5 + 100 % 24) / 64.0);
+    }
+  // The same cache read alone is refused with the change.
+  test::WriteFile(cache, good);
+  g_readsBefore = 1;
+  SetFileFaultHook(WriteOverAtARead);
+  try {
+    const TModeloSintetizadorBORX alone(text, CacheAlone{1});
+    ADD_FAILURE() << "a cache written over while it was read loaded";
+  } catch (const CacheError& e) {
+    EXPECT_EQ(e.Fault().What, CacheFault::Kind::Changed);
+    EXPECT_EQ(e.FileName(), cache);
+    EXPECT_EQ(Describe(e).Message, "it changed while it was read");
+    EXPECT_EQ(Describe(e, Language::Spanish).Message, "cambió mientras se leía");
+  }
+  SetFileFaultHook(nullptr);
 }
 
 // The cache's codes are made on several threads: the same bytes as on one,

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -21,6 +22,8 @@
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "platform/filereader.hpp"
+#include "platform/safefile.hpp"
 #include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
 #include "tests/model/accepted.hpp"
@@ -63,14 +66,16 @@ TEST_F(Load, TextOnlyNeitherReadsNorWritesTheCache) {
   // A newer cache, even a damaged one, is left alone.
   test::WriteFile(cache_, "not a cache");
   SetTime(text_, k2020);
-  SetTime(cache_, k2021);
+  test::MakeCacheNewer(text_, cache_);
+  FileTime before;
+  ASSERT_TRUE(FileModifiedTime(cache_, before));
   const test::AcceptedModel m(text_, textOnly);
   EXPECT_FALSE(m.LoadedFromCache());
   EXPECT_TRUE(m.Warnings().empty());
   EXPECT_EQ(test::ReadFile(cache_), "not a cache");
   FileTime t;
   ASSERT_TRUE(FileModifiedTime(cache_, t));
-  EXPECT_EQ(t.Seconds, k2021);
+  EXPECT_EQ(t, before);
 }
 
 // The cache is the caller's step once it accepts the model (#45): a model
@@ -124,8 +129,7 @@ TEST_F(Load, AStoppedLoadRaisesReadStoppedAndLeavesTheCacheAsItWas) {
   // A stopped cache read does not fall back to the text.
   { const test::AcceptedModel write(text_, 1); }
   const std::string good = test::ReadFile(cache_);
-  SetTime(text_, k2020);
-  SetTime(cache_, k2021);
+  test::MakeCacheNewer(text_, cache_);
   stop = true;
   options.Progress = nullptr;
   EXPECT_THROW(test::AcceptedModel(text_, options), ReadStopped);
@@ -137,8 +141,7 @@ TEST_F(Load, ADamagedNewerCacheGivesWayToTheTextWhichRewritesIt) {
   { const test::AcceptedModel first(text_, 1); }
   const std::string good = test::ReadFile(cache_);
   test::WriteFile(cache_, good.substr(0, 100));
-  SetTime(text_, k2020);
-  SetTime(cache_, k2021);
+  test::MakeCacheNewer(text_, cache_);
   const test::AcceptedModel m(text_, 1);
   EXPECT_FALSE(m.LoadedFromCache());
   EXPECT_EQ(m.SeriesNames[1], "TMP_x");
@@ -183,8 +186,7 @@ TEST_F(Load, TheCacheReadAloneLoadsWhateverItsTimeAndRaisesItsRefusal) {
   }
   EXPECT_EQ(test::ReadFile(cache_), good.substr(0, 100));
   // The same refusal is the warning of a load that uses the cache.
-  SetTime(text_, k2020);
-  SetTime(cache_, k2021);
+  test::MakeCacheNewer(text_, cache_);
   const test::AcceptedModel m(text_, 1);
   ASSERT_EQ(m.Warnings().size(), 1u);
   EXPECT_EQ(WarningMessage(m.Warnings()[0]), "cache not used: " + refusal);
@@ -297,14 +299,17 @@ TEST_F(Load, ALinkSwitchedToAnOlderTextIsNotServedTheCacheOfTheFirst) {
     SetTime(dir_.File("v1/a.txt"), k2020);
     SetTime(dir_.File("v2/a.txt"), k2020);
     { const test::AcceptedModel first(model, 1); }
-    SetTime(cache, k2021);
-    makeLink(c.switched, k2021 + 60);
+    // Every change time so far is before now; times ahead of it by less
+    // than a minute are no times from the future (#47).
+    const long long now = CurrentTime().Seconds;
+    SetTime(cache, now + 1);
+    makeLink(c.switched, now + 30);
     EXPECT_FALSE(TModeloSintetizadorBORX::CacheServes(model, cache)) << c.name;
     const test::AcceptedModel m(model, 1);
     EXPECT_FALSE(m.LoadedFromCache()) << c.name;
     EXPECT_EQ(m.SeriesNames[0], "KTM_otra") << c.name;
     // Without a change, the cache the text rewrote serves again.
-    SetTime(cache, k2021 + 120);
+    SetTime(cache, now + 31);
     EXPECT_TRUE(TModeloSintetizadorBORX::CacheServes(model, cache)) << c.name;
     for (const Link& link : c.links) fs::remove(dir_.File(link.first));
   }
@@ -344,12 +349,222 @@ TEST_F(Load, AModelNamedByADescriptorOrADeviceUsesNoCache) {
   fs::remove(shmCache);
 }
 
+TEST_F(Load, AModelReachedThroughALinkToDescriptorsUsesNoCache) {
+  // Judged once the links on its way are resolved (#47): a folder link to
+  // the process's descriptors, a link to a descriptor, a link to that
+  // link, and a link through the folder link. The descriptors' folder
+  // stands in for /dev, which a test leaves alone; without the judgement
+  // the cache would go to fds/N.bin, which cannot be made (a warning), or
+  // beside the link, for whatever the descriptor names next time.
+  test::WriteFile(text_, SmallModel().Text());
+  const int fd = ::open(text_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string n = std::to_string(fd);
+  fs::create_directory_symlink("/proc/self/fd", dir_.File("fds"));
+  fs::create_symlink("/proc/self/fd/" + n, dir_.File("mine.txt"));
+  fs::create_symlink("mine.txt", dir_.File("again.txt"));
+  fs::create_symlink("fds/" + n, dir_.File("through.txt"));
+  for (const std::string& path : {dir_.File("fds/" + n), dir_.File("mine.txt"),
+                                  dir_.File("again.txt"), dir_.File("through.txt")}) {
+    EXPECT_TRUE(IsDescriptorOrDevicePath(path)) << path;
+    const test::AcceptedModel m(path, 1);
+    EXPECT_EQ(m.SeriesCount, 2) << path;
+    EXPECT_FALSE(m.LoadedFromCache()) << path;
+    EXPECT_TRUE(m.Warnings().empty()) << path << ": " << WarningMessage(m.Warnings()[0]);
+    EXPECT_FALSE(fs::exists(TModeloSintetizadorBORX::CacheFileName(path))) << path;
+  }
+  ::close(fd);
+}
+
+// Waits until the file system's clock has passed t, so that a file changed
+// from then on is dated later: file times advance in ticks, and changes
+// within one tick share a time. No timed assertion: it waits for the
+// clock, whatever it takes.
+void PassFileTime(const std::string& probe, FileTime t) {
+  for (FileTime now = t; !(now > t);) {
+    test::WriteFile(probe, "x");
+    const std::optional<FileState> st = StateOf(probe);
+    ASSERT_TRUE(st);
+    now = {st->CtimeSeconds, static_cast<int>(st->CtimeNanoseconds)};
+  }
+  fs::remove(probe);
+}
+
+// What another process does at a step of the cache's write: the hook runs
+// it the first time the step comes.
+const char* g_changeAt = nullptr;
+std::function<void()> g_change;
+int ChangeAtStep(const char* step) {
+  if (g_changeAt != nullptr && std::strcmp(step, g_changeAt) == 0) {
+    g_changeAt = nullptr;
+    g_change();
+  }
+  return 0;
+}
+
+TEST_F(Load, ATextChangedWhileItsCacheIsWrittenGetsNoCacheAndTheLoadIsWarned) {
+  // Just before the cache is put in place, the text is still the file
+  // opened, of the same size, modification and change times, or the cache
+  // is not put there: newer than the text, it would serve the model read
+  // from the text before (#47). Changed while the cache is written, or
+  // just before its rename.
+  test::ModelText changed = SmallModel();
+  changed.lines[changed.LineOf("serie: KTM_1") - 1] = "serie: KTM_9";
+  const std::string other = dir_.File("otro.txt");
+  const struct {
+    const char* name;
+    const char* step;
+    std::function<void()> change;
+  } cases[] = {
+      {"rewritten in place", "write", [&] { test::WriteFile(text_, changed.Text()); }},
+      {"another file moved in its place (mv)", "rename",
+       [&] {
+         test::WriteFile(other, changed.Text());
+         SetTime(other, k2020);
+         fs::rename(other, text_);
+       }},
+      {"rewritten with its time set back (cp -p)", "rename",
+       [&] {
+         test::WriteFile(text_, changed.Text());
+         SetTime(text_, k2020);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(cache_);
+    test::WriteFile(text_, SmallModel().Text());
+    SetTime(text_, k2020);
+    FileTime opened;
+    ASSERT_TRUE(LatestFileTime(text_, opened));
+    g_changeAt = c.step;
+    g_change = [&] {
+      PassFileTime(dir_.File("reloj"), opened);
+      c.change();
+    };
+    SetFileFaultHook(ChangeAtStep);
+    const test::AcceptedModel m(text_, 1);
+    SetFileFaultHook(nullptr);
+    EXPECT_EQ(g_changeAt, nullptr) << c.name;
+    EXPECT_EQ(m.SeriesNames[0], "KTM_1") << c.name;  // the model stands
+    ASSERT_EQ(m.Warnings().size(), 1u) << c.name;
+    EXPECT_EQ(WarningText(m.Warnings()[0]),
+              cache_ + ": cache not written: the model file changed while the cache was written")
+        << c.name;
+    EXPECT_FALSE(fs::exists(cache_)) << c.name;
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_.Path())) ++entries;
+    EXPECT_EQ(entries, 1) << c.name;  // the text alone: no temporary file
+    // The next load reads the text as it is, and writes its cache.
+    const test::AcceptedModel next(text_, 1);
+    EXPECT_FALSE(next.LoadedFromCache()) << c.name;
+    EXPECT_EQ(next.SeriesNames[0], "KTM_9") << c.name;
+    EXPECT_TRUE(next.Warnings().empty()) << c.name;
+    EXPECT_TRUE(fs::exists(cache_)) << c.name;
+  }
+}
+
+TEST_F(Load, ATextPutInPlaceWithAnOlderTimeIsReadNotServedTheCacheOfTheOneItReplaced) {
+  // mv, cp -p, tar x and rsync -a give the text an older modification time
+  // than the cache of the text it replaces; its change time is the moment
+  // it was put there, and the text's time is the later of the two (#47).
+  test::ModelText replacing = SmallModel();
+  replacing.lines[replacing.LineOf("serie: KTM_1") - 1] = "serie: KTM_nueva";
+  const std::string other = dir_.File("nuevo.txt");
+  const struct {
+    const char* name;
+    std::function<void()> putInPlace;
+  } cases[] = {
+      {"moved in place (mv)", [&] { fs::rename(other, text_); }},
+      {"copied with its time (cp -p)",
+       [&] {
+         test::WriteFile(text_, replacing.Text());
+         SetTime(text_, k2020);
+       }},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(text_, SmallModel().Text());
+    test::WriteFile(other, replacing.Text());
+    SetTime(other, k2020);
+    SetTime(text_, k2020);
+    { const test::AcceptedModel first(text_, 1); }
+    // The cache as new as the clock, newer than both texts.
+    FileTime newest;
+    ASSERT_TRUE(LatestFileTime(text_, newest));
+    FileTime cacheTime = std::max(CurrentTime(), FileTime{newest.Seconds + 1, 0});
+    const struct timespec t[2] = {{cacheTime.Seconds, cacheTime.Nanoseconds},
+                                  {cacheTime.Seconds, cacheTime.Nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, cache_.c_str(), t, 0), 0);
+    EXPECT_TRUE(TModeloSintetizadorBORX::CacheServes(text_, cache_)) << c.name;
+    PassFileTime(dir_.File("reloj"), cacheTime);
+    c.putInPlace();
+    const test::AcceptedModel m(text_, 1);
+    EXPECT_FALSE(m.LoadedFromCache()) << c.name;
+    EXPECT_EQ(m.SeriesNames[0], "KTM_nueva") << c.name;
+    EXPECT_TRUE(m.Warnings().empty()) << c.name;
+  }
+}
+
+TEST_F(Load, ACacheDatedInTheFutureIsNotUsedAndTheTextReadRewritesIt) {
+  // A cache copied from a machine whose clock runs fast would serve its
+  // model until the clock caught up, whatever became of the text (#47); a
+  // clock less than a minute apart is no such clock.
+  test::WriteFile(text_, SmallModel().Text());
+  const struct {
+    long long ahead;
+    bool used;
+  } cases[] = {{3600, false}, {30, true}};
+  for (const auto& c : cases) {
+    { const test::AcceptedModel first(text_, LoadOptions{CachePolicy::UseAndWrite, 1, {}}); }
+    const long long dated = CurrentTime().Seconds + c.ahead;
+    SetTime(cache_, dated);
+    const test::AcceptedModel m(text_, 1);
+    EXPECT_EQ(m.LoadedFromCache(), c.used) << c.ahead;
+    EXPECT_EQ(m.SeriesNames[0], "KTM_1") << c.ahead;
+    FileTime t;
+    ASSERT_TRUE(FileModifiedTime(cache_, t));
+    if (c.used) {
+      EXPECT_TRUE(m.Warnings().empty()) << c.ahead;
+      EXPECT_EQ(t.Seconds, dated);
+      continue;
+    }
+    ASSERT_EQ(m.Warnings().size(), 1u);
+    const LoadWarning& w = m.Warnings()[0];
+    EXPECT_EQ(w.Kind, LoadWarningKind::CacheInTheFuture);
+    EXPECT_EQ(w.File, cache_);
+    EXPECT_GT(w.Seconds, c.ahead - 10);
+    EXPECT_LE(w.Seconds, c.ahead);
+    EXPECT_EQ(WarningMessage(w), "cache not used: it is dated " + std::to_string(w.Seconds) +
+                                     " s after the current time");
+    EXPECT_LE(t, CurrentTime());  // rewritten by the text read
+  }
+}
+
+TEST_F(Load, ATextDatedInTheFutureIsReadEachTimeWithAWarningOnceALoad) {
+  // Newer than every cache written before its date, it is read at every
+  // load until then: each load says so once (#47). A text read alone, or
+  // dated less than a minute ahead, has nothing to say.
+  test::WriteFile(text_, SmallModel().Text());
+  SetTime(text_, CurrentTime().Seconds + 3600);
+  for (int load = 0; load < 2; ++load) {
+    const test::AcceptedModel m(text_, 1);
+    EXPECT_FALSE(m.LoadedFromCache()) << load;
+    ASSERT_EQ(m.Warnings().size(), 1u) << load;
+    const LoadWarning& w = m.Warnings()[0];
+    EXPECT_EQ(w.Kind, LoadWarningKind::TextInTheFuture);
+    EXPECT_EQ(WarningText(w), text_ + ": the model file is dated " + std::to_string(w.Seconds) +
+                                  " s after the current time: no cache can serve it until then");
+    EXPECT_GT(w.Seconds, 3590);
+  }
+  EXPECT_TRUE(
+      test::AcceptedModel(text_, LoadOptions{CachePolicy::TextOnly, 1, {}}).Warnings().empty());
+  SetTime(text_, CurrentTime().Seconds + 30);
+  EXPECT_TRUE(test::AcceptedModel(text_, 1).Warnings().empty());
+}
+
 TEST_F(Load, AFifoNamedLikeTheCacheIsAWarningAndTheTextIsRead) {
   // Opened without waiting and judged by what is open (#29).
   test::WriteFile(text_, SmallModel().Text());
-  SetTime(text_, k2020);
   ASSERT_EQ(::mkfifo(cache_.c_str(), 0600), 0);
-  SetTime(cache_, k2021);
+  test::MakeCacheNewer(text_, cache_);
   const test::AcceptedModel m(text_, 1);
   EXPECT_FALSE(m.LoadedFromCache());
   EXPECT_EQ(m.SeriesCount, 2);
@@ -444,8 +659,7 @@ TEST_F(Load, ThreadsThatCannotBeStartedAreOneWarningPerPoolAndTheSameModel) {
     fs::remove(cache_);
     if (c.fromCache) {
       { const test::AcceptedModel write(text_, 1); }
-      SetTime(text_, k2020);
-      SetTime(cache_, k2021);
+      test::MakeCacheNewer(text_, cache_);
     }
     g_startsAllowed = c.allowed;
     const test::AcceptedModel m(text_, 4);
@@ -479,24 +693,31 @@ void InTimeZone(const char* tz, F f) {
 TEST_F(Load, FreshnessComparesInstantsThroughTheHourThatRepeats) {
   // 2021-10-31 in Madrid: 02:00-03:00 comes twice. The cache written at
   // 02:30 summer time (00:30 UTC) is older than a text edited at 02:10
-  // winter time (01:10 UTC), although its clock time is later.
+  // winter time (01:10 UTC), although its clock time is later. The files'
+  // modification times alone: their change times, the moment they were
+  // set, are later than both (#47).
   test::WriteFile(text_, "t");
   test::WriteFile(cache_, "c");
+  const auto serves = [&] {
+    FileTime text, cache;
+    EXPECT_TRUE(FileModifiedTime(text_, text) && FileModifiedTime(cache_, cache));
+    return TModeloSintetizadorBORX::Freshness(text, cache, CurrentTime()) == CacheFreshness::Serves;
+  };
   InTimeZone("Europe/Madrid", [&] {
     const long long summer0230 = 1635640200, winter0210 = 1635642600;
     SetTime(cache_, summer0230);
     SetTime(text_, winter0210);
-    EXPECT_FALSE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
+    EXPECT_FALSE(serves());
     SetTime(text_, summer0230);
     SetTime(cache_, winter0210);
-    EXPECT_TRUE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
+    EXPECT_TRUE(serves());
     // The cut-off stays a local date: 2013-10-14 00:00 in Madrid.
     const long long cutoff = 1381701600;  // 2013-10-13 22:00 UTC
     SetTime(text_, cutoff - 86400);
     SetTime(cache_, cutoff);
-    EXPECT_FALSE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
+    EXPECT_FALSE(serves());
     SetTime(cache_, cutoff + 1);
-    EXPECT_TRUE(TModeloSintetizadorBORX::CacheServes(text_, cache_));
+    EXPECT_TRUE(serves());
   });
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -188,6 +189,84 @@ TEST(FileFacts, TheLatestTimeAlongAPathCountsEveryLinkPassed) {
   std::filesystem::current_path(cwd);
   FileTime t;
   EXPECT_FALSE(LatestModifiedTime(dir.File("missing"), t));
+}
+
+TEST(FileFacts, TheFileTimeIsTheLaterOfTheModificationAndTheChangeTime) {
+  // A file put in place with an older modification time (mv, cp -p, tar x)
+  // is as new as the moment it was put there, and so is a link (#47).
+  test::TempDir dir;
+  test::WriteFile(dir.File("f.txt"), "x");
+  std::filesystem::create_symlink("f.txt", dir.File("link"));
+  const struct timespec old[2] = {{100, 0}, {100, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.File("f.txt").c_str(), old, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.File("link").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  struct stat file {
+  }, link{};
+  ASSERT_EQ(::stat(dir.File("f.txt").c_str(), &file), 0);
+  ASSERT_EQ(::lstat(dir.File("link").c_str(), &link), 0);
+  const auto ctime = [](const struct stat& st) {
+    return FileTime{st.st_ctim.tv_sec, static_cast<int>(st.st_ctim.tv_nsec)};
+  };
+  for (const char* name : {"f.txt", "link"}) {
+    FileTime modified, latest;
+    ASSERT_TRUE(LatestModifiedTime(dir.File(name), modified));
+    ASSERT_TRUE(LatestFileTime(dir.File(name), latest));
+    EXPECT_EQ(modified.Seconds, 100) << name;
+    EXPECT_EQ(latest, std::max(ctime(file), ctime(link))) << name;
+    EXPECT_GT(latest.Seconds, 100) << name;
+  }
+  FileTime t;
+  EXPECT_FALSE(LatestFileTime(dir.File("missing"), t));
+}
+
+TEST(FileFacts, DeviceFoldersAreToldByTheirPath) {
+  const struct {
+    const char* folder;
+    bool device;
+  } cases[] = {
+      {"/dev", true},
+      {"/dev/fd", true},
+      {"/proc/123/fd", true},
+      {"/proc/self/fd", true},
+      {"/dev/shm", false},
+      {"/dev/pts", false},
+      {"/proc/1/fdinfo", false},
+      {"/proc/1/task/2/fd", false},
+      {"/devices", false},
+      {"/", false},
+      {"/home/dev", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDeviceFolder(c.folder), c.device) << c.folder;
+}
+
+TEST(FileFacts, ANameIsJudgedInTheFolderItsLinksLeadTo) {
+  // The test's own folder dev/ stands in for /dev (#47): a folder link to
+  // it, a link to a file in it, a chain of links, links back up the tree.
+  test::TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.Path() / "dev" / "inner");
+  fs::create_directories(dir.Path() / "sub");
+  test::WriteFile(dir.File("dev/x"), "x");
+  test::WriteFile(dir.File("plain.txt"), "x");
+  fs::create_directory_symlink("dev", dir.File("devlink"));
+  fs::create_symlink("dev/x", dir.File("file"));
+  fs::create_symlink("file", dir.File("chain"));
+  fs::create_symlink(dir.File("dev/x"), dir.File("absolute"));
+  fs::create_directory_symlink("..", dir.File("sub/up"));
+  fs::create_symlink("devlink/../plain.txt", dir.File("back"));
+  fs::create_symlink("sub/up/devlink/x", dir.File("around"));
+  const std::string dev = fs::canonical(dir.Path() / "dev").string();
+  const auto isDev = [&dev](const std::string& folder) { return folder == dev; };
+  const struct {
+    const char* path;
+    bool inDev;
+  } cases[] = {
+      {"dev/x", true},      {"devlink/x", true}, {"devlink/missing", true},  {"file", true},
+      {"chain", true},      {"absolute", true},  {"sub/up/devlink/x", true}, {"around", true},
+      {"plain.txt", false}, {"back", false},     {"dev/inner/x", false},     {"devlink", false},
+      {"devlink/", false},  {"missing", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamedInFolder(dir.File(c.path), isDev), c.inDev) << c.path;
 }
 
 TEST(FileFacts, DescriptorAndDevicePathsAreToldByTheirFolder) {

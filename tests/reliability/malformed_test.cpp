@@ -67,11 +67,6 @@ Outcome Load(const std::string& path) {
   return o;
 }
 
-void SetTime(const std::string& path, long long seconds) {
-  const struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
-}
-
 class Malformed : public ::testing::Test {
  protected:
   std::string WriteText(const std::string& bytes) {
@@ -83,8 +78,7 @@ class Malformed : public ::testing::Test {
   // it refuses gives way to the text).
   Outcome LoadCache(const std::string& bytes) {
     test::WriteFile(cache_, bytes);
-    SetTime(text_, 1577880000);   // 2020
-    SetTime(cache_, 1609502400);  // 2021
+    test::MakeCacheNewer(text_, cache_);
     return Load(text_);
   }
   // The cache the small model writes.

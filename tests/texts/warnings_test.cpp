@@ -28,6 +28,13 @@ CacheFault Damaged(CacheField field, CacheProblem problem, long long value = 0,
 TEST(Warnings, AreWordedForEachFaceFromTheirFields) {
   LoadWarning damaged = Made(LoadWarningKind::CacheNotUsed);
   damaged.Fault = Damaged(CacheField::Marker, CacheProblem::MissingData, 3);
+  LoadWarning changed = Made(LoadWarningKind::CacheNotUsed);
+  changed.Fault = CacheFault{CacheFault::Kind::Changed};
+  LoadWarning cacheAhead = Made(LoadWarningKind::CacheInTheFuture);
+  cacheAhead.Seconds = 3599;
+  LoadWarning textAhead = Made(LoadWarningKind::TextInTheFuture);
+  textAhead.File = "/m.txt";
+  textAhead.Seconds = 86400;
   LoadWarning threads = Made(LoadWarningKind::ThreadsNotStarted);
   threads.File.clear();
   threads.Threads = {1, 4, "Resource temporarily unavailable"};
@@ -58,6 +65,19 @@ TEST(Warnings, AreWordedForEachFaceFromTheirFields) {
        "/m.bin: cache not written: a sample does not fit its 16-bit code (Range check error)",
        "no se escribió la caché /m.bin: una muestra no cabe en su código de 16 bits (Error de "
        "comprobación de rango)"},
+      // #47
+      {changed, "/m.bin: cache not used: it changed while it was read",
+       "no se usó la caché /m.bin: cambió mientras se leía"},
+      {cacheAhead, "/m.bin: cache not used: it is dated 3599 s after the current time",
+       "no se usó la caché /m.bin: su fecha es 3599 s posterior a la hora actual"},
+      {textAhead,
+       "/m.txt: the model file is dated 86400 s after the current time: no cache can serve it "
+       "until then",
+       "la fecha del archivo del modelo /m.txt es 86400 s posterior a la hora actual: ninguna "
+       "caché puede servirlo hasta entonces"},
+      {Made(LoadWarningKind::TextChangedWhileCacheWritten),
+       "/m.bin: cache not written: the model file changed while the cache was written",
+       "no se escribió la caché /m.bin: el archivo del modelo cambió mientras se escribía"},
       {threads, "only 1 of 4 threads could be started (Resource temporarily unavailable)",
        "solo se pudieron iniciar 1 de 4 hilos (Resource temporarily unavailable)"},
   };
@@ -72,6 +92,9 @@ TEST(Warnings, AreWordedForEachFaceFromTheirFields) {
   EXPECT_EQ(WarningMessage(damaged, Language::Spanish),
             "no se usó la caché: Caché de modelo dañada o incompleta, byte 12: marca: faltan datos "
             "(quedan 3 bytes)");
+  EXPECT_EQ(WarningMessage(changed), "cache not used: it changed while it was read");
+  EXPECT_EQ(WarningMessage(cacheAhead, Language::Spanish),
+            "no se usó la caché: su fecha es 3599 s posterior a la hora actual");
 }
 
 TEST(Warnings, ACacheFaultIsWordedFromWhereAndWhatIsWrong) {

@@ -138,13 +138,9 @@ TEST_F(Window, ALoadShowsThePathWritesTheChartsAndTheNextLoadUsesTheCache) {
   };
   QTest::mouseClick(form_.btAbrirCarpeta, Qt::LeftButton);
   EXPECT_EQ(opened, form_.Report.Folder);
-  // The cache written by the first load serves the second (both times are
-  // set explicitly: two writes in a row may share a time stamp, and the
-  // clock may be anywhere).
-  struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, text.c_str(), times, 0), 0);
-  times[0].tv_sec = times[1].tv_sec = 1700000000;
-  ASSERT_EQ(utimensat(AT_FDCWD, TModeloSintetizadorBORX::CacheFileName(text).c_str(), times, 0), 0);
+  // The cache written by the first load serves the second (its time set
+  // explicitly: two writes in a row may share a time stamp).
+  test::MakeCacheNewer(text, TModeloSintetizadorBORX::CacheFileName(text));
   Click();
   EXPECT_TRUE(form_.LoadedModel()->LoadedFromCache());
   EXPECT_NE(form_.View->Summary->toPlainText().toStdString().find("le\u00eddo de: cach\u00e9"),
