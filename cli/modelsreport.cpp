@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "cli/arguments.hpp"
 #include "cli/modelinput.hpp"
@@ -21,6 +22,7 @@
 #include "platform/textfile.hpp"
 #include "platform/workqueue.hpp"
 #include "report/chartdrawers.hpp"
+#include "report/chartfilenames.hpp"
 #include "report/outputfolder.hpp"
 #include "report/report.hpp"
 #include "texts/messages.hpp"
@@ -43,44 +45,115 @@ const std::string* EarlierName(const ModelInput& in, SeenFiles& seen) {
   return nullptr;
 }
 
-// Refuses a model whose series would replace the charts an earlier model
-// of the run wrote (writtenBy: the model that wrote each series name), and
-// records its own series.
-void ClaimSeriesNames(const TModeloSintetizadorBORX& m, const std::string& path,
-                      std::map<std::string, std::string>& writtenBy) {
-  for (int i = 0; i < m.SeriesCount; ++i) {
-    const auto it = writtenBy.find(m.SeriesNames[i]);
-    if (it != writtenBy.end() && it->second != path) {
-      Error e(N_("its charts would replace those that %1$s wrote (--per-model gives each model "
-                 "a folder of its own); nothing of this model is written"),
-              {Utf8ToCp1252(it->second)});
-      e.SetSeries(m.SeriesNames[i]);
-      throw e;
-    }
-  }
-  for (int i = 0; i < m.SeriesCount; ++i) writtenBy.emplace(m.SeriesNames[i], path);
+// The refusal of a model whose charts would replace those that the
+// earlier model wrote (the series' the one met first).
+Error ChartsTaken(const std::string& series, const std::string& earlier) {
+  Error e(N_("its charts would replace those that %1$s wrote (--per-model gives each model "
+             "a folder of its own); nothing of this model is written"),
+          {Utf8ToCp1252(earlier)});
+  e.SetSeries(series);
+  return e;
+}
+
+// The refusal of a model whose folder the earlier model has (stem: its
+// name in the output folder).
+Error FolderTaken(const std::string& stem, const std::string& earlier) {
+  return Error(N_("its files would go to the folder %1$s/ of %2$s; nothing of this model is "
+                  "written"),
+               {Utf8ToCp1252(stem), Utf8ToCp1252(earlier)});
 }
 
 // The folder of a model's files with --per-model: the model's file name
 // without its last extension ("stdin" for standard input or a descriptor;
-// the whole name when nothing is left).
+// the whole name when no stem is left, or only "." or "..", which would be
+// the output folder or the one above it).
 std::string ModelStem(const ModelInput& in) {
   if (in.IsStandardInput() || IsDescriptorOrDevicePath(in.Path)) return "stdin";
   const std::string name = in.Name.substr(in.Name.find_last_of('/') + 1);
   const std::size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  return stem.empty() || stem == "." || stem == ".." ? name : stem;
 }
 
-// Refuses a model whose folder an earlier model of the run has
-// (takenBy: the model of each folder), and records its own.
-void ClaimStem(const ModelInput& in, std::map<std::string, std::string>& takenBy) {
-  const std::string stem = ModelStem(in);
-  const auto [it, isNew] = takenBy.emplace(stem, in.Name);
-  if (!isNew)
-    throw Error(N_("its files would go to the folder %1$s/ of %2$s; nothing of this model is "
-                   "written"),
-                {Utf8ToCp1252(stem), Utf8ToCp1252(it->second)});
-}
+// Files and folders told apart as the file system tells them (#47): where
+// case is ignored (a FAT stick, an SMB share), Site/ and site/ are one
+// folder and TMP_a's chart is TMP_A's, and so are two names of one file
+// through a link. Their identity, with the model that has each.
+class ByIdentity {
+ public:
+  // The model that has the file path names, if an earlier one has it.
+  const std::string* Owner(const std::string& path) const {
+    const std::optional<FileIdentity> id = IdentityOf(path);
+    if (!id) return nullptr;
+    const auto it = owners_.find({id->Device, id->Inode});
+    return it == owners_.end() ? nullptr : &it->second;
+  }
+  void Record(const std::string& path, const std::string& owner) {
+    if (const std::optional<FileIdentity> id = IdentityOf(path))
+      owners_.emplace(std::pair{id->Device, id->Inode}, owner);
+  }
+
+ private:
+  std::map<std::pair<unsigned long long, unsigned long long>, std::string> owners_;
+};
+
+// The folders of the models of a --per-model run: by their stems' bytes
+// before a model loads, by the folder's identity before it is made.
+class ModelFolders {
+ public:
+  // Refuses a model whose stem an earlier model has.
+  void Claim(const ModelInput& in) {
+    const std::string stem = ModelStem(in);
+    const auto [it, isNew] = takenBy_.emplace(stem, in.Name);
+    if (!isNew) throw FolderTaken(stem, it->second);
+  }
+  // Makes the model's folder, refusing one that is an earlier model's.
+  void Make(const ModelInput& in, const std::string& folder) {
+    if (const std::string* earlier = made_.Owner(folder))
+      throw FolderTaken(stems_.at(*earlier), *earlier);
+    if (const std::string problem = MakeOutputFolder(folder, CliLanguage()); !problem.empty())
+      throw Error(Utf8ToCp1252(problem));
+    made_.Record(folder, in.Name);
+    stems_.emplace(in.Name, ModelStem(in));
+  }
+
+ private:
+  std::map<std::string, std::string> takenBy_;  // the model of each stem
+  std::map<std::string, std::string> stems_;    // the stem of each model's folder made
+  ByIdentity made_;
+};
+
+// The charts of the models of a run into one folder: by their series
+// names' bytes once a model loads, by the identity of each file the
+// earlier models wrote before the model writes its first.
+class RunCharts {
+ public:
+  // Refuses a model with a series name of an earlier model.
+  void Claim(const TModeloSintetizadorBORX& m, const std::string& model) {
+    for (int i = 0; i < m.SeriesCount; ++i) {
+      const auto it = writtenBy_.find(m.SeriesNames[i]);
+      if (it != writtenBy_.end() && it->second != model)
+        throw ChartsTaken(m.SeriesNames[i], it->second);
+    }
+    for (int i = 0; i < m.SeriesCount; ++i) writtenBy_.emplace(m.SeriesNames[i], model);
+  }
+  // Refuses a model whose files would replace one an earlier model wrote.
+  void Check(const TModeloSintetizadorBORX& m, const std::string& model, const std::string& folder,
+             const std::vector<OutputFormat>& formats) const {
+    for (int i = 0; i < m.SeriesCount; ++i)
+      for (ProfileChart which : kProfileCharts)
+        for (OutputFormat format : formats)
+          if (const std::string* earlier =
+                  files_.Owner(ChartFile(folder, which, m.SeriesNames[i], format));
+              earlier != nullptr && *earlier != model)
+            throw ChartsTaken(m.SeriesNames[i], *earlier);
+  }
+  void Written(const std::string& file, const std::string& model) { files_.Record(file, model); }
+
+ private:
+  std::map<std::string, std::string> writtenBy_;  // on the loading thread
+  ByIdentity files_;                              // on the writing thread
+};
 
 // A report over the models of the request, on stdout one line for each
 // model written, on stderr its progress unless quiet, its warnings and
@@ -100,7 +173,7 @@ class ModelsReport : public ReportModels {
   std::unique_ptr<TModeloSintetizadorBORX> Load(int i, const std::function<void(int)>& progress,
                                                 const std::atomic<bool>* stop) override {
     const ModelInput& in = Input(i);
-    if (r_.PerModel) ClaimStem(in, takenBy_);
+    if (r_.PerModel) folders_.Claim(in);
     LoadOptions load = LoadOptionsFor(in, r_.Load);
     // The series of the models before wait for this load.
     if (r_.Models.size() > 1 && load.Threads == 0)
@@ -111,13 +184,21 @@ class ModelsReport : public ReportModels {
   }
 
   std::string Accept(int i, TModeloSintetizadorBORX& m) override {
-    if (!r_.PerModel) ClaimSeriesNames(m, Input(i).Name, writtenBy_);
+    // Refused, a model writes nothing, not even its cache.
+    if (r_.PerModel)
+      folders_.Make(Input(i), FolderOf(i));
+    else
+      charts_.Claim(m, Input(i).Name);
     m.WriteCache();
-    if (!r_.PerModel) return {};
-    const std::string folder = FolderOf(i);
-    if (const std::string problem = MakeOutputFolder(folder, CliLanguage()); !problem.empty())
-      throw Error(Utf8ToCp1252(problem));
-    return folder;
+    return r_.PerModel ? FolderOf(i) : std::string();
+  }
+
+  void Writing(int i, const TModeloSintetizadorBORX& m) override {
+    if (!r_.PerModel) charts_.Check(m, Input(i).Name, r_.Settings.Folder, r_.Settings.Formats);
+  }
+
+  void Written(const std::string& file) override {
+    if (!r_.PerModel) charts_.Written(file, Name());
   }
 
   void Next(int i) override {
@@ -204,8 +285,8 @@ class ModelsReport : public ReportModels {
   int series_ = 0;   // its series
   bool lineOpen_ = false;
   int status_ = 0;
-  std::map<std::string, std::string> writtenBy_;  // on the loading thread
-  std::map<std::string, std::string> takenBy_;    // on the loading thread
+  ModelFolders folders_;  // on the loading thread
+  RunCharts charts_;
 };
 
 }  // namespace

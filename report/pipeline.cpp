@@ -83,6 +83,15 @@ std::exception_ptr ModelsPipeline::WriteModel(int i) {
       if (!slot.Ready) Adopt(slot, loaded);
     }
     if (loaded.Model) caller_->Loaded(i, *loaded.Model);
+    if (loaded.Model && !loaded.Failure) {
+      try {
+        caller_->Writing(i, *loaded.Model);
+      } catch (...) {
+        // Its series rendered ahead are dropped below, none is submitted now.
+        const std::lock_guard lock(mutex_);
+        slot.Failure = std::current_exception();
+      }
+    }
   }
   SubmitAhead();
   std::exception_ptr failure = slot.Failure;

@@ -67,7 +67,7 @@ class ModelsPipeline {
   struct Slot {
     std::optional<SeriesSet> Series;               // once loaded
     std::string Folder;                            // of its files
-    std::exception_ptr Failure;                    // of its load, acceptance or folder
+    std::exception_ptr Failure;                    // of its load, acceptance, folder or Writing
     bool Ready = false;                            // loaded, or its load failed
     std::vector<std::optional<SeriesFiles>> Done;  // rendered, not yet written
     int Submitted = 0;                             // series handed to the workers

@@ -7,10 +7,12 @@ namespace borx {
 void ReportListener::SeriesNext(int, const std::string&) {}
 void ReportListener::OutsideAxis(const std::string&, const AxisWarning&) {}
 void ReportListener::ThreadsShort(const ThreadShortfall&) {}
+void ReportListener::Written(const std::string&) {}
 
 void ReportModels::Next(int) {}
 void ReportModels::Loading(int, int) {}
 void ReportModels::Loaded(int, const TModeloSintetizadorBORX&) {}
+void ReportModels::Writing(int, const TModeloSintetizadorBORX&) {}
 void ReportModels::Ended(int, std::unique_ptr<TModeloSintetizadorBORX>, std::exception_ptr) {}
 
 ReportListener& NoListener() {

@@ -42,6 +42,8 @@ class ReportListener {
   // Before the first series: fewer threads than asked for could be
   // started; the series are drawn on those, or on the calling thread.
   virtual void ThreadsShort(const ThreadShortfall& shortfall);
+  // A file of the series is in place.
+  virtual void Written(const std::string& file);
 };
 
 struct ReportRun {
@@ -62,8 +64,8 @@ inline constexpr int kModelsAhead = 2;
 // model's life: Load and Accept on a loading thread of the report's own,
 // in model order and at most kModelsAhead models ahead of the one being
 // written; the others on the calling thread, in model order, Next, then
-// Loading while the report waits for the model, Loaded, the listener's
-// calls for its series, and Ended.
+// Loading while the report waits for the model, Loaded, Writing, the
+// listener's calls for its series, and Ended.
 class ReportModels : public ReportListener {
  public:
   // Loads model i, raising on failure. progress hears the share of its
@@ -82,6 +84,10 @@ class ReportModels : public ReportListener {
   virtual void Loading(int i, int percent);
   // Model i has loaded; its series follow.
   virtual void Loaded(int i, const TModeloSintetizadorBORX& model);
+  // Model i, accepted, writes its files next, those of the models before
+  // it all in place: raises to refuse it still (none of its files is
+  // written).
+  virtual void Writing(int i, const TModeloSintetizadorBORX& model);
   // Model i is done: its files written (no failure), or what stopped it;
   // model is null when its load failed. The files of its series before the
   // failure stay written.

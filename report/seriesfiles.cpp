@@ -99,6 +99,7 @@ void WriteSeries(SeriesFiles& series, const std::string& seriesName, ReportListe
     for (SafeFileWriter& file : series.Files) {
       if (run.Stopped()) return;
       file.Commit();
+      listener.Written(file.Target());
     }
   } catch (Error& e) {
     e.SetSeries(seriesName);

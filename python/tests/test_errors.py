@@ -5,8 +5,10 @@ serve a CacheWarning; the evaluator's faults are ExpressionErrors."""
 import errno
 import os
 import pickle
+import re
 import stat
 import threading
+import time
 import warnings
 
 import pytest
@@ -163,6 +165,31 @@ def test_a_damaged_cache_warns_with_its_offset_and_the_text_is_read(tmp_path, sm
     assert w.filename == __file__  # issued at the caller of load
     # The text read rewrote the cache.
     assert cache.read_bytes() == good
+
+
+def test_files_dated_in_the_future_warn_and_the_text_is_read(tmp_path, small_model):
+    # A cache from a clock an hour fast is not used, and the text read
+    # rewrites it; a text dated ahead is said to be read until then (#47).
+    cache = tmp_path / "modelo.bin"
+    borx.load(small_model)
+    ahead = time.time() + 3600
+    os.utime(cache, (ahead, ahead))
+    with pytest.warns(borx.CacheWarning) as caught:
+        m = borx.load(small_model)
+    assert m.source == "text"
+    (w,) = caught
+    assert (w.message.filename, w.message.offset) == (str(cache), None)
+    assert re.fullmatch(r"cache not used: it is dated 35\d\d s after the current time",
+                        str(w.message))
+    assert cache.stat().st_mtime < ahead - 3000
+    os.utime(small_model, (ahead, ahead))
+    for _ in range(2):
+        with pytest.warns(borx.CacheWarning) as caught:
+            assert borx.load(small_model).source == "text"
+        (w,) = caught
+        assert w.message.filename == str(small_model)
+        assert re.fullmatch(r"the model file is dated 35\d\d s after the current time: no cache "
+                            r"can serve it until then", str(w.message))
 
 
 def test_a_cache_that_cannot_be_written_warns_without_an_offset(tmp_path):

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "platform/cp1252.hpp"
+#include "platform/filereader.hpp"
+#include "platform/safefile.hpp"
 #include "report/report.hpp"
 #include "tests/cli/cliresult.hpp"
 #include "tests/model/fixtures.hpp"
@@ -727,6 +730,150 @@ TEST(ManyModels, TheLaterOfTwoModelsOfOneStemIsRefusedBeforeItWritesAnything) {
   EXPECT_EQ(FileNames(out + "/m").size(), 2u);
   EXPECT_TRUE(fs::exists(dir.File("a/m.bin")));
   EXPECT_FALSE(fs::exists(dir.File("b/m.bin")));
+}
+
+// How a folder that ignores case (a FAT stick, an SMB share) finds a path
+// below g_caseBlind: each name is its folder's entry that equals it but for
+// the case of its ASCII letters (the entry itself when there is one).
+std::string g_caseBlind;
+std::string CaseBlindLookup(const std::string& path) {
+  if (g_caseBlind.empty() || path.rfind(g_caseBlind + "/", 0) != 0) return path;
+  const auto sameButCase = [](const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  std::string found = g_caseBlind;
+  std::stringstream rest(path.substr(g_caseBlind.size() + 1));
+  for (std::string name; std::getline(rest, name, '/');) {
+    if (name.empty()) continue;
+    std::string next = found + "/" + name;
+    std::error_code ec;
+    if (!fs::exists(next, ec) && fs::is_directory(found, ec))
+      for (const auto& e : fs::directory_iterator(found, ec))
+        if (sameButCase(e.path().filename().string(), name)) {
+          next = e.path().string();
+          break;
+        }
+    found = next;
+  }
+  return found;
+}
+
+// Names whose bytes differ, which such a folder takes for one: the later
+// model is refused as a later model of the same names is, before it writes
+// anything, whatever was rendered ahead (#47). Where case counts, both are
+// written.
+TEST(ManyModels, NamesAFolderThatIgnoresCaseTakesForOneAreRefusedAsTheSameNamesAre) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("fat"));
+  const std::string upper = dir.File("Site.txt"), lower = dir.File("site.txt");
+  const std::string a = dir.File("a.txt"), c = dir.File("c.txt");
+  test::WriteFile(upper, test::YearModelText({"KTM_a"}, 2));
+  test::WriteFile(lower, test::YearModelText({"KTM_a"}, 3));
+  test::WriteFile(a, test::YearModelText({"TMP_a"}, 2));
+  test::WriteFile(c, test::YearModelText({"VEL_c", "TMP_A"}, 3));
+  const std::string out = dir.File("fat/out");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+    std::vector<std::string> files;  // in out
+    std::size_t written;             // in out, or in out/Site/
+  } cases[] = {
+      {"a folder of each model",
+       {"--per-model", upper, lower},
+       "borx-explorer: " + lower + ": its files would go to the folder Site/ of " + upper +
+           "; nothing of this model is written\n",
+       {"Site"},
+       2},
+      {"one folder",
+       {a, c},
+       "borx-explorer: " + c + ": series TMP_A: its charts would replace those that " + a +
+           " wrote (--per-model gives each model a folder of its own); nothing of this model is "
+           "written\n",
+       {"PerfilAnual_TMP_a.jpg", "PerfilDiarioEstacional_TMP_a.jpg"},
+       2},
+  };
+  g_caseBlind = dir.File("fat");
+  SetPathLookupHook(CaseBlindLookup);
+  for (const auto& c : cases)
+    for (const char* jobs : {"1", "8"}) {
+      fs::remove_all(out);
+      std::vector<std::string> args = {"report", "-q", "--no-cache", "--jobs", jobs, "-o", out};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const CliResult r = Cli(args);
+      EXPECT_EQ(r.status, 1) << c.name << " " << jobs;
+      EXPECT_EQ(r.err, c.err) << c.name << " " << jobs;
+      EXPECT_EQ(FileNames(out), c.files) << c.name << " " << jobs;
+      EXPECT_EQ(FileNames(c.files.size() == 1 ? out + "/Site" : out).size(), c.written) << c.name;
+    }
+  SetPathLookupHook(nullptr);
+  fs::remove_all(out);
+  const CliResult r = Cli({"report", "-q", "--no-cache", "-o", out, a, c});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FileNames(out).size(), 6u);
+}
+
+TEST(ManyModels, AStemOfDotsIsNoStemAndTheModelsFilesStayInTheirFolder) {
+  // '...txt' would have the stem '..', the folder above, and '..txt' the
+  // stem '.', the output folder itself: the whole name is the stem, as for
+  // '.txt' (#47).
+  test::TempDir dir;
+  std::vector<std::string> models;
+  for (const char* name : {"...txt", "..txt", ".txt"}) {
+    models.push_back(dir.File(name));
+    test::WriteFile(models.back(), test::YearModelText({"KTM_a"}, 2));
+  }
+  const std::string out = dir.File("out/in");
+  std::vector<std::string> args = {"report", "-q", "--no-cache", "--per-model", "-o", out};
+  args.insert(args.end(), models.begin(), models.end());
+  const CliResult r = Cli(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FileNames(dir.File("out")), std::vector<std::string>{"in"});
+  EXPECT_EQ(FileNames(out), (std::vector<std::string>{"...txt", "..txt", ".txt"}));
+  for (const char* stem : {"...txt", "..txt", ".txt"})
+    EXPECT_EQ(
+        FileNames(out + "/" + stem),
+        (std::vector<std::string>{"PerfilAnual_KTM_a.jpg", "PerfilDiarioEstacional_KTM_a.jpg"}))
+        << stem;
+  EXPECT_NE(r.out.find(models[0] + ": 2 charts written to " + out + "/...txt/\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// The text that another process rewrites at the first rename of a run,
+// the rename of its cache.
+std::string g_rewrite, g_rewriteWith;
+int RewriteAtTheFirstRename(const char* step) {
+  if (std::strcmp(step, "rename") == 0 && !g_rewrite.empty()) {
+    test::WriteFile(g_rewrite, g_rewriteWith);
+    g_rewrite.clear();
+  }
+  return 0;
+}
+
+TEST(ManyModels, ATextChangedWhileTheReportWritesItsCacheGetsNoCacheAndTheRunIsWarned) {
+  // The report writes the cache once it accepts the model: the same rule
+  // as a load's, and its warning reaches stderr (#47).
+  test::TempDir dir;
+  const std::string text = dir.File("m.txt");
+  test::WriteFile(text, test::YearModelText({"KTM_a"}, 2));
+  g_rewrite = text;
+  g_rewriteWith = test::YearModelText({"TMP_b", "VEL_c"}, 2);
+  SetFileFaultHook(RewriteAtTheFirstRename);
+  const CliResult r = Cli({"report", "-q", "-o", dir.File("o"), text});
+  SetFileFaultHook(nullptr);
+  EXPECT_TRUE(g_rewrite.empty());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "borx-explorer: warning: " + dir.File("m.bin") +
+                       ": cache not written: the model file changed while the cache was written\n");
+  EXPECT_EQ(
+      FileNames(dir.File("o")),
+      (std::vector<std::string>{"PerfilAnual_KTM_a.jpg", "PerfilDiarioEstacional_KTM_a.jpg"}));
+  EXPECT_FALSE(fs::exists(dir.File("m.bin")));
+  EXPECT_NE(Cli({"info", text}).out.find("2. VEL_c"), std::string::npos);
 }
 
 TEST(ManyModels, AModelRefusedForItsSeriesNamesWritesNoCache) {
