@@ -35,9 +35,9 @@ bool IsControl(unsigned char u) {
 void CheckFileNamePart(const std::string& seriesName) {
   for (char c : seriesName) {
     if (c == '/' || c == '\\' || IsControl(static_cast<unsigned char>(c))) {
-      Error e(W("La serie \"") + seriesName +
-              W("\" no puede dar nombre a un archivo: contiene '/', '\\' o un carácter de "
-                "control"));
+      Error e(N_("The series \"%1$s\" cannot name a file: it holds '/', '\\' or a control "
+                 "character"),
+              {seriesName});
       e.SetSeriesNamed(seriesName);
       throw e;
     }
@@ -51,10 +51,10 @@ void CheckFileNamePart(const std::string& seriesName) {
     // The message shows only the name's start, so the series is named
     // beside it in full.
     const std::size_t shown = 40;
-    throw Error(W("La serie \"") + seriesName.substr(0, shown) +
-                (seriesName.size() > shown ? "..." : "") +
-                W("\" no puede dar nombre a un archivo: su nombre tiene ") + std::to_string(bytes) +
-                W(" bytes y el máximo es ") + std::to_string(NAME_MAX - longest));
+    throw Error(N_("The series \"%1$s\" cannot name a file: its name has %2$s bytes and the "
+                   "most is %3$s"),
+                {seriesName.substr(0, shown) + (seriesName.size() > shown ? "..." : ""),
+                 std::to_string(bytes), std::to_string(NAME_MAX - longest)});
   }
 }
 

@@ -422,14 +422,13 @@ TEST(CommandLine, MessagesNameTheCulprit) {
       {{"report", "-q", "-o", dir.File("o2"), escape},
        1,
        "borx-explorer: " + escape +
-           ": La serie \"KTM_\\x1b[31m\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
-           "carácter de control\n"},
+           ": The series \"KTM_\\x1b[31m\" cannot name a file: it holds '/', '\\' or a control "
+           "character\n"},
       {{"report", "-q", "-o", dir.File("o3"), c1},
        1,
        "borx-explorer: " + c1 +
-           ": La serie \"KTM_\\x81\\x9d\" no puede dar nombre a un archivo: contiene '/', '\\' o "
-           "un "
-           "carácter de control\n"},
+           ": The series \"KTM_\\x81\\x9d\" cannot name a file: it holds '/', '\\' or a "
+           "control character\n"},
   };
   for (const auto& row : rows) {
     const CliResult r = Cli(row.args);
@@ -913,7 +912,7 @@ TEST(ManyModels, AFailingModelInTheMiddleLeavesTheOthersWhole) {
     EXPECT_EQ(r.out, a + ": 4 charts written to " + out + "/a/\n" + c + ": 4 charts written to " +
                          out + "/c/\n");
     EXPECT_NE(r.err.find("borx-explorer: " + bad + ":"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("borx-explorer: " + cut + ": La serie \"TMP_\\x7f\""), std::string::npos)
+    EXPECT_NE(r.err.find("borx-explorer: " + cut + ": The series \"TMP_\\x7f\""), std::string::npos)
         << r.err;
   }
 }

@@ -243,10 +243,10 @@ DIAGNOSTICS = [
     '{FILE}: Cannot read "{FILE}": it is not a regular file and holds more than 1024 MiB; read it '
     "from a file",
     "{FILE}: The model has {N} matrix rows without columns (the limit is 65536)",
-    "{MODEL}: La serie \"{NAME}\" no puede dar nombre a un archivo: contiene '/', '\\' o un "
-    "carácter de control",
-    '{MODEL}: series {NAME}: La serie "{START}..." no puede dar nombre a un archivo: su nombre '
-    "tiene {N} bytes y el máximo es {M}",
+    "{MODEL}: The series \"{NAME}\" cannot name a file: it holds '/', '\\' or a control "
+    "character",
+    '{MODEL}: series {NAME}: The series "{START}..." cannot name a file: its name has {N} bytes '
+    "and the most is {M}",
     "{MODEL}: series {NAME}: its charts would replace those that {EARLIER} wrote (--per-model "
     "gives each model a folder of its own); nothing of this model is written",
     "{MODEL}: its files would go to the folder {STEM}/ of {EARLIER}; nothing of this model is "

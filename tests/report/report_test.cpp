@@ -24,6 +24,7 @@
 #include "profiles/profiles.hpp"
 #include "report/chartdrawers.hpp"
 #include "tests/model/yearmodels.hpp"
+#include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
 #include "texts/warnings.hpp"
 
@@ -342,7 +343,7 @@ TEST_F(Report, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
       ExportProfiles(name, d, Options());
       ADD_FAILURE() << name;
     } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("no puede dar nombre a un archivo"), std::string::npos);
+      EXPECT_NE(test::Spanish(e).find("no puede dar nombre a un archivo"), std::string::npos);
     }
     EXPECT_TRUE(FilesIn(dir_.Path()).empty()) << name;
   }
@@ -364,7 +365,7 @@ TEST_F(Report, ANameTooLongForItsFilesIsRefusedBeforeAnythingIsDrawn) {
     ExportProfiles(std::string(229, 'n'), d, Options());
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(e.Message(),
+    EXPECT_EQ(test::Spanish(e),
               W("La serie \"") + std::string(40, 'n') +
                   W("...\" no puede dar nombre a un archivo: su nombre tiene 229 bytes "
                     "y el máximo es 228"));
