@@ -55,13 +55,17 @@ long long SecondsInTheFuture(FileTime t, FileTime now) {
   return t.Seconds - now.Seconds - (t.Nanoseconds < now.Nanoseconds ? 1 : 0);
 }
 
-// The text's time and the cache's: false when either file is missing.
-bool TimesOf(const std::string& fileName, const std::string& cacheName, FileTime& text,
-             FileTime& cache) {
-  // A link switched to another text, or a text put in place with an older
-  // time, makes the text newer, however old that text is.
-  return FileExists(fileName) && FileExists(cacheName) && LatestFileTime(fileName, text) &&
-         FileModifiedTime(cacheName, cache);
+// The text's time: the latest of its own and its links' modification and
+// change times. A link switched to another text, or a text put in place
+// with an older time (mv, cp -p), makes the text newer, however old that
+// text is.
+bool TextTime(const std::string& fileName, FileTime& text) {
+  return LatestFileTime(fileName, text);
+}
+
+// The cache's time, its last write's: false when it is missing.
+bool CacheTime(const std::string& cacheName, FileTime& cache) {
+  return FileExists(cacheName) && FileModifiedTime(cacheName, cache);
 }
 
 }  // namespace
@@ -78,7 +82,7 @@ CacheFreshness TModeloSintetizadorBORX::Freshness(FileTime text, FileTime cache,
 bool TModeloSintetizadorBORX::CacheServes(const std::string& fileName,
                                           const std::string& cacheName) {
   FileTime text, cache;
-  return TimesOf(fileName, cacheName, text, cache) &&
+  return FileExists(fileName) && TextTime(fileName, text) && CacheTime(cacheName, cache) &&
          Freshness(text, cache, CurrentTime()) == CacheFreshness::Serves;
 }
 
@@ -139,17 +143,16 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
 bool TModeloSintetizadorBORX::ChooseCache(const std::string& fileName,
                                           const std::string& cacheName) {
   const FileTime now = CurrentTime();
-  FileTime text;
+  FileTime text, cache;
+  if (!TextTime(fileName, text)) return false;
   // A text dated in the future is newer than every cache written before
   // that time: read every time, it is said once a load.
-  if (LatestFileTime(fileName, text))
-    if (const long long ahead = SecondsInTheFuture(text, now); ahead > 0) {
-      LoadWarning w = Warning(LoadWarningKind::TextInTheFuture, fileName);
-      w.Seconds = ahead;
-      warnings_.push_back(std::move(w));
-    }
-  FileTime cache;
-  if (!TimesOf(fileName, cacheName, text, cache)) return false;
+  if (const long long ahead = SecondsInTheFuture(text, now); ahead > 0) {
+    LoadWarning w = Warning(LoadWarningKind::TextInTheFuture, fileName);
+    w.Seconds = ahead;
+    warnings_.push_back(std::move(w));
+  }
+  if (!CacheTime(cacheName, cache)) return false;
   const CacheFreshness freshness = Freshness(text, cache, now);
   if (freshness == CacheFreshness::InTheFuture) {
     LoadWarning w = Warning(LoadWarningKind::CacheInTheFuture, cacheName);
