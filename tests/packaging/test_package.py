@@ -262,6 +262,11 @@ DIAGNOSTICS = [
     "{FILE}.bin: cache not used: {REASON}",
     "Damaged or incomplete model cache, byte {N}: ...",
     "Cannot open the cache: it is not a regular file",
+    "it changed while it was read",
+    "it is dated {N} s after the current time",
+    "{FILE}.bin: cache not written: the model file changed while the cache was written",
+    "{MODEL}: the model file is dated {N} s after the current time: no cache can serve it until "
+    "then",
     "{MODEL}: series {NAME}: {CHART} chart: values down to {LOWEST} lie below its y axis ({MIN} to "
     "{MAX})",
     "{MODEL}: series {NAME}: {CHART} chart: values up to {HIGHEST} lie above its y axis ({MIN} to "
@@ -429,8 +434,8 @@ CASES = [
     (["info", "expression.txt"], {}, 1, [diagnostic("cannot evaluate")]),
     (["info", "field.txt"], {}, 1, [diagnostic("65,534")]),
     (["info", "/dev/zero"], {}, 1, [diagnostic("64 MiB")]),
-    (["report", "-q", "-o", "o1", "control.txt"], {}, 1, [diagnostic("de control")]),
-    (["report", "-q", "-o", "o2", "long.txt"], {}, 1, [diagnostic("su nombre tiene")]),
+    (["report", "-q", "-o", "o1", "control.txt"], {}, 1, [diagnostic("a control")]),
+    (["report", "-q", "-o", "o2", "long.txt"], {}, 1, [diagnostic("its name has")]),
     (["report", "-q", "-o", "o3", "m.txt", "copy.txt"], {}, 1, [diagnostic("would replace")]),
     (["report", "-q", "--per-model", "-o", "o4", "a/m.txt", "b/m.txt"], {}, 1,
      [diagnostic("would go to the folder")]),
@@ -438,8 +443,8 @@ CASES = [
     (["report", "-q", "-o", "link/", "m.txt"], {}, 1, [diagnostic("missing folder")]),
     (["report", "-q", "m.txt"], {"HOME": "/nonexistent/home"}, 1,
      [diagnostic("home folder (HOME)")]),
-    (["info", "model.bin"], {}, 0, [diagnostic("cache not written")]),
-    (["info", "wide.txt"], {}, 0, [diagnostic("cache not written")]),
+    (["info", "model.bin"], {}, 0, [diagnostic("cache not written: {REASON}")]),
+    (["info", "wide.txt"], {}, 0, [diagnostic("cache not written: {REASON}")]),
     (["info", "damaged.txt"], {}, 0, [diagnostic("cache not used")]),
     (["info", "fifo.txt"], {}, 0, [diagnostic("cache not used")]),
     (["report", "-q", "--no-cache", "--per-model", "-o", "o5", "below.txt", "above.txt",
