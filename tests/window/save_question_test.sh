@@ -96,6 +96,11 @@ sleep 0.5
 open_seasonal_save
 type_and_enter nuevo
 [ "$(count_named "Guardar como")" = 0 ] || fail "a new name was not saved at once"
+# The file is written once the dialog has gone: wait for it.
+for _ in $(seq 100); do
+  [ -s "$folder/nuevo.png" ] && identify "$folder/nuevo.png" >/dev/null 2>&1 && break
+  sleep 0.1
+done
 [ -f "$folder/nuevo.png" ] || fail "no nuevo.png: $(ls "$folder")"
 [ "$(identify -format '%wx%h %m' "$folder/nuevo.png")" = "1200x600 PNG" ] ||
   fail "nuevo.png is not a 1200 x 600 PNG"
