@@ -28,6 +28,7 @@ import os
 import shutil
 import statistics
 import subprocess
+import threading
 import sys
 import tempfile
 import time
@@ -45,9 +46,15 @@ def run(cmd):
     """Wall seconds, CPU seconds and peak resident KiB of one command."""
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # Read while it runs: a run's warnings can outgrow the pipe, which would
+    # stop the report until someone reads them (#53).
+    chunks = []
+    reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: proc.stderr.read(65536), b"")))
+    reader.start()
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
+    reader.join()
+    err = b"".join(chunks).decode(errors="replace")
     proc.stderr.close()
     if status != 0:
         raise Failure(f"{' '.join(map(str, cmd))} failed:\n{err}")
