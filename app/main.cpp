@@ -12,6 +12,7 @@
 #include "cli/cli.hpp"
 #include "cli/output.hpp"
 #include "platform/process.hpp"
+#include "platform/safefile.hpp"
 #include "texts/catalogue.hpp"
 #include "window/helpwindow.hpp"
 #include "window/uborx_explorer.hpp"
@@ -21,9 +22,15 @@ namespace {
 // The command line keeps stderr for its own progress and errors: the
 // toolkit's note about a missing runtime folder (normal in batch jobs and
 // containers) is dropped, everything else is passed on.
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
-  std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << std::endl;
+// A message that cannot be passed on (no memory left to format it) is
+// dropped: nothing is thrown back into the toolkit.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context,
+                   const QString& message) noexcept {
+  try {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+    std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << std::endl;
+  } catch (...) {
+  }
 }
 
 // The window's icon: the installed theme's, or else the one built into the
@@ -51,6 +58,10 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: none takes the number of a closed
+  // standard stream; and a stop never leaves a temporary file's name.
+  borx::OpenNullOverClosedStandardDescriptors();
+  borx::FinishRenamesOnStop();
   borx::RaiseOpenFileLimit();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && !borx::OpensWindow(args)) {

@@ -2,6 +2,7 @@
 // the version answered first, and the standard output checked at the end.
 #include "cli/cli.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "cli/modelsreport.hpp"
 #include "cli/output.hpp"
 #include "platform/errors.hpp"
+#include "platform/process.hpp"
 
 namespace borx {
 
@@ -98,10 +100,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   const int status = RunCommand(args, checkedOut, err, errIsTerminal);
   checkedOut.flush();
   if (checked.Error() == 0) return status;
-  err << "borx-explorer: "
-      << Say(N_("write error: %1$s"),
-             {SystemErrorText(checked.Error(), CliLanguage() == Language::Spanish)})
-      << '\n';
+  // A standard output closed at start-up has /dev/null over it, which
+  // refuses writes (EBADF).
+  const std::string why =
+      checked.Error() == EBADF && StandardOutputWasClosed()
+          ? Say(N_("standard output is closed"))
+          : SystemErrorText(checked.Error(), CliLanguage() == Language::Spanish);
+  err << "borx-explorer: " << Say(N_("write error: %1$s"), {why}) << '\n';
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #include "cli/output.hpp"
 
 #include <cerrno>
+#include <new>
 
 #include "platform/errors.hpp"
 #include "texts/catalogue.hpp"
@@ -53,6 +54,11 @@ void PrintError(std::ostream& err, const std::exception& e) {
 
 void PrintModelFailure(std::ostream& err, const ModelInput& in, bool loaded,
                        std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
+    // Said as what it is, of the model.
+    Error e(loaded ? N_("out of memory") : N_("out of memory while loading the model"), {});
+    return PrintModelFailure(err, in, loaded, e);
+  }
   auto* e = dynamic_cast<Error*>(&failure);
   if (e == nullptr) return PrintError(err, failure);
   e->SetLocation(in.Path, 0);

@@ -1,13 +1,33 @@
 #include "platform/process.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace borx {
+
+namespace {
+bool g_stdoutClosed = false;
+}  // namespace
+
+void OpenNullOverClosedStandardDescriptors() noexcept {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd: those below it are open. Reading the
+    // standard input and writing the standard output fail then; what is
+    // said on the standard error is dropped.
+    const int opened = ::open("/dev/null", (fd == 1 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+    if (fd == 1) g_stdoutClosed = true;
+  }
+}
+
+bool StandardOutputWasClosed() noexcept { return g_stdoutClosed; }
 
 bool StderrIsTerminal() noexcept { return ::isatty(2) != 0; }
 

@@ -9,6 +9,16 @@ namespace borx {
 // path: the model `-` of the command line.
 inline constexpr const char* kStandardInputPath = "/dev/stdin";
 
+// Opens /dev/null over each standard descriptor (0, 1, 2) that is closed,
+// so that no file the program opens takes its number and gets what was
+// meant for it: writing to the standard output fails then (EBADF), as on a
+// closed one, reading the standard input too, and what is said on the
+// standard error is dropped. For a program's main, first thing.
+void OpenNullOverClosedStandardDescriptors() noexcept;
+// Whether the standard output was closed when the program started, as
+// OpenNullOverClosedStandardDescriptors found it.
+bool StandardOutputWasClosed() noexcept;
+
 // True when the standard error stream is a terminal.
 bool StderrIsTerminal() noexcept;
 

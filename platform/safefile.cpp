@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
@@ -102,7 +106,61 @@ bool CanNameUnnamedFiles() {
   return can;
 }
 
+// The stop signals (FinishRenamesOnStop), and the commits whose temporary
+// file has a name: the stop waits for them.
+constexpr int kStopSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ};
+std::atomic<int> g_named{0};
+std::atomic<bool> g_stopping{false};
+
+void StopWhenRenamed(int signal) {
+  g_stopping = true;
+  while (g_named.load() > 0) ::poll(nullptr, 0, 1);
+  // The handler was reset as it was entered and the signal is not held
+  // back inside it: the program stops as it would have.
+  ::raise(signal);
+}
+
+// While a temporary file has a name: the stop signals wait on this thread,
+// and a stop under way, which waits for the names, gets no new one.
+class NamedWindow {
+ public:
+  NamedWindow() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int s : kStopSignals) sigaddset(&stops, s);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &saved_);
+    ++g_named;
+    if (g_stopping) {
+      --g_named;
+      // The program stops as soon as the names it waits for are gone.
+      for (;;) ::pause();
+    }
+  }
+  ~NamedWindow() {
+    --g_named;
+    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  NamedWindow(const NamedWindow&) = delete;
+  NamedWindow& operator=(const NamedWindow&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 }  // namespace
+
+void FinishRenamesOnStop() noexcept {
+  for (const int s : kStopSignals) {
+    struct sigaction old {};
+    if (::sigaction(s, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = StopWhenRenamed;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    ::sigaction(s, &action, nullptr);
+  }
+}
 
 void SetFileFaultHook(FileFaultHook hook) noexcept { g_hook.store(hook); }
 
@@ -279,7 +337,11 @@ void SafeFileWriter::Commit() { CommitIf(nullptr); }
 
 bool SafeFileWriter::CommitIf(const std::function<bool()>& keep) {
   Prepare();
+  // An unnamed file's name lives from its link to its rename (or its
+  // removal), which a stop waits for.
+  std::optional<NamedWindow> named;
   if (unnamed_) {
+    named.emplace();
     // The name lives only until the rename below.
     if (const int err = InjectedFileFault("link")) Fail(kCannotReplace, err);
     NameUnnamed();

@@ -72,6 +72,15 @@ class SafeFileWriter {
   bool committed_ = false;
 };
 
+// The signals that stop a program (a hang-up, an interrupt, a quit, a
+// termination, a broken pipe, an alarm, a CPU or file-size limit) wait, in
+// the program, for each temporary file that has a name to be renamed,
+// then stop it as before: an unnamed temporary file never outlives the
+// process under its temporary name. A signal ignored or handled already
+// is left as it is. For a program's main, first thing; the writer blocks
+// these signals on its thread while a temporary file has a name.
+void FinishRenamesOnStop() noexcept;
+
 // Writes a whole file safely in one call.
 void WriteFileSafely(const std::string& target, std::string_view bytes);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -26,6 +27,9 @@ std::atomic<ThreadStartHook> g_startHook{nullptr};
 constexpr std::size_t kRoom = std::size_t{16} << 20;
 constexpr std::size_t kRoomPerThread = std::size_t{8} << 20;
 std::atomic<std::size_t> g_running{0};  // threads of StartThread
+// The room of the set-ups running: a thread setting up takes its memory as
+// it goes, after the starts that follow it were checked.
+std::atomic<std::size_t> g_settingUp{0};
 
 // The room, as address space held while a thread starts.
 class Room {
@@ -52,24 +56,43 @@ class Room {
 void SetThreadStartHook(ThreadStartHook hook) noexcept { g_startHook.store(hook); }
 
 std::string StartThread(std::thread& thread, std::function<void()> fn) {
+  return StartThread(thread, nullptr, 0, std::move(fn));
+}
+
+std::string StartThread(std::thread& thread, std::function<void()> setUp, std::size_t setUpRoom,
+                        std::function<void()> fn) {
   const ThreadStartHook hook = g_startHook.load(std::memory_order_relaxed);
   if (const int err = hook != nullptr ? hook() : 0) return std::strerror(err);
-  const Room room(kRoom + kRoomPerThread * g_running.load());
-  if (room.Error() != 0) return std::strerror(room.Error());
+  // The sum saturates: a room beyond the address space is never there.
+  std::size_t room = kRoom + kRoomPerThread * g_running.load();
+  for (const std::size_t more : {g_settingUp.load(), setUpRoom})
+    room = more > SIZE_MAX - room ? SIZE_MAX : room + more;
+  const Room held(room);
+  if (held.Error() != 0) return std::strerror(held.Error());
   ++g_running;
+  g_settingUp += setUpRoom;
   try {
-    thread = std::thread([fn = std::move(fn)] {
+    thread = std::thread([setUp = std::move(setUp), setUpRoom, fn = std::move(fn)] {
       const struct Ended {
         ~Ended() { --g_running; }
       } ended;
+      {
+        const struct SetUp {
+          std::size_t room;
+          ~SetUp() { g_settingUp -= room; }
+        } settingUp{setUpRoom};
+        if (setUp) setUp();
+      }
       fn();
     });
     return {};
   } catch (const std::system_error& e) {
     --g_running;
+    g_settingUp -= setUpRoom;
     return e.code().message();
   } catch (const std::bad_alloc&) {
     --g_running;
+    g_settingUp -= setUpRoom;
     return std::strerror(ENOMEM);
   }
 }
@@ -84,16 +107,13 @@ int WorkQueue::Cores() noexcept {
 
 WorkQueue::WorkQueue(int threads) : WorkQueue(threads < 2 ? 0 : threads, nullptr) {}
 
-WorkQueue::WorkQueue(int threads, std::function<void()> onStart) {
+WorkQueue::WorkQueue(int threads, std::function<void()> onStart, std::size_t onStartRoom) {
   if (threads < 1) return;
   wanted_ = threads;
   workers_.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) {
     std::thread worker;
-    const std::string failed = StartThread(worker, [this, onStart] {
-      if (onStart) onStart();
-      Work();
-    });
+    const std::string failed = StartThread(worker, onStart, onStartRoom, [this] { Work(); });
     if (!failed.empty()) {
       reason_ = failed;
       break;

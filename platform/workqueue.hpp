@@ -19,6 +19,13 @@ namespace borx {
 // Starts thread running fn: empty, or, when the system cannot start one,
 // why not (UTF-8), thread left without one.
 std::string StartThread(std::thread& thread, std::function<void()> fn);
+// The same for a thread that first runs setUp (which must not throw),
+// needing setUpRoom bytes of address space for it beyond its stack: the
+// thread starts only while that room is there besides the room of the
+// threads running and of every set-up not yet done, which holds it until
+// setUp returns.
+std::string StartThread(std::thread& thread, std::function<void()> setUp, std::size_t setUpRoom,
+                        std::function<void()> fn);
 
 // Fewer threads started than asked for: how many, and why no more (the
 // system's own text, UTF-8).
@@ -40,8 +47,8 @@ class WorkQueue {
   explicit WorkQueue(int threads);
   // At least one worker (if one can be started), each of which runs
   // onStart (which must not throw) before its first task: threads that set
-  // up what their tasks need.
-  WorkQueue(int threads, std::function<void()> onStart);
+  // up what their tasks need, in onStartRoom bytes each (StartThread).
+  WorkQueue(int threads, std::function<void()> onStart, std::size_t onStartRoom = 0);
   // Waits for the tasks still pending.
   ~WorkQueue();
   WorkQueue(const WorkQueue&) = delete;

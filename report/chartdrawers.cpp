@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <new>
 
 #include "chart/qt/chartraster.hpp"
 #include "chart/qt/qtsurface.hpp"
@@ -10,14 +11,37 @@
 
 namespace borx {
 
+namespace {
+
+// What a drawing thread takes as it sets up and draws its first chart: the
+// arena the C library's allocator gives a thread at its first allocation
+// (64 MiB of address space, on 64-bit systems), the chart font's engines
+// (about a megabyte), its chart image (1200 x 600 x 4 bytes) and the
+// encoder's buffer. The font configuration does not survive an allocation
+// that fails while it sets up a thread's fonts: a thread is started only
+// where this room is left for it.
+constexpr std::size_t kDrawingRoom = std::size_t{80} << 20;
+
+// This thread's chart image, made on first use.
+QImage& ThreadImage() {
+  thread_local QImage image(kProfileChartWidth, kProfileChartHeight, QImage::Format_RGB32);
+  return image;
+}
+
+}  // namespace
+
 std::unique_ptr<WorkQueue> StartChartDrawers(int threads) {
-  return std::make_unique<WorkQueue>(std::max(1, threads), [] {
-    try {
-      PrepareChartFont();
-    } catch (...) {
-      // The first chart meets the same failure and reports it.
-    }
-  });
+  return std::make_unique<WorkQueue>(
+      std::max(1, threads),
+      [] {
+        try {
+          PrepareChartFont();
+          ThreadImage();
+        } catch (...) {
+          // The first chart meets the same failure and reports it.
+        }
+      },
+      kDrawingRoom);
 }
 
 void DrawOn(WorkQueue* drawers, const std::function<void()>& draw) {
@@ -32,8 +56,9 @@ void DrawOn(WorkQueue* drawers, const std::function<void()>& draw) {
 }
 
 const QImage& DrawRaster(TGrafico& chart) {
-  thread_local QImage image(kProfileChartWidth, kProfileChartHeight, QImage::Format_RGB32);
-  if (image.isNull()) throw Error("Cannot create a chart image");
+  QImage& image = ThreadImage();
+  // The image could not be allocated.
+  if (image.isNull()) throw std::bad_alloc();
   RenderOn(chart, image);
   return image;
 }

@@ -16,7 +16,9 @@ class TGrafico;
 // Threads that draw charts, each of which sets up its fonts as it starts:
 // the first text drawn on a thread waits for that (several milliseconds,
 // one thread after the other), so these are made before a model loads and
-// get ready while it does. Needs the toolkit's application object.
+// get ready while it does. Each is started only while room is left for
+// its fonts and its image (fewer threads, down to none, where memory is
+// short: the queue's Shortfall). Needs the toolkit's application object.
 std::unique_ptr<WorkQueue> StartChartDrawers(int threads);
 // Drawing threads enough for the report's charts: each draws and encodes
 // its raster charts (on its own image and encoder buffer), and every one

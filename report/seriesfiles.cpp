@@ -1,6 +1,7 @@
 #include "report/seriesfiles.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "chart/ugraficador.hpp"
@@ -12,13 +13,18 @@ namespace borx {
 
 namespace {
 
-// Passes on an error of the series, naming it.
+// Passes on an error of the series, naming it; a failed allocation is
+// said as what it is.
 std::exception_ptr SeriesFailure(const std::string& seriesName) {
   try {
     throw;
   } catch (Error& e) {
     e.SetSeries(seriesName);
     return std::current_exception();
+  } catch (const std::bad_alloc&) {
+    Error e(N_("out of memory while drawing its charts"), {});
+    e.SetSeries(seriesName);
+    return std::make_exception_ptr(e);
   } catch (...) {
     return std::current_exception();
   }

@@ -1,5 +1,7 @@
 #include "texts/messages.hpp"
 
+#include <new>
+
 #include "platform/cp1252.hpp"
 #include "texts/catalogue.hpp"
 
@@ -187,6 +189,10 @@ std::string MessageText(const Error& e, Language language) {
   std::string detail = FieldLimitText(e.FieldLimit(), language);
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&e); conversion != nullptr)
     if (const std::string fault = FaultText(*conversion, language); !fault.empty())
+  if (e.Cause()) {
+    const std::string cause = ValueText(*e.Cause(), language);
+    detail = detail.empty() ? cause : detail + "; " + cause;
+  }
       detail = detail.empty() ? fault : detail + "; " + fault;
   if (!detail.empty()) text += " (" + detail + ")";
   return Printable(text);
@@ -196,7 +202,12 @@ bool NeedsSeriesName(const Error& e) { return !e.Series().empty() && !e.NamesSer
 
 ErrorDescription Describe(const std::exception& e, Language language) {
   const auto* err = dynamic_cast<const Error*>(&e);
-  if (err == nullptr) return {Printable(e.what()), "", 0, "", false};
+  if (err == nullptr) {
+    // An allocation that failed, said as one.
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+      return {Words(N_("out of memory"), {}, language), "", 0, "", false};
+    return {Printable(e.what()), "", 0, "", false};
+  }
   ErrorDescription d{MessageText(*err, language), Printable(err->FileName()), err->Line(), "",
                      err->HasFile() && err->NamedFile() == err->FileName()};
   if (NeedsSeriesName(*err)) d.Series = PrintableName(err->Series());

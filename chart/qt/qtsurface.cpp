@@ -39,11 +39,16 @@ QtSurface::QtSurface(QImage& image) : image_(image), font_(&image) {
 }
 
 QtSurface::~QtSurface() {
+  // Nothing leaves a destructor: painting that fails here, where memory
+  // ran out, fails quietly; the chart's own failure has been raised.
   try {
     FlushPath();
   } catch (...) {
   }
-  painter_.end();
+  try {
+    painter_.end();
+  } catch (...) {
+  }
 }
 
 void QtSurface::FlushPath() {
@@ -275,7 +280,20 @@ void QtSurface::TextOut(int x, int y, const std::string& text) {
   const QString s = ChartText(text);
   const SurfaceState& st = State();
   ApplyClip(State());
+  // The painter's state is given back however the drawing ends: a painter
+  // ended with a state still saved warns, and a warning where memory ran
+  // out fails again.
+  struct Restore {
+    QPainter& Painter;
+    ~Restore() {
+      try {
+        Painter.restore();
+      } catch (...) {
+      }
+    }
+  };
   painter_.save();
+  const Restore restore{painter_};
   painter_.translate(x, y);
   if (st.FontOrientation != 0) painter_.rotate(-st.FontOrientation / 10.0);
   if (st.BrushFills())
@@ -283,7 +301,6 @@ void QtSurface::TextOut(int x, int y, const std::string& text) {
   painter_.setFont(font_.Font());
   painter_.setPen(ToQColor(st.FontColor));
   painter_.drawText(0, fm.ascent(), s);
-  painter_.restore();
 }
 
 int QtSurface::TextWidth(const std::string& text) {

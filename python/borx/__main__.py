@@ -8,6 +8,7 @@ Exit status: 0 success, 1 a model error, 2 bad usage.
 """
 
 import argparse
+import errno
 import os
 import sys
 import warnings
@@ -90,16 +91,46 @@ def _run(argv):
     return info(args.model, not args.no_cache)
 
 
+def _open_null_over_closed():
+    """Opens /dev/null over each standard descriptor that was closed when the
+    interpreter started (which left its stream None), as the command line
+    does, so that no file opened later takes its number: writing to the
+    standard output fails then, reading the standard input too, and what
+    is said on the standard error is dropped. Returns whether the standard
+    output was closed."""
+    closed = False
+    for fd, name in enumerate(("stdin", "stdout", "stderr")):
+        if getattr(sys, name) is not None:
+            continue
+        null = os.open(os.devnull, os.O_RDONLY if fd == 1 else os.O_WRONLY)
+        try:
+            os.fstat(fd)
+        except OSError:
+            # Still closed: /dev/null takes its number.
+            os.dup2(null, fd)
+            os.close(null)
+            null = fd
+        # (Else a file opened since holds the number: the stream gets its own.)
+        setattr(sys, name, open(null, "r" if fd == 0 else "w", closefd=null != fd))
+        closed = closed or fd == 1
+    return closed
+
+
 def main(argv=None):
-    """Runs the command; a full disk or a closed pipe on stdout is a failure
-    said in one line, not a traceback or a silent success."""
+    """Runs the command; a full disk, a closed pipe or a closed descriptor
+    on stdout is a failure said in one line, not a traceback or a silent
+    success."""
+    stdout_closed = _open_null_over_closed()
     try:
         status = _run(argv)
         sys.stdout.flush()
     except OSError as error:
         if error.filename is not None:
             raise
-        print(f"{PROG}: write error: {error.strerror}", file=sys.stderr)
+        reason = error.strerror
+        if error.errno == errno.EBADF and stdout_closed:
+            reason = "standard output is closed"
+        print(f"{PROG}: write error: {reason}", file=sys.stderr)
         # What stays buffered would fail again at exit.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return 1

@@ -7,6 +7,7 @@ a function that needs one says so when it is missing."""
 import functools
 import importlib
 import uuid
+import warnings
 
 import numpy as np
 
@@ -69,17 +70,36 @@ def profiles_frame(model, series):
                                    copy=False)}
 
 
-def profile_arrays(model):
-    """The profiles of every series: (series, season, hour, statistic) and
-    (series, day, statistic) arrays."""
-    count = len(model)
-    seasonal = np.empty((count, len(SEASONS), HOURS, len(STATISTICS)))
-    annual = np.empty((count, DAYS, len(STATISTICS)))
-    for i in range(count):
+def profile_arrays(model, series):
+    """The profiles of the series (indexes): (series, season, hour,
+    statistic) and (series, day, statistic) arrays."""
+    seasonal = np.empty((len(series), len(SEASONS), HOURS, len(STATISTICS)))
+    annual = np.empty((len(series), DAYS, len(STATISTICS)))
+    for k, i in enumerate(series):
         p = model.profiles(i)
-        seasonal[i] = p["seasonal"].reshape(len(SEASONS), HOURS, len(STATISTICS))
-        annual[i] = p["annual"]
+        seasonal[k] = p["seasonal"].reshape(len(SEASONS), HOURS, len(STATISTICS))
+        annual[k] = p["annual"]
     return seasonal, annual
+
+
+def first_of_each(names):
+    """The indexes of the first series of each name, in order, and the names
+    that repeat."""
+    first, repeated = {}, []
+    for i, name in enumerate(names):
+        if name not in first:
+            first[name] = i
+        elif name not in repeated:
+            repeated.append(name)
+    return list(first.values()), repeated
+
+
+def warn_repeated(path, repeated, stacklevel):
+    """One warning for the names that repeat in a model, if any."""
+    if repeated:
+        warnings.warn(f"{path}: the series names {', '.join(repeated)} repeat: the first series "
+                      "of each name is kept, as samples(name) gives it", RuntimeWarning,
+                      stacklevel=stacklevel + 1)
 
 
 def profile_coordinates():
@@ -87,16 +107,16 @@ def profile_coordinates():
             "statistic": list(STATISTICS)}
 
 
-def _samples_array(model):
-    """The samples of every series as one dask array (series, step, sample),
-    a chunk a series, each chunk a view of samples() (no copy). The graph is
-    written out: dask.array.from_array would hash each view's bytes to name
-    it, which costs more than the whole Dataset."""
+def _samples_array(model, series):
+    """The samples of the series (indexes) as one dask array (series, step,
+    sample), a chunk a series, each chunk a view of samples() (no copy). The
+    graph is written out: dask.array.from_array would hash each view's bytes
+    to name it, which costs more than the whole Dataset."""
     import dask.array as da
 
     name = f"borx-samples-{uuid.uuid4().hex}"
-    graph = {(name, i, 0, 0): model.samples(i)[np.newaxis] for i in range(len(model))}
-    chunks = ((1,) * len(model), (model.step_count,), (model.sample_count,))
+    graph = {(name, k, 0, 0): model.samples(i)[np.newaxis] for k, i in enumerate(series)}
+    chunks = ((1,) * len(series), (model.step_count,), (model.sample_count,))
     return da.Array(graph, name, chunks, dtype=np.float64, meta=np.empty((0, 0, 0)))
 
 
@@ -107,7 +127,10 @@ def to_xarray(model):
     annual(series, day, statistic), and samples(series, step, sample), a dask
     array over the zero-copy views of samples() (left out without dask, and
     the attribute 'samples' says so); the attributes path, source and
-    format_version. ds.to_netcdf() writes it (with netCDF4 installed).
+    format_version. ds.to_netcdf() writes it (with netCDF4 installed). A
+    series name that repeats keeps its first series, as samples(name) does
+    (a RuntimeWarning names it; the report's files, one pair a name, show
+    the last).
 
         >>> ds = borx.load(path, cache=False).to_xarray()
         >>> dict(ds.samples.sizes)
@@ -117,15 +140,18 @@ def to_xarray(model):
         0.538
     """
     xr = require("xarray", "to_xarray()", "xarray")
-    seasonal, annual = profile_arrays(model)
-    coords = {"series": model.series_names, **profile_coordinates()}
+    names = model.series_names
+    kept, repeated = first_of_each(names)
+    warn_repeated(model.path, repeated, stacklevel=2)
+    seasonal, annual = profile_arrays(model, kept)
+    coords = {"series": [names[i] for i in kept], **profile_coordinates()}
     data = {"seasonal": (("series", "season", "hour", "statistic"), seasonal),
             "annual": (("series", "day", "statistic"), annual)}
     attrs = {"path": str(model.path), "source": model.source,
              "format_version": model.format_version}
     if _has("dask"):
         if len(model):
-            data["samples"] = (("series", "step", "sample"), _samples_array(model))
+            data["samples"] = (("series", "step", "sample"), _samples_array(model, kept))
             coords["step"] = np.arange(1, model.step_count + 1)
             coords["sample"] = np.arange(1, model.sample_count + 1)
     else:

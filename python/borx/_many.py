@@ -13,23 +13,40 @@ from . import _labelled
 MAX_THREADS = 8
 
 
+def _failed(error):
+    """The outcome of a model that failed: no series, its message."""
+    return ([], None, None, str(error) or type(error).__name__, [])
+
+
 def model_profiles(path, cache):
-    """One model's series names and profile arrays, or the message of why
-    it failed (with None for the arrays). What a task runs: its result
-    travels back from a worker process."""
+    """One model's series names (the first series of each name) and their
+    profile arrays, and the names that repeat; or the message of why it
+    failed (with None for the arrays). What a task runs: its result travels
+    back from a worker process."""
     from ._borx import load
 
     try:
         model = load(path, cache=cache, threads=1)
-        return (model.series_names, *_labelled.profile_arrays(model), "")
+        names = model.series_names
+        kept, repeated = _labelled.first_of_each(names)
+        return ([names[i] for i in kept], *_labelled.profile_arrays(model, kept), "", repeated)
     except Exception as e:  # noqa: BLE001 - any failure is the model's, kept in its place
-        return ([], None, None, str(e) or type(e).__name__)
+        return _failed(e)
+
+
+def _outcome(future):
+    """A task's result, or its own failure: a task the cluster could not
+    run (its workers died under it: KilledWorker) fails its model alone."""
+    try:
+        return future.result()
+    except Exception as e:  # noqa: BLE001 - kept in the model's place
+        return _failed(e)
 
 
 def _gather(paths, cache, client):
     if client is not None:
         futures = client.map(model_profiles, paths, cache=cache, pure=False)
-        return client.gather(futures)
+        return [_outcome(future) for future in futures]
     # A load is mostly first touches of fresh memory, which contend in the
     # kernel: beyond 8 loads at once it only gets slower.
     workers = min(os.cpu_count() or 1, MAX_THREADS)
@@ -46,9 +63,15 @@ def profiles_many(paths, *, client=None, cache=True):
     over the union of the models' series names in first-seen order; a series
     a model does not have is NaN. A model that fails keeps its place with
     NaN values, its message in error(model) (empty for the others), and a
-    RuntimeWarning names it. Each model is loaded with threads=1, on a
-    thread pool here, or, given a dask.distributed Client, as one task per
-    model on its cluster.
+    RuntimeWarning names it; a task the cluster could not run (its workers
+    died under it, say of their memory limit) fails its model alone. A
+    series name that repeats in a model keeps its first series, as
+    samples(name) and Model.to_xarray() do (a RuntimeWarning names it; the
+    report's files, one pair a name, show the last). Each model is loaded
+    with threads=1, on a thread pool here, or, given a dask.distributed
+    Client, as one task per model on its cluster. paths is a list (any
+    iterable) of paths: a single path (a str, bytes or path-like) is a
+    TypeError, not a list of its characters.
 
         >>> import warnings
         >>> with warnings.catch_warnings():
@@ -59,6 +82,9 @@ def profiles_many(paths, *, client=None, cache=True):
         >>> [bool(e) for e in ds.error.values]
         [False, True]
     """
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        raise TypeError(f"profiles_many() takes a list of paths, not the one path {paths!r}: "
+                        f"give [{paths!r}]")
     xr = _labelled.require("xarray", "profiles_many()", "xarray")
     paths = [os.fspath(p) for p in paths]
     results = _gather(paths, cache, client)
@@ -71,16 +97,13 @@ def profiles_many(paths, *, client=None, cache=True):
                                 len(_labelled.STATISTICS)), np.nan)
     annual = np.full(shape + (_labelled.DAYS, len(_labelled.STATISTICS)), np.nan)
     errors = []
-    for k, (names, model_seasonal, model_annual, error) in enumerate(results):
+    for k, (names, model_seasonal, model_annual, error, repeated) in enumerate(results):
         errors.append(error)
         if error:
             warnings.warn(f"{paths[k]}: {error}", RuntimeWarning, stacklevel=2)
             continue
-        done = set()
+        _labelled.warn_repeated(paths[k], repeated, stacklevel=2)
         for i, name in enumerate(names):
-            if name in done:  # a repeated name: its first series, as samples(name)
-                continue
-            done.add(name)
             seasonal[k, series[name]] = model_seasonal[i]
             annual[k, series[name]] = model_annual[i]
     return xr.Dataset(

@@ -86,3 +86,24 @@ def test_a_full_output_is_a_write_error_in_one_line(tmp_path, args):
                            stderr=subprocess.PIPE, env=module_env())
     assert r.returncode == 1
     assert r.stderr.decode() == f"borx: write error: {os.strerror(errno.ENOSPC)}\n"
+
+
+@pytest.mark.parametrize("args", [["info", "MODEL"], ["--help"]])
+def test_a_closed_output_is_a_write_error_in_one_line(tmp_path, args):
+    # Closed by the shell of a child (#50): /dev/null opened over it makes
+    # the write fail, said as the command line says it.
+    path = write_model(tmp_path / "m.txt", model_text())
+    args = [str(path) if a == "MODEL" else a for a in args]
+    r = run(["bash", "-c", '"$0" -m borx "$@" >&-', sys.executable, *args], env=module_env())
+    assert r.returncode == 1
+    assert r.stderr.decode() == "borx: write error: standard output is closed\n"
+
+
+def test_a_closed_input_or_error_changes_nothing_else(tmp_path):
+    path = write_model(tmp_path / "m.txt", model_text())
+    r = run(["bash", "-c", '"$0" -m borx "$@" <&-', sys.executable, "info", str(path)],
+            env=module_env())
+    assert r.returncode == 0 and r.stdout.startswith(b"model: ") and r.stderr == b""
+    r = run(["bash", "-c", '"$0" -m borx "$@" 2>&- >&-', sys.executable, "info", str(path)],
+            env=module_env())
+    assert r.returncode == 1

@@ -139,3 +139,71 @@ def test_profiles_many_on_a_cluster_of_worker_processes(sites):
         warnings.simplefilter("ignore", RuntimeWarning)
         here = borx.profiles_many(sites, cache=False)
     assert ds.identical(here)
+
+
+def year_text(names, samples=4, offset=0):
+    """A model of series of 8760 steps, each step's samples offset + 1 ..
+    offset + samples of its series (the k-th series adds 10 k)."""
+    lines = ["libre", f"NSeries {len(names)}", "NPasos 8760", f"NMuestras {samples}", "NOtro 0"]
+    blocks = []
+    for k, name in enumerate(names):
+        values = " ".join(str(offset + 10 * k + v) for v in range(1, samples + 1))
+        blocks.append(f"serie {name}\nign\n" + f"p x {values}\n" * 8760)
+    tail = ["ign", "ign", "NCOLSB 1", "ign", "NCOLSA 1", "ign", "ign"]
+    tail += [f"f {k + 1} x 1 | 0.5" for k in range(len(names))] + ["ign"]
+    return "\n".join(lines) + "\n" + "".join(blocks) + "\n".join(tail) + "\n"
+
+
+def test_profiles_many_keeps_the_results_of_a_cluster_whose_worker_dies(tmp_path):
+    # A model beyond a worker's memory limit (#50): the nanny kills the
+    # worker under it, and the task is lost (KilledWorker); the other
+    # models keep their results.
+    distributed = pytest.importorskip("distributed")
+    import dask
+
+    small = [write_model(tmp_path / f"s{i}.txt", year_text([f"TMP_{i}"])) for i in range(3)]
+    big = write_model(tmp_path / "big.txt", year_text([f"TMP_b{k}" for k in range(100)], 30))
+    paths = [small[0], big, small[1], small[2]]
+    with dask.config.set({"distributed.worker.memory.monitor-interval": "10ms"}), \
+            distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                     memory_limit="200MB", host="127.0.0.1", protocol="tcp",
+                                     dashboard_address=None, silence_logs=60) as cluster, \
+            distributed.Client(cluster) as client:
+        with pytest.warns(RuntimeWarning) as caught:
+            ds = borx.profiles_many(paths, client=client, cache=False)
+    assert [str(w.message).startswith(f"{big}: ") for w in caught] == [True]
+    assert "KilledWorker" in str(caught[0].message) or "died" in str(caught[0].message)
+    assert [bool(e) for e in ds.error.values] == [False, True, False, False]
+    assert np.isnan(ds.seasonal.isel(model=1)).all()
+    for k in (0, 2, 3):
+        name = f"TMP_{(k + 1) // 2 if k else 0}"
+        p = borx.load(paths[k], cache=False).profiles(0)
+        assert same_bits(ds.sel(model=str(paths[k]), series=name).annual, p["annual"])
+
+
+@pytest.mark.parametrize("one", ["a.txt", b"a.txt", "PATH"])
+def test_profiles_many_of_one_path_is_a_type_error(tmp_path, one):
+    # Not a list of its characters (#50).
+    if one == "PATH":
+        one = tmp_path / "a.txt"
+    with pytest.raises(TypeError, match="takes a list of paths"):
+        borx.profiles_many(one, cache=False)
+
+
+def test_a_repeated_series_name_keeps_its_first_series_everywhere(tmp_path):
+    # As samples(name) does; one warning a model (#50: to_xarray kept both).
+    path = write_model(tmp_path / "m.txt", year_text(["KTM_a", "TMP_b", "KTM_a", "TMP_b", "V_c"]))
+    model = borx.load(path, cache=False)
+    with pytest.warns(RuntimeWarning, match="KTM_a, TMP_b repeat") as caught:
+        ds = model.to_xarray()
+    assert len(caught) == 1
+    assert list(ds.series.values) == ["KTM_a", "TMP_b", "V_c"]
+    with pytest.warns(RuntimeWarning, match="KTM_a, TMP_b repeat") as caught:
+        many = borx.profiles_many([path], cache=False)
+    assert len(caught) == 1
+    for name, index in (("KTM_a", 0), ("TMP_b", 1), ("V_c", 4)):
+        p = model.profiles(index)
+        assert same_bits(ds.annual.sel(series=name), p["annual"])
+        assert same_bits(many.annual.sel(model=str(path), series=name), p["annual"])
+        if "samples" in ds:
+            assert same_bits(ds.samples.sel(series=name).values, model.samples(name))

@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <thread>
 
+#include "cli/output.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/filereader.hpp"
 #include "platform/safefile.hpp"
@@ -305,6 +307,25 @@ TEST(CommandLine, AModelTheReportCannotDrawNamesTheModelAndTheSeries) {
                        ": cache not written: a sample does not fit its 16-bit code (Floating point "
                        "overflow)\nborx-explorer: " +
                        text + ": series TMP_b: Range check error\n");
+}
+
+// An allocation that failed is said as one, of the model, with what was
+// being done where that is known (#50: it was "borx-explorer: std::bad_alloc").
+TEST(CommandLine, AnAllocationThatFailedIsSaidAsOne) {
+  const ModelInput in{"m.txt", "m.txt"};
+  const struct {
+    bool loaded;
+    const char* line;
+  } cases[] = {{false, "borx-explorer: m.txt: out of memory while loading the model\n"},
+               {true, "borx-explorer: m.txt: out of memory\n"}};
+  for (const auto& c : cases) {
+    std::bad_alloc failure;
+    std::ostringstream err;
+    PrintModelFailure(err, in, c.loaded, failure);
+    EXPECT_EQ(err.str(), c.line) << c.loaded;
+  }
+  EXPECT_EQ(Describe(std::bad_alloc()).Message, "out of memory");
+  EXPECT_EQ(Describe(std::bad_alloc(), Language::Spanish).Message, "sin memoria");
 }
 
 }  // namespace

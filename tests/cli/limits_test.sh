@@ -4,8 +4,13 @@
 #            20-series model write every file, also over the files of an
 #            earlier run;
 #   threads  under `ulimit -v 1300000`, --jobs 200 on a 64-series model
-#            starts the threads it can, says so, and writes every file.
-# Usage: limits_test.sh PROGRAM files|threads
+#            starts the threads it can, says so, and writes every file;
+#   memory   under `ulimit -v` from 420,000 to 540,000 KB, a report of two
+#            models (8 drawing threads asked for) never ends by a signal
+#            (#50: the font set-up of threads started where no room was
+#            left crashed, and an exception left a destructor): it writes
+#            its files, or says that memory ran out and what it was doing.
+# Usage: limits_test.sh PROGRAM files|threads|memory
 set -u
 program=$1
 what=$2
@@ -59,8 +64,28 @@ case $what in
     grep -Eq "$pattern" "$dir/err" || fail "no warning of the threads"
     if grep -Ev "$pattern" "$dir/err" | grep -q .; then fail "other messages"; fi
     ;;
+  memory)
+    model 2 "$dir/a.txt"
+    model 2 "$dir/b.txt"
+    oom='^borx-explorer: .*/[ab]\.txt: (series TMP_[01]: )?out of memory( while (loading the model|drawing its charts))?$'
+    for kb in 420000 430000 440000 450000 460000 470000 480000 490000 500000 510000 520000 540000; do
+      rm -rf "$dir/out" "$dir"/*.bin
+      (ulimit -v "$kb" && exec "$program" report -q --per-model -o "$dir/out" --jobs 8 \
+        "$dir/a.txt" "$dir/b.txt") > /dev/null 2> "$dir/err"
+      status=$?
+      [ "$status" -lt 128 ] || fail "under $kb KB: exit status $status"
+      warnings='^borx-explorer: warning: '
+      if [ "$status" -eq 0 ]; then
+        [ "$(count)" -eq 8 ] || fail "under $kb KB: $(count) files, not 8"
+        if grep -Ev "$warnings" "$dir/err" | grep -q .; then fail "under $kb KB: an error"; fi
+      else
+        grep -Eq "$oom" "$dir/err" || fail "under $kb KB: exit status $status, no memory said"
+        if grep -Ev "$warnings|$oom" "$dir/err" | grep -q .; then fail "under $kb KB: other messages"; fi
+      fi
+    done
+    ;;
   *)
-    echo "usage: $0 PROGRAM files|threads" >&2
+    echo "usage: $0 PROGRAM files|threads|memory" >&2
     exit 2
     ;;
 esac

@@ -4,6 +4,7 @@
 #   program_test.sh PROGRAM
 set -u
 program=$1
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -34,4 +35,15 @@ for args in --help --version "info --help" "report --help"; do
   expect 1 "borx-explorer: write error: No space left on device" \
     bash -c '"$0" "$@" >/dev/full' "$program" $args
 done
+# A standard output closed by the caller (#50): the program opens /dev/null
+# over it first, so no file opened later gets what was meant for it, and
+# the writes fail. A closed standard input or error changes nothing else.
+cp "$here/../model/small_model.txt" m.txt
+for args in --version "info --help" "info m.txt"; do
+  # shellcheck disable=SC2086
+  expect 1 "borx-explorer: write error: standard output is closed" \
+    bash -c '"$0" "$@" >&-' "$program" $args
+done
+expect 0 "" bash -c '"$0" "$@" <&-' "$program" info m.txt
+expect 1 "" bash -c '"$0" "$@" >&- 2>&-' "$program" info m.txt
 exit $status

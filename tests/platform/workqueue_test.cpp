@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -96,6 +97,48 @@ TEST(WorkQueue, ThreadsThatCannotBeStartedLeaveFewerWorkersOrNone) {
   EXPECT_EQ(StartThread(t, [] {}), "");
   ASSERT_TRUE(t.joinable());
   t.join();
+}
+
+// A thread whose set-up needs room starts only while that room is there,
+// beside the room the set-ups still running hold (#50: drawing threads
+// started together each found room for themselves alone, and their font
+// set-ups then ran out of memory). A room of half the address space
+// leaves one thread while the first sets up, and, once it has, another.
+TEST(WorkQueue, AThreadStartsOnlyWithRoomForItsSetUpAndForTheSetUpsRunning) {
+  constexpr std::size_t kHalf = std::size_t{1} << 46;  // 64 TiB of 128
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  int setUpsDone = 0;
+  const auto setUp = [&] {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return release; });
+    ++setUpsDone;
+    changed.notify_all();
+  };
+  {
+    WorkQueue settingUp(2, setUp, kHalf);
+    EXPECT_EQ(settingUp.Threads(), 1);
+    ASSERT_TRUE(settingUp.Shortfall().has_value());
+    EXPECT_EQ(settingUp.Shortfall()->Reason, std::strerror(ENOMEM));
+    std::thread other;
+    EXPECT_EQ(StartThread(
+                  other, [] {}, kHalf, [] {}),
+              std::strerror(ENOMEM));
+    // Threads without a set-up need no such room.
+    EXPECT_EQ(StartThread(other, [] {}), "");
+    other.join();
+    {
+      const std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return setUpsDone == 1; });
+  }
+  WorkQueue again(1, setUp, kHalf);
+  EXPECT_EQ(again.Threads(), 1);
+  EXPECT_FALSE(again.Shortfall().has_value());
 }
 
 }  // namespace

@@ -415,5 +415,49 @@ TEST_F(Faults, AFileSizeLimitFailsTheRealWriteAndLeavesThePreviousFile) {
   EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>());
 }
 
+// The stop: a termination signal sent to the process at `step` of the
+// file-th file, counted as Inject counts them.
+bool g_stopSent = false;
+int StopAt(const char* step) {
+  if (Inject(step) != 0) {
+    g_stopSent = true;
+    ::kill(::getpid(), SIGTERM);
+  }
+  return 0;
+}
+
+// A report stopped by a signal at each step of each of its files' lives, as
+// the program is (#50): it ends by the signal and leaves no temporary file.
+// A file whose temporary name existed when the signal came is put in place
+// first (between its link and its rename, the name used to stay behind).
+TEST_F(Faults, AReportStoppedAtEveryStepOfItsFilesLeavesNoTemporaryFile) {
+  // The cache, then the series' four files.
+  constexpr int kFiles = 5;
+  for (const std::string& step : Steps())
+    for (int k = 1; k <= kFiles; ++k) {
+      const std::string where = step + " of file " + std::to_string(k);
+      test::TempDir dir;
+      const std::string text = dir.File("modelo.txt");
+      test::WriteFile(text, test::YearModelText({"KTM_a"}, 4));
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        FinishRenamesOnStop();
+        g_fault = {step.c_str(), k};
+        SetFileFaultHook(StopAt);
+        std::ostringstream o, e;
+        RunCommandLine({"report", text, "-o", dir.File("salida"), "--csv", "-q", "--jobs", "1"}, o,
+                       e);
+        // Stopped already, or the stop is on its way; else the step never came.
+        if (!g_stopSent) ::_exit(3);
+        for (;;) ::pause();
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid) << where;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+          << where << ": status " << status;
+      EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>()) << where;
+    }
+}
+
 }  // namespace
 }  // namespace borx
