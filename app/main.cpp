@@ -14,7 +14,7 @@
 #include "platform/process.hpp"
 #include "platform/safefile.hpp"
 #include "texts/catalogue.hpp"
-#include "window/helpwindow.hpp"
+#include "window/qtspanish.hpp"
 #include "window/uborx_explorer.hpp"
 
 namespace {

@@ -2,9 +2,12 @@
 // filter blocks, state reducer and auxiliary reducer, read top to bottom in
 // one pass under the data-file number format.
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/modelbuilder.hpp"
@@ -21,8 +24,30 @@ namespace borx {
 namespace {
 
 constexpr std::string_view kVersionKeyword = "VERSION_FORMATO_BORX";
+constexpr const char* kUtf16Key =
+    N_("The file is encoded in UTF-16 (it starts with a byte order mark): that encoding is not "
+       "supported");
 
 std::string Num(long long v) { return std::to_string(v); }
+
+// The fields of a deformer line after its two leading ones: the samples it
+// holds.
+int SamplesHeld(std::string_view line) {
+  NextParam(line);
+  NextParam(line);
+  int held = 0;
+  while (!NextParam(line).empty()) ++held;
+  return held;
+}
+
+// A failing deformer line that holds more or fewer samples than the
+// header's line announces says so beside its error.
+void NoteSamplesHeld(Error& e, std::string_view line, int samples, int headerLine) {
+  if (const int held = SamplesHeld(line); held != samples)
+    e.SetCause(MessageValue::Words(N_("the line holds %1$s samples, where the header's line %2$s "
+                                      "announces %3$s"),
+                                   {Num(held), Num(headerLine), Num(samples)}));
+}
 
 // The next count fields of the line, as reals.
 void ReadReals(std::string_view& line, double* out, int count) {
@@ -44,8 +69,8 @@ void ParseDeformerLine(std::string_view line, int samples, double* out) {
 // it.
 class DeformerLines {
  public:
-  DeformerLines(WorkQueue& queue, int samples, const std::string& fileName)
-      : queue_(queue), samples_(samples), fileName_(fileName) {}
+  DeformerLines(WorkQueue& queue, int samples, int samplesLine, const std::string& fileName)
+      : queue_(queue), samples_(samples), samplesLine_(samplesLine), fileName_(fileName) {}
   // The pool outlives the lines: none may still be parsed.
   ~DeformerLines() { queue_.Wait(); }
   DeformerLines(const DeformerLines&) = delete;
@@ -54,7 +79,12 @@ class DeformerLines {
   // Parses the line into step of row, now or later.
   void Add(std::string_view line, int lineNumber, DeformerRow& row, int step) {
     if (queue_.Inline()) {
-      ParseInto(row, step, line);  // an error is at the reader's line
+      try {
+        ParseInto(row, step, line);  // an error is at the reader's line
+      } catch (Error& e) {
+        NoteSamplesHeld(e, line, samples_, samplesLine_);
+        throw;
+      }
       return;
     }
     if (chunk_.ends.empty()) {
@@ -116,6 +146,8 @@ class DeformerLines {
         ParseInto(*chunk.row, chunk.firstStep + static_cast<int>(k), text);
       } catch (Error& e) {
         e.SetLocation(fileName_, line);
+        NoteSamplesHeld(e, std::string_view(chunk.text.data() + begin, chunk.ends[k] - begin),
+                        samples_, samplesLine_);
         failure_.Record(line);
         return;
       } catch (...) {
@@ -128,6 +160,7 @@ class DeformerLines {
 
   WorkQueue& queue_;
   const int samples_;
+  const int samplesLine_;  // the header's line of the sample count
   const std::string& fileName_;
   Chunk chunk_;
   FirstFailure failure_;
@@ -148,6 +181,8 @@ class TextModelReader {
         progress_(progress) {}
 
   void Read();
+  // Adds to e, raised by the read, its cause where the reader can tell it.
+  void AddCause(Error& e);
   int LineNumber() const noexcept { return file_.LineNumber(); }
   const TextFile& File() const noexcept { return file_; }
 
@@ -188,6 +223,7 @@ class TextModelReader {
   }
   void ReadHeader();
   void ReadSeries(int i);
+  void NoteStep(std::string_view line, int lineNumber, int i, int j);
   void ReportProgress();
   void ReadFilterSection();
   void ReadFilterBlock(int k);
@@ -204,12 +240,27 @@ class TextModelReader {
   int sampleCount_ = 0;
   int ncolsA_ = 0;  // of the last filter block read
   std::unique_ptr<DeformerLines> deformerLines_;
+
+  // What tells the cause of an error raised later.
+  bool versionLine_ = false;
+  int stepsLine_ = 0, samplesLine_ = 0;  // the header's lines of those counts
+  // A step of a series and the line read for it.
+  struct StepAt {
+    int Line = 0, Series = 0, Step = 0;  // Series and Step 0-based
+    std::string Text;                    // the series' name, or the line's first field
+  };
+  std::optional<StepAt> ended_;         // the first step the file ended before
+  std::pair<int, int> stepAt_{-1, -1};  // the series and step of the line being read
+  // The first step line whose first field is not its step number, in a
+  // file that numbers its steps (its first step line begins with 1).
+  bool stepsNumbered_ = true;
+  std::optional<StepAt> misnumbered_;
 };
 
 void TextModelReader::Read() {
   try {
     ReadHeader();
-    deformerLines_ = std::make_unique<DeformerLines>(queue_, sampleCount_, fileName_);
+    deformerLines_ = std::make_unique<DeformerLines>(queue_, sampleCount_, samplesLine_, fileName_);
     for (int i = 0; i < m_.SeriesCount; ++i) ReadSeries(i);
     deformerLines_->Finish();
     // A block cut short holds fewer lines than the rest of its file could:
@@ -238,21 +289,21 @@ void TextModelReader::ReadHeader() {
     e.SetLocation(fileName_, 0);
     throw e;
   }
-  if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF"))
-    throw Error(N_("The file is encoded in UTF-16 (it starts with a byte order mark): that "
-                   "encoding is not supported"),
-                {});
+  if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF")) throw Error(kUtf16Key, {});
   if (first.find(kVersionKeyword) != std::string_view::npos) {
+    versionLine_ = true;
     m_.FormatVersion = LabelledCount(first);
     Physical();  // free line
   }
   m_.SeriesCount = LabelledCount(Physical());
   RequireAtLeast(m_.SeriesCount, 1, N_("The number of series"));
   m_.StepCount = LabelledCount(Physical());
+  stepsLine_ = file_.LineNumber();
   RequireAtLeast(m_.StepCount, 1, N_("The number of steps"));
   // Every series takes a name line, an ignored line and its deformer lines.
   RequireLines(static_cast<long long>(m_.SeriesCount) * (m_.StepCount + 2LL), N_("the header"));
   sampleCount_ = LabelledCount(Physical());
+  samplesLine_ = file_.LineNumber();
   RequireAtLeast(sampleCount_, 1, N_("The number of samples"));
   // A deformer line holds two leading tokens and the samples.
   RequireValues(sampleCount_ + 2LL, N_("a deformer line"));
@@ -275,11 +326,70 @@ void TextModelReader::ReadSeries(int i) {
   const int rows = static_cast<int>(std::min<std::size_t>(m_.StepCount, fit));
   DeformerRow& row = build_.AddSeries(std::move(name), rows, sampleCount_);
   for (int j = 0; j < m_.StepCount; ++j) {
-    const std::string_view line = Physical();
+    std::string_view line;
+    if (!file_.ReadLine(line) && !ended_)
+      ended_ = StepAt{file_.LineNumber(), i, j, m_.SeriesNames[i]};
+    stepAt_ = {i, j};
+    if (stepsNumbered_) NoteStep(line, file_.LineNumber(), i, j);
     deformerLines_->Add(line, file_.LineNumber(), row, j);
     if (progress_ && (j & 1023) == 0) ReportProgress();
   }
   deformerLines_->Flush();
+  stepAt_ = {-1, -1};
+}
+
+// A label that is not the step number is no error (the label is skipped
+// whatever it says); it is kept to tell the cause of an error met later.
+void TextModelReader::NoteStep(std::string_view line, int lineNumber, int i, int j) {
+  const std::string_view field = NextParam(line);
+  char number[16];
+  const auto end = std::to_chars(number, number + sizeof number, j + 1).ptr;
+  if (field == std::string_view(number, static_cast<std::size_t>(end - number))) return;
+  stepsNumbered_ = false;
+  if (i == 0 && j == 0) return;  // the file does not number its steps
+  constexpr std::size_t kShown = 20;
+  std::string text(field.substr(0, kShown));
+  if (field.size() > kShown) text += "...";
+  misnumbered_ = StepAt{lineNumber, i, j, std::move(text)};
+}
+
+void TextModelReader::AddCause(Error& e) {
+  const int at = e.Line();
+  if (at <= 0) return;
+  // A step line parsed as it was read fails before the reader could read
+  // on: the file's last line, cut before its series' last step.
+  if (const auto [i, j] = stepAt_;
+      !ended_ && i >= 0 && j + 1 < m_.StepCount && at == file_.LineNumber() && file_.Eof())
+    ended_ = StepAt{at + 1, i, j + 1, m_.SeriesNames[i]};
+  if (ended_ && at >= ended_->Line - 1) {
+    // The step of the line that failed: the file's last, or one after it.
+    const int step = std::max(0, ended_->Step - (ended_->Line - std::min(at, ended_->Line)));
+    e.SetCause(MessageValue::Words(
+        N_("the file ends at step %1$s of series %2$s (%3$s), of the %4$s the header's line %5$s "
+           "announces"),
+        {Num(step + 1), Num(ended_->Series + 1), ended_->Text, Num(m_.StepCount),
+         Num(stepsLine_)}));
+    return;
+  }
+  if (misnumbered_ && at >= misnumbered_->Line) {
+    const std::vector<std::string> values{misnumbered_->Text, Num(misnumbered_->Step + 1),
+                                          Num(misnumbered_->Series + 1)};
+    if (at == misnumbered_->Line)
+      e.SetCause(MessageValue::Words(
+          N_("the line begins with \"%1$s\" where step %2$s of series %3$s was expected"), values));
+    else
+      e.SetCause(MessageValue::Words(
+          N_("line %4$s begins with \"%1$s\" where step %2$s of series %3$s was expected"),
+          {values[0], values[1], values[2], Num(misnumbered_->Line)}));
+    return;
+  }
+  // A file that fails in the lines of its header and lacks the version
+  // line, which a model text may leave out, may be no model text at all.
+  constexpr int kHeaderLines = 6;
+  if (!versionLine_ && at <= kHeaderLines && dynamic_cast<const InOutError*>(&e) == nullptr &&
+      e.Key() != kUtf16Key)
+    e.SetCause(
+        MessageValue::Words(N_("the file may not be a BORX model text: it has no version line")));
 }
 
 void TextModelReader::ReportProgress() {
@@ -416,6 +526,7 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
       // what to tell.
       ThrowIfChanged(reader.File());
       e.SetLocation(fileName, reader.LineNumber());
+      reader.AddCause(e);
       throw;
     }
     ThrowIfChanged(reader.File());

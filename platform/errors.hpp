@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,6 +104,11 @@ class Error : public std::exception {
   // told beside the exact message, which stays as documented; 0 otherwise.
   std::size_t FieldLimit() const noexcept { return fieldLimit_; }
   void SetFieldLimit(std::size_t limit) noexcept { fieldLimit_ = limit; }
+  // Why the reader met the error, where it can tell (a sample count that
+  // is not the header's, a file that ends early): words of the catalogue
+  // told beside the exact message, which stays as documented.
+  const std::optional<MessageValue>& Cause() const noexcept { return cause_; }
+  void SetCause(MessageValue cause) { cause_ = std::move(cause); }
 
  private:
   std::string message_;
@@ -114,6 +120,7 @@ class Error : public std::exception {
   std::string series_;
   std::size_t fieldLimit_ = 0;
   std::string namedFile_;
+  std::optional<MessageValue> cause_;
   bool namesSeries_ = false;
   bool fileMissing_ = false;
 };

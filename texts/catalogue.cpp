@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp1252.hpp"
+#include "platform/filereader.hpp"
 
 namespace borx {
 
@@ -60,6 +61,41 @@ const MoCatalogue& Spanish() {
   return catalogue;
 }
 
+// The C library's Spanish catalogue (GNU libc's), whose keys are the
+// English texts of the system's errors as this catalogue's are ours.
+constexpr const char* kSystemSpanish = "/usr/share/locale/es/LC_MESSAGES/libc.mo";
+constexpr std::size_t kSystemCatalogueMost = std::size_t{16} << 20;
+
+// The bytes of a catalogue file, or none when it cannot be read whole.
+std::string CatalogueBytes(const char* path) {
+  try {
+    FileReader file(path);
+    if (!file.IsRegular() || file.Size() > kSystemCatalogueMost) return {};
+    std::string bytes;
+    char chunk[1 << 16];
+    while (const std::size_t n = file.Read(chunk, sizeof chunk)) {
+      bytes.append(chunk, n);
+      if (bytes.size() > kSystemCatalogueMost) return {};
+    }
+    return bytes;
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+const MoCatalogue& SystemSpanish() {
+  static const std::string bytes = CatalogueBytes(kSystemSpanish);
+  static const MoCatalogue catalogue = [] {
+    const MoCatalogue read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    // Its texts are put into ours as they stand: UTF-8 only.
+    const std::string_view header = read.Find("");
+    const bool utf8 = header.find("charset=UTF-8") != std::string_view::npos ||
+                      header.find("charset=utf-8") != std::string_view::npos;
+    return utf8 ? read : MoCatalogue(nullptr, 0);
+  }();
+  return catalogue;
+}
+
 }  // namespace
 
 std::string_view Translate(std::string_view key, Language language) {
@@ -72,6 +108,16 @@ std::string Words(std::string_view key, const std::vector<std::string>& values, 
   return FillMessage(Translate(key, language), values);
 }
 
+std::string SystemText(int err, Language language) {
+  std::string english = SystemErrorText(err, false);
+  if (language == Language::English) return english;
+  // The C library's own words, read as UTF-8 whatever the locales of the
+  // machine (its Spanish locale, where there is one, takes them from the
+  // same catalogue).
+  const std::string_view spanish = SystemSpanish().Find(english);
+  return spanish.empty() ? SystemErrorText(err, true) : std::string(spanish);
+}
+
 std::string ValueText(const MessageValue& value, Language language) {
   switch (value.What) {
     case MessageValue::Kind::Text:
@@ -82,7 +128,7 @@ std::string ValueText(const MessageValue& value, Language language) {
       return Words(value.Text, values, language);
     }
     case MessageValue::Kind::SystemError:
-      return SystemErrorText(value.Errno, language == Language::Spanish);
+      return SystemText(value.Errno, language);
   }
   return Cp1252ToUtf8(value.Text);
 }

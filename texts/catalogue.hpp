@@ -19,6 +19,11 @@ std::string_view Translate(std::string_view key, Language language);
 // key in language with its values (UTF-8) put in.
 std::string Words(std::string_view key, const std::vector<std::string>& values, Language language);
 
+// The system's own text for errno err in language, UTF-8: in Spanish from
+// the C library's own Spanish catalogue, on a machine without it from its
+// Spanish locale; else in English.
+std::string SystemText(int err, Language language);
+
 // A message value in language, UTF-8.
 std::string ValueText(const MessageValue& value, Language language);
 

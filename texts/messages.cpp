@@ -189,6 +189,10 @@ std::string MessageText(const Error& e, Language language) {
   std::string detail = FieldLimitText(e.FieldLimit(), language);
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&e); conversion != nullptr)
     if (const std::string fault = FaultText(*conversion, language); !fault.empty())
+  if (e.Cause()) {
+    const std::string cause = ValueText(*e.Cause(), language);
+    detail = detail.empty() ? cause : detail + "; " + cause;
+  }
       detail = detail.empty() ? fault : detail + "; " + fault;
   if (!detail.empty()) text += " (" + detail + ")";
   return Printable(text);

@@ -1,27 +1,26 @@
 #include "window/helpwindow.hpp"
 
 #include <QFontDatabase>
-#include <QLibraryInfo>
 #include <QPlainTextEdit>
-#include <QTranslator>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace borx {
 
-QString HelpText(const QString& usage) {
+QString HelpText(const QString& usage, const HelpKeys& keys) {
   return QStringLiteral(
              "BORX explorer carga un modelo BORX (un archivo de texto, o su caché binaria "
              "cuando es más nueva) y escribe, para cada serie, dos gráficos JPEG de 1200 x 600 "
              "píxeles: el perfil diario por estación y el ciclo anual, con el valor esperado y "
              "los valores excedidos con probabilidad 20 % y 80 %.\n\n"
-             "Cargar BORX (Ctrl+O) pide el modelo; también se carga arrastrándolo a la ventana, "
-             "escribiendo su ruta y pulsando Intro, o desde Modelos recientes. La lista de la "
+             "Cargar BORX (%1) pide el modelo; también se carga arrastrándolo a la ventana, "
+             "escribiendo su ruta y pulsando %3, o desde Modelos recientes. La lista de la "
              "izquierda elige la serie cuyos gráficos se muestran; Ejes ajustados ajusta sus "
              "ejes a los datos en la vista (los archivos conservan los ejes documentados). "
-             "Guardar gráfico como... (Ctrl+S) guarda el gráfico mostrado como JPEG, PNG, SVG o "
-             "PDF. Los avisos de la última carga se listan bajo los gráficos.\n\n"
-             "La línea de órdenes:\n\n") +
+             "Guardar gráfico como... (%2) guarda el gráfico mostrado como JPEG, PNG, SVG o "
+             "PDF, o sus valores como CSV. Los avisos de la última carga se listan bajo los "
+             "gráficos.\n\n"
+             "La línea de órdenes:\n\n")
+             .arg(keys.Load, keys.Save, keys.Enter) +
          usage;
 }
 
@@ -34,24 +33,16 @@ QString AboutText(const QString& version) {
       .arg(version.toHtmlEscaped());
 }
 
-HelpWindow::HelpWindow(const QString& usage, QWidget* parent) : QDialog(parent) {
+HelpWindow::HelpWindow(const QString& text, QWidget* parent) : QDialog(parent) {
   setObjectName("HelpWindow");
   setWindowTitle(QStringLiteral("Ayuda"));
-  auto* text = new QPlainTextEdit(HelpText(usage), this);
-  text->setReadOnly(true);
+  auto* shown = new QPlainTextEdit(text, this);
+  shown->setReadOnly(true);
   // The usage's columns line up.
-  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(text);
+  layout->addWidget(shown);
   resize(720, 560);
-}
-
-bool InstallSpanishTranslation(QCoreApplication& app) {
-  auto qt = std::make_unique<QTranslator>();
-  if (!qt->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    return false;
-  qt->setParent(&app);  // app owns it from here
-  return QCoreApplication::installTranslator(qt.release());
 }
 
 }  // namespace borx

@@ -1,28 +1,30 @@
-// The window's help ("Ayuda", F1) and its about box, and the toolkit's own
-// texts in Spanish.
+// The window's help ("Ayuda", F1) and its about box.
 #pragma once
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QString>
 
 namespace borx {
 
-// What the window does, then the command line's usage as --help prints it.
-QString HelpText(const QString& usage);
+// The keys the help names, as the menus name them (KeyName).
+struct HelpKeys {
+  QString Load;   // Cargar BORX
+  QString Save;   // Guardar gráfico como...
+  QString Enter;  // loads the path typed
+};
+
+// What the window does, then the command line's usage as --help prints it
+// in Spanish.
+QString HelpText(const QString& usage, const HelpKeys& keys);
 
 // The program, its version and what it does.
 QString AboutText(const QString& version);
 
-// A window of its own with HelpText, which stays open beside the main one.
+// A window of its own with a help text, which stays open beside the main
+// one.
 class HelpWindow : public QDialog {
  public:
-  HelpWindow(const QString& usage, QWidget* parent);
+  HelpWindow(const QString& text, QWidget* parent);
 };
-
-// Loads Qt's Spanish translation (qtbase_es) into app, whatever the
-// locale: the window speaks Spanish, Qt's own dialogs and menus too.
-// False when it is not installed (qt6-translations-l10n).
-bool InstallSpanishTranslation(QCoreApplication& app);
 
 }  // namespace borx

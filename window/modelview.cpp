@@ -19,6 +19,7 @@
 #include "report/report.hpp"
 #include "texts/messages.hpp"
 #include "texts/summary.hpp"
+#include "window/qtspanish.hpp"
 
 namespace borx {
 
@@ -166,13 +167,13 @@ std::optional<std::string> ModelView::AskForFile(ProfileChart which, OutputForma
     if (f.Format == first) chosen = filters.back();
   }
   QFileDialog dialog(this, QStringLiteral("Guardar como"), QString::fromStdString(suggested));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
   // A name typed without an extension gets the chosen filter's before the
   // dialog asks whether to replace a file of that name: the toolkit's own
   // dialog does; a desktop's asks about the name as typed, and the file
   // with the extension would be replaced unasked.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  PrepareFileDialog(dialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(filters);
   const auto useFilter = [&](const QString& filter) {
     const qsizetype i = filters.indexOf(filter);
@@ -181,8 +182,7 @@ std::optional<std::string> ModelView::AskForFile(ProfileChart which, OutputForma
   dialog.selectNameFilter(chosen);
   useFilter(chosen);
   connect(&dialog, &QFileDialog::filterSelected, &dialog, useFilter);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first().toStdString();
+  return Chosen(dialog);
 }
 
 std::unique_ptr<TGrafico> ModelView::Chart(ProfileChart which) const {
@@ -193,17 +193,17 @@ std::unique_ptr<TGrafico> ModelView::Chart(ProfileChart which) const {
 }
 
 void ModelView::SaveChart(ProfileChart which, const std::string& fileName) {
-  if (!stats_) throw Error(W("No hay ningún gráfico que guardar"));
+  if (!stats_) throw Error(N_("No chart to save"), {});
   const std::optional<OutputFormat> format = FormatOfFile(fileName);
   if (!format)
-    throw Error(W("El gráfico se guarda como .jpg, .png, .svg, .pdf o .csv, no como ") +
-                Utf8ToCp1252(fileName));
+    throw Error(N_("A chart is saved as .jpg, .png, .svg, .pdf or .csv, not as %1$s"),
+                {Utf8ToCp1252(fileName)});
   const std::unique_ptr<TGrafico> chart = Chart(which);
   WriteFileSafely(fileName, ChartBytes(*chart, which, *format, fileName));
 }
 
 void ModelView::CopyChart(ProfileChart which) {
-  if (!stats_) throw Error(W("No hay ningún gráfico que copiar"));
+  if (!stats_) throw Error(N_("No chart to copy"), {});
   QGuiApplication::clipboard()->setImage(
       Render(*Chart(which), kProfileChartWidth, kProfileChartHeight));
 }

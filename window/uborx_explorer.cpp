@@ -18,6 +18,7 @@
 #include "report/outputfolder.hpp"
 #include "texts/messages.hpp"
 #include "texts/warnings.hpp"
+#include "window/qtspanish.hpp"
 
 namespace borx {
 
@@ -117,9 +118,9 @@ TForm1::TForm1(QWidget* parent, const std::string& settingsFile)
                     QStringLiteral(" no es un archivo normal: la ventana empieza con la "
                                    "predeterminada y no la guardará"));
   else
-    SetStatus(QStringLiteral("Cargue un modelo BORX con «Cargar BORX» (Ctrl+O), arrastrándolo "
-                             "aquí o escribiendo su ruta y pulsando Intro. Carpeta de salida: ") +
-              Q(Printable(Report.Folder)));
+    SetStatus(QStringLiteral("Cargue un modelo BORX con «Cargar BORX» (%1), arrastrándolo aquí o "
+                             "escribiendo su ruta y pulsando %2. Carpeta de salida: %3")
+                  .arg(Keys().Load, Keys().Enter, Q(Printable(Report.Folder))));
   settings_.Unsaved = [this, settingsShown] {
     SettingsUnsaved(QStringLiteral("La configuración no se guardó: ") + settingsShown +
                     QStringLiteral(" ya no es un archivo normal"));
@@ -169,18 +170,20 @@ void TForm1::MakeComponents() {
 }
 
 void TForm1::MakeDialogs() {
-  OpenDialog1 = [this]() -> std::optional<std::string> {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Cargar BORX"), settings_.Value(kModelFolderKey).toString(),
-        QStringLiteral("Modelos BORX (*.txt);;Todos los archivos (*)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
+  OpenDialog1 = [this] {
+    QFileDialog dialog(this, QStringLiteral("Cargar BORX"),
+                       settings_.Value(kModelFolderKey).toString(),
+                       QStringLiteral("Modelos BORX (*.txt);;Todos los archivos (*)"));
+    PrepareFileDialog(dialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return Chosen(dialog);
   };
-  ChooseFolder = [this]() -> std::optional<std::string> {
-    const QString path = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Carpeta de salida"), Q(Report.Folder));
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
+  ChooseFolder = [this] {
+    QFileDialog dialog(this, QStringLiteral("Carpeta de salida"), Q(Report.Folder));
+    PrepareFileDialog(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return Chosen(dialog);
   };
   OpenFolder = [](const std::string& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
@@ -244,8 +247,13 @@ void TForm1::ConnectView() {
   };
 }
 
+HelpKeys TForm1::Keys() const {
+  return {KeyName(Menus.Load->shortcut()), KeyName(Menus.SaveChart->shortcut()),
+          KeyName(QKeySequence(Qt::Key_Enter))};
+}
+
 void TForm1::ShowHelp() {
-  if (help_ == nullptr) help_ = new HelpWindow(CommandLineUsage, this);
+  if (help_ == nullptr) help_ = new HelpWindow(HelpText(CommandLineUsage, Keys()), this);
   help_->show();
   help_->raise();
   help_->activateWindow();

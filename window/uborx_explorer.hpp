@@ -91,6 +91,8 @@ class TForm1 : public QMainWindow {
   void SetOutputFolder(const std::string& folder);
   // The help window (F1), opened or raised.
   void ShowHelp();
+  // The keys the status line and the help name, as the menus name them.
+  HelpKeys Keys() const;
 
   // The model of the most recent successful load, or nullptr.
   const TModeloSintetizadorBORX* LoadedModel() const noexcept { return Model.get(); }

@@ -1,9 +1,19 @@
 #include "window/warningspanel.hpp"
 
+#include "texts/catalogue.hpp"
 #include "texts/messages.hpp"
 #include "texts/warnings.hpp"
 
 namespace borx {
+
+namespace {
+
+// A warning as the command line words it too: "aviso: TEXT".
+QString Warning(const std::string& utf8) {
+  return QString::fromStdString(Words(N_("warning: %1$s"), {utf8}, Language::Spanish));
+}
+
+}  // namespace
 
 WarningsPanel::WarningsPanel(QWidget* parent) : QListWidget(parent) {
   setObjectName("Warnings");
@@ -24,7 +34,7 @@ void WarningsPanel::AddThreads(const ThreadShortfall& shortfall) {
 }
 
 void WarningsPanel::AddText(const std::string& utf8) {
-  entries_.push_back({"", std::nullopt, QStringLiteral("aviso: ") + QString::fromStdString(utf8)});
+  entries_.push_back({"", std::nullopt, Warning(utf8)});
   addItem(Worded(entries_.back()));
 }
 
@@ -55,15 +65,12 @@ QStringList WarningsPanel::LinesOf(const std::string& series) const {
 
 QString WarningsPanel::Worded(const Entry& e) const {
   if (!e.Axis) return e.Text;
-  QString text = QStringLiteral("aviso: serie ") +
-                 QString::fromStdString(PrintableName(e.Series) + ", " +
-                                        WarningText(*e.Axis, Language::Spanish));
+  std::string text =
+      "serie " + PrintableName(e.Series) + ", " + WarningText(*e.Axis, Language::Spanish);
   // The view may show this chart with its axis fitted; its files never do.
   if (fitted_ && e.Series == shown_)
-    text += QStringLiteral(
-        "; así quedan en los archivos, que conservan el eje documentado "
-        "(la vista lo ajusta)");
-  return text;
+    text += "; así quedan en los archivos, que conservan el eje documentado (la vista lo ajusta)";
+  return Warning(text);
 }
 
 void WarningsPanel::Reword() {

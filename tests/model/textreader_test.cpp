@@ -8,6 +8,7 @@
 #include "tests/model/fixtures.hpp"
 #include "tests/spanish.hpp"
 #include "tests/testutil.hpp"
+#include "texts/messages.hpp"
 
 namespace borx {
 namespace {
@@ -297,6 +298,112 @@ TEST_F(TextReader, MalformedFilesNameTheirErrorAndLine) {
     EXPECT_EQ(CurrentFormat(), startUp_) << c.name;
     EXPECT_FALSE(FileExists(TModeloSintetizadorBORX::CacheFileName(file))) << c.name;
   }
+}
+
+// A model that numbers its steps, as studies write them: a version line,
+// series of `steps` lines "STEP hSTEP v1 .. v4" and one filter block.
+// The header announces headerSteps steps and headerSamples samples.
+std::string NumberedModel(int steps, int headerSteps, int headerSamples) {
+  std::string s = "VERSION_FORMATO_BORX 1\nmodelo numerado\nNSeries 2\nNPasos " +
+                  std::to_string(headerSteps) + "\nNMuestras " + std::to_string(headerSamples) +
+                  "\nNOtro 0\n";
+  for (const char* name : {"KTM_a", "TMP_b"}) {
+    s += std::string("SERIE ") + name + "\npaso hora muestras\n";
+    for (int j = 1; j <= steps; ++j)
+      s += std::to_string(j) + " h" + std::to_string(j) + " 0.1 0.4 0.3 0.2\n";
+  }
+  return s +
+         "ignorada\nNFiltros 1\nbloque\nNCOLSB 0\nignorada\nNCOLSA 2\nignorada\nignorada\n"
+         "f 1 x 1 0\nf 2 x 0 1\nfin\n";
+}
+
+// A fault in a model's structure is told by the error of the token where
+// the reader stopped, at its line; beside it the reader names the fault
+// itself where it can tell it (#51): the sample count of the line against
+// the header's, where the file ends, the step expected of a line that
+// numbers another, and a file without version line that fails in its
+// header. Read one line after the other and on workers alike.
+TEST_F(TextReader, AStructuralFaultIsNamedByItsCause) {
+  const std::string file = dir_.File("modelo.txt");
+  const std::string full = NumberedModel(1200, 1200, 4);
+  const std::size_t step570 = full.find("\n570 h570 ") + 1;
+  const std::string extraField = [&] {
+    std::string t = full;
+    const std::size_t at = t.find("\n30 h30 ") + 1;
+    return t.replace(at, 3, "30 x ");
+  }();
+  const struct {
+    const char* name;
+    std::string text;
+    std::string english;  // FILE:LINE: message, FILE being @
+  } cases[] = {
+      {"a header's sample count above the lines'", NumberedModel(1200, 1200, 5),
+       "@:9: Error: cannot evaluate \"\" to a real number (an operand expected at character 1; "
+       "the line holds 4 samples, where the header's line 5 announces 5)"},
+      {"a line with a field too many", extraField,
+       "@:38: Error: cannot evaluate \"h30\" to a real number (an operand expected at character "
+       "4; the line holds 5 samples, where the header's line 5 announces 4)"},
+      {"a header's step count below the file's", NumberedModel(300, 100, 4),
+       "@:212: \"h204\" is an invalid integer (line 111 begins with \"103\" where step 1 of "
+       "series 2 was expected)"},
+      {"a header's step count above the file's", NumberedModel(1200, 1201, 4),
+       "@:1209: Error: cannot evaluate \"\" to a real number (an operand expected at character 1; "
+       "the line begins with \"SERIE\" where step 1201 of series 1 was expected)"},
+      {"a file cut after a step line", full.substr(0, step570),
+       "@:578: Error: cannot evaluate \"\" to a real number (an operand expected at character 1; "
+       "the file ends at step 570 of series 1 (KTM_a), of the 1200 the header's line 4 "
+       "announces)"},
+      {"a file cut inside a step line", full.substr(0, step570 + 14),
+       "@:578: Error: cannot evaluate \"\" to a real number (an operand expected at character 1; "
+       "the file ends at step 570 of series 1 (KTM_a), of the 1200 the header's line 4 "
+       "announces)"},
+      {"a text that is no model", "hello world\n",
+       "@:2: \"\" is an invalid integer (the file may not be a BORX model text: it has no version "
+       "line)"},
+      // With its version line, a fault in the header is only its own.
+      {"a bad count after a version line", "VERSION_FORMATO_BORX 1\nlibre\nNSeries dos\n",
+       "@:3: \"dos\" is an invalid integer"},
+      // Steps that are not numbered name no step.
+      {"a short line of unnumbered steps",
+       [] {
+         ModelText t = SmallModel();
+         t.lines[11] = "p3 x 4 3 2";
+         return t.Text();
+       }(),
+       "@:12: Error: cannot evaluate \"\" to a real number (an operand expected at character 1; "
+       "the line holds 3 samples, where the header's line 5 announces 4)"},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(file, c.text);
+    std::string expected = c.english;
+    expected.replace(0, 1, file);
+    for (int threads : {1, 8}) {
+      try {
+        TModeloSintetizadorBORX m(file, LoadOptions{CachePolicy::TextOnly, threads, {}});
+        ADD_FAILURE() << c.name << ": no error";
+      } catch (const Error& e) {
+        const ErrorDescription d = Describe(e);
+        EXPECT_EQ(d.File + ":" + std::to_string(d.Line) + ": " + d.Message, expected)
+            << c.name << ", " << threads << " threads";
+      }
+    }
+  }
+  // The cause in Spanish, as the window and a Spanish locale tell it.
+  test::WriteFile(file, NumberedModel(300, 100, 4));
+  try {
+    TModeloSintetizadorBORX m(file, LoadOptions{CachePolicy::TextOnly, 1, {}});
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(MessageText(e, Language::Spanish),
+              "\"h204\" no es un entero válido (la línea 111 empieza por \"103\" donde se "
+              "esperaba el paso 1 de la serie 2)");
+  }
+  // A label that is not the step number is no fault by itself.
+  std::string relabelled = full;
+  relabelled.replace(step570, 4, "x70 ");
+  test::WriteFile(file, relabelled);
+  EXPECT_EQ(TModeloSintetizadorBORX(file, LoadOptions{CachePolicy::TextOnly, 1, {}}).StepCount,
+            1200);
 }
 
 TEST_F(TextReader, AMissingFileLeavesTheFormatAlone) {

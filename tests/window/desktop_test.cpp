@@ -20,6 +20,7 @@
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 #include "texts/messages.hpp"
+#include "window/qtspanish.hpp"
 #include "window/uborx_explorer.hpp"
 
 namespace borx {
@@ -303,6 +304,8 @@ TEST_F(Desktop, QtsOwnTextsAreSpanish) {
       << "qtbase_es.qm missing: scripts/setup.sh installs qt6-translations-l10n";
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), "Abrir");
+  // Asked where Qt asks it now, a text the translation has under its former name (#52).
+  EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), "Carpeta");
 }
 
 TEST_F(Desktop, TheErrorBoxWordsTheErrorWhollyInSpanish) {

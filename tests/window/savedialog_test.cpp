@@ -9,38 +9,19 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
+#include "tests/window/toolkitsettings.hpp"
 #include "window/uborx_explorer.hpp"
 
 namespace borx {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The toolkit's dialog keeps settings of its own (the folder last visited):
-// in the test's folder while it runs, back in the user's afterwards.
-class ToolkitSettingsIn {
- public:
-  explicit ToolkitSettingsIn(const std::string& folder) { Set(QString::fromStdString(folder)); }
-  ~ToolkitSettingsIn() {
-    Set(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-  }
-  ToolkitSettingsIn(const ToolkitSettingsIn&) = delete;
-  ToolkitSettingsIn& operator=(const ToolkitSettingsIn&) = delete;
-
- private:
-  static void Set(const QString& folder) {
-    for (const QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
-      QSettings::setPath(f, QSettings::UserScope, folder);
-  }
-};
 
 // What a save through the dialog met: the question asked before a file was
 // replaced (empty when none), and whether the dialog was still open after
@@ -117,7 +98,7 @@ class SaveDialog : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  ToolkitSettingsIn toolkitSettings_{dir_.File("toolkit")};
+  test::ToolkitSettingsIn toolkitSettings_{dir_.File("toolkit")};
   TForm1 form_{nullptr, dir_.File("settings.ini")};
   std::vector<std::string> errors_;
 };
