@@ -167,8 +167,7 @@ std::string PrintableName(const std::string& cp1252) { return Printable(Cp1252To
 std::string CacheFaultText(const CacheFault& f, Language language) {
   switch (f.What) {
     case CacheFault::Kind::CannotOpen:
-      return Words(N_("Cannot open the cache: %1$s"),
-                   {SystemErrorText(f.Errno, language == Language::Spanish)}, language);
+      return Words(N_("Cannot open the cache: %1$s"), {SystemText(f.Errno, language)}, language);
     case CacheFault::Kind::NotRegular:
       return std::string(
           Translate(N_("Cannot open the cache: it is not a regular file"), language));
@@ -189,11 +188,11 @@ std::string MessageText(const Error& e, Language language) {
   std::string detail = FieldLimitText(e.FieldLimit(), language);
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&e); conversion != nullptr)
     if (const std::string fault = FaultText(*conversion, language); !fault.empty())
+      detail = detail.empty() ? fault : detail + "; " + fault;
   if (e.Cause()) {
     const std::string cause = ValueText(*e.Cause(), language);
     detail = detail.empty() ? cause : detail + "; " + cause;
   }
-      detail = detail.empty() ? fault : detail + "; " + fault;
   if (!detail.empty()) text += " (" + detail + ")";
   return Printable(text);
 }
