@@ -166,6 +166,8 @@ class ModelsReport : public ReportModels {
       : r_(r), out_(out), err_(err), terminal_(errIsTerminal) {}
 
   int Run(WorkQueue* drawers) {
+    if (const std::optional<ThreadShortfall> shortfall = drawers->Shortfall())
+      ThreadsShort(*shortfall);
     RunModelsReport(static_cast<int>(r_.Models.size()), *this, r_.Settings, {drawers, nullptr});
     return status_;
   }
@@ -220,7 +222,9 @@ class ModelsReport : public ReportModels {
   void Loaded(int, const TModeloSintetizadorBORX& m) override {
     EndLine();
     series_ = m.SeriesCount;
-    PrintWarnings(err_, m);
+    for (const LoadWarning& w : m.Warnings())
+      if (w.Kind != LoadWarningKind::ThreadsNotStarted || !std::exchange(threadsSaid_, true))
+        PrintWarning(err_, WarningText(w, CliLanguage()));
   }
 
   void SeriesNext(int i, const std::string& name) override {
@@ -234,8 +238,11 @@ class ModelsReport : public ReportModels {
                                                            WarningText(w, CliLanguage())}));
   }
 
+  // Said once a run, however many pools and loads fall short: memory or
+  // processes short for one are short for the others.
   void ThreadsShort(const ThreadShortfall& s) override {
-    PrintWarning(err_, ThreadShortfallText(s, CliLanguage()));
+    if (!std::exchange(threadsSaid_, true))
+      PrintWarning(err_, ThreadShortfallText(s, CliLanguage()));
   }
 
   void Ended(int i, std::unique_ptr<TModeloSintetizadorBORX> m,
@@ -284,6 +291,7 @@ class ModelsReport : public ReportModels {
   int current_ = 0;  // the model being written
   int series_ = 0;   // its series
   bool lineOpen_ = false;
+  bool threadsSaid_ = false;  // a shortfall of threads
   int status_ = 0;
   ModelFolders folders_;  // on the loading thread
   RunCharts charts_;
@@ -317,8 +325,6 @@ int ReportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   // files' writing go to the report's workers.
   const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(
       std::min(r.Settings.Jobs, r.Models.size() > 1 ? kManyModelChartDrawers : kChartDrawers));
-  if (const std::optional<ThreadShortfall> shortfall = drawers->Shortfall())
-    PrintWarning(err, ThreadShortfallText(*shortfall, CliLanguage()));
   return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }
 

@@ -48,13 +48,15 @@ void CheckFileNamePart(const std::string& seriesName) {
     for (const ChartFormat& f : ChartFormats())
       longest = std::max(longest, ChartFile("", which, "", f.Format).size());
   if (bytes > NAME_MAX - longest) {
-    // The message shows only the name's start, so the series is named
-    // beside it in full.
+    // The message shows the name's start, which tells the series: the
+    // whole name beside it would only repeat it at length.
     const std::size_t shown = 40;
-    throw Error(N_("The series \"%1$s\" cannot name a file: its name has %2$s bytes and the "
-                   "most is %3$s"),
-                {seriesName.substr(0, shown) + (seriesName.size() > shown ? "..." : ""),
-                 std::to_string(bytes), std::to_string(NAME_MAX - longest)});
+    Error e(N_("The series \"%1$s\" cannot name a file: its name has %2$s bytes and the "
+               "most is %3$s"),
+            {seriesName.substr(0, shown) + (seriesName.size() > shown ? "..." : ""),
+             std::to_string(bytes), std::to_string(NAME_MAX - longest)});
+    e.SetSeriesNamed(seriesName);
+    throw e;
   }
 }
 

@@ -396,6 +396,11 @@ TEST(CommandLine, MessagesNameTheCulprit) {
   const std::string c1 = dir.File("c1.txt");
   t.lines[7] = "serie: KTM_\x81\x9D";
   test::WriteFile(c1, t.Text());
+  // A name too long for a file is told by its start alone (#50: the whole
+  // name came before it).
+  const std::string longName = dir.File("nombre.txt");
+  t.lines[7] = "serie: KTM_" + std::string(225, 'n');
+  test::WriteFile(longName, t.Text());
   const std::string big = dir.File("grande.txt");  // a clearness index of 1e8 loads
   std::string model = test::YearModelText({"TMP_b", "KTM_a"}, 2);
   const std::size_t step = model.find("p x", model.find("serie KTM_a"));
@@ -450,6 +455,10 @@ TEST(CommandLine, MessagesNameTheCulprit) {
        "borx-explorer: " + c1 +
            ": The series \"KTM_\\x81\\x9d\" cannot name a file: it holds '/', '\\' or a "
            "control character\n"},
+      {{"report", "-q", "-o", dir.File("o4"), longName},
+       1,
+       "borx-explorer: " + longName + ": The series \"KTM_" + std::string(36, 'n') +
+           "...\" cannot name a file: its name has 229 bytes and the most is 228\n"},
   };
   for (const auto& row : rows) {
     const CliResult r = Cli(row.args);

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/cli.hpp"
+#include "model/umodelosintborx.hpp"
 #include "platform/workqueue.hpp"
 #include "tests/cli/cliresult.hpp"
 #include "tests/model/fixtures.hpp"
@@ -26,36 +29,49 @@ using test::CliResult;
 std::atomic<int> g_startsAllowed{0};
 int FailAfterAllowed() { return g_startsAllowed.fetch_sub(1) > 0 ? 0 : EAGAIN; }
 
-// One warning for each pool short of threads, in the order they are made:
-// the drawing threads, the load's, the report's; the files are all written.
-TEST(CommandLineLimits, ThreadsThatCannotBeStartedAreOneWarningPerPool) {
+// One warning a run, the first pool's that falls short, in the order they
+// are made: the drawing threads, the load's, the report's (#50: one for
+// each pool, and of every model's load, repeated for every model); the
+// files are all written.
+TEST(CommandLineLimits, ThreadsThatCannotBeStartedAreOneWarningARun) {
   test::TempDir dir;
-  const std::string model = dir.File("m.txt");
-  test::WriteFile(model, test::YearModelText({"KTM_a", "TMP_b"}, 2));
+  const std::vector<std::string> models = {dir.File("m.txt"), dir.File("n.txt"), dir.File("o.txt")};
+  test::WriteFile(models[0], test::YearModelText({"KTM_a", "TMP_b"}, 2));
+  test::WriteFile(models[1], test::YearModelText({"KTM_c", "TMP_d"}, 2));
+  test::WriteFile(models[2], test::YearModelText({"KTM_e", "TMP_f"}, 2));
   const std::string kWarning = "borx-explorer: warning: only ";
   const std::string kReason =
       " threads could be started (" + std::string(std::strerror(EAGAIN)) + ")\n";
   const struct {
     int allowed;
+    int models;
     std::string err;
   } cases[] = {
-      {0, kWarning + "0 of 3" + kReason + kWarning + "0 of 3" + kReason + kWarning + "0 of 2" +
-              kReason},
+      {0, 1, kWarning + "0 of 3" + kReason},
       // The drawers take 3, the cache read 1 of 3, the report none.
-      {4, kWarning + "1 of 3" + kReason + kWarning + "0 of 2" + kReason},
+      {4, 1, kWarning + "1 of 3" + kReason},
+      // Nor the loading thread, nor each model's load.
+      {0, 3, kWarning + "0 of 3" + kReason},
+      {3, 3, kWarning + "0 of 1" + kReason},
   };
   SetThreadStartHook(FailAfterAllowed);
   for (const auto& c : cases) {
-    const std::string out = dir.File("out" + std::to_string(c.allowed));
-    fs::remove(dir.File("m.bin"));
-    if (c.allowed > 0) Cli({"info", model});
+    const std::string where = std::to_string(c.allowed) + " " + std::to_string(c.models);
+    const std::string out = dir.File("out" + where);
+    std::vector<std::string> args = {"report", "-q", "--jobs", "3", "-o", out};
+    for (int m = 0; m < c.models; ++m) {
+      const std::string& model = models[static_cast<std::size_t>(m)];
+      fs::remove(TModeloSintetizadorBORX::CacheFileName(model));
+      if (c.allowed > 0 && c.models == 1) Cli({"info", model});
+      args.push_back(model);
+    }
     g_startsAllowed = c.allowed;
-    const CliResult r = Cli({"report", "-q", "--jobs", "3", "-o", out, model});
-    EXPECT_EQ(r.status, 0) << c.allowed;
-    EXPECT_EQ(r.err, c.err) << c.allowed;
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << where;
+    EXPECT_EQ(r.err, c.err) << where;
     int files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++files;
-    EXPECT_EQ(files, 4) << c.allowed;
+    EXPECT_EQ(files, 4 * c.models) << where;
   }
   SetThreadStartHook(nullptr);
 }

@@ -245,8 +245,8 @@ DIAGNOSTICS = [
     "{FILE}: The model has {N} matrix rows without columns (the limit is 65536)",
     "{MODEL}: The series \"{NAME}\" cannot name a file: it holds '/', '\\' or a control "
     "character",
-    '{MODEL}: series {NAME}: The series "{START}..." cannot name a file: its name has {N} bytes '
-    "and the most is {M}",
+    '{MODEL}: The series "{START}..." cannot name a file: its name has {N} bytes and the most '
+    "is {M}",
     "{MODEL}: series {NAME}: its charts would replace those that {EARLIER} wrote (--per-model "
     "gives each model a folder of its own); nothing of this model is written",
     "{MODEL}: its files would go to the folder {STEM}/ of {EARLIER}; nothing of this model is "
