@@ -241,7 +241,7 @@ DeformerRow::DeformerRow(int steps, int samples) {
   if (__builtin_mul_overflow(static_cast<std::size_t>(steps), BytesPerStep(samples), &bytes) ||
       bytes > PTRDIFF_MAX)
     throw IntOverflowError();
-  storage_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
+  storage_ = TakeBlock(bytes);
   steps_ = steps;
   samples_ = samples;
   sourcesAtStart_ = Tf_ddp::SourcesCreatedLate();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "numeric/matreal.hpp"
+#include "numeric/spareblocks.hpp"
 #include "platform/errors.hpp"
 
 namespace borx {
@@ -251,8 +252,9 @@ class DeformerRow {
   void Unmake(int j) noexcept;
   void Release() noexcept;
 
-  // Deformers, vectors, samples, then a deformer pointer per step.
-  std::unique_ptr<std::byte[]> storage_;
+  // Deformers, vectors, samples, then a deformer pointer per step; a
+  // spare block of a freed row where one fits.
+  SpareBlock storage_;
   int steps_ = 0;
   int samples_ = 0;
   int adopted_ = 0;

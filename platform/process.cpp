@@ -54,4 +54,10 @@ int OpenableFiles() noexcept {
   return static_cast<int>(std::max(0LL, limit - open));
 }
 
+std::size_t PhysicalMemoryBytes() noexcept {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(size)
+                               : 0;
+}
+
 }  // namespace borx

@@ -3,6 +3,8 @@
 // much of it there is.
 #pragma once
 
+#include <cstddef>
+
 namespace borx {
 
 // A path that opens the standard input again, for a reader that takes a
@@ -30,5 +32,8 @@ void RaiseOpenFileLimit() noexcept;
 // The files this process may still open at once: its soft limit of open
 // files less those open now (INT_MAX without a limit).
 int OpenableFiles() noexcept;
+
+// The machine's physical memory in bytes (0 when it cannot be told).
+std::size_t PhysicalMemoryBytes() noexcept;
 
 }  // namespace borx

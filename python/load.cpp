@@ -9,11 +9,13 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "model/umodelosintborx.hpp"
+#include "numeric/spareblocks.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/filereader.hpp"
 #include "platform/workqueue.hpp"
@@ -134,7 +136,28 @@ Model Load(const py::handle& path, bool cache, int threads) {
 
 }  // namespace
 
+namespace {
+
+// A loop of loads as a context manager: while it runs, the sample blocks of
+// the models it frees serve its next loads (numeric/spareblocks.hpp).
+class SpareBlocksLoop {
+ public:
+  void Enter() { kept_.emplace(); }
+  void Exit(const py::args&) { kept_.reset(); }
+
+ private:
+  std::optional<SpareBlocksKept> kept_;
+};
+
+}  // namespace
+
 void register_load(py::module_& mod) {
+  py::class_<SpareBlocksLoop>(mod, "_SpareBlocks",
+                              "with _SpareBlocks(): a loop of loads whose freed sample blocks "
+                              "serve its next loads")
+      .def(py::init<>())
+      .def("__enter__", &SpareBlocksLoop::Enter)
+      .def("__exit__", &SpareBlocksLoop::Exit);
   mod.def("load", &Load, py::arg("path"), py::kw_only(), py::arg("cache") = true,
           py::arg("threads") = 0,
           "load(path, *, cache=True, threads=0) -> Model\n\n"

@@ -8,7 +8,7 @@ import warnings
 
 import numpy as np
 
-from . import _labelled
+from . import _borx, _labelled
 
 MAX_THREADS = 8
 
@@ -50,7 +50,9 @@ def _gather(paths, cache, client):
     # A load is mostly first touches of fresh memory, which contend in the
     # kernel: beyond 8 loads at once it only gets slower.
     workers = min(os.cpu_count() or 1, MAX_THREADS)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+    # The sample blocks of each model done serve the next loads (#55).
+    with _borx._SpareBlocks(), \
+            concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         return list(pool.map(model_profiles, paths, [cache] * len(paths)))
 
 

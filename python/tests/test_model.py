@@ -241,3 +241,24 @@ def test_a_model_is_freed_with_its_last_view(example_path):
     del view
     gc.collect()
     assert heap_in_use() - before < size / 10
+
+
+def test_a_loop_of_loads_reuses_a_sample_block_only_once_no_view_holds_it(example_path):
+    # A loop of loads (as profiles_many runs) gives a freed model's sample
+    # blocks to the next load; a block a live view reaches is its model's.
+    def address(a):
+        return a.__array_interface__["data"][0]
+
+    with borx._borx._SpareBlocks():
+        view = borx.load(example_path, cache=False).samples(0)
+        held = view.copy()
+        second = borx.load(example_path, cache=False)
+        blocks = {address(second.samples(i)) for i in range(len(second.series_names))}
+        assert address(view) not in blocks
+        del second
+        gc.collect()
+        third = borx.load(example_path, cache=False)
+        reused = {address(third.samples(i)) for i in range(len(third.series_names))}
+        assert reused & blocks  # the second model's blocks serve the third
+        assert address(view) not in reused
+        np.testing.assert_array_equal(view, held)
