@@ -41,16 +41,20 @@ int CheckedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& 
 // that left the double range: told with the cell, as the Python module's
 // labels name it.
 [[noreturn]] void MeanBeyondRange(double mean, int season, int hour) {
-  static const std::array<std::string, 4> kSeasons = {"verano", W("otoño"), "invierno",
-                                                      "primavera"};
   throw FloatError(
       std::isnan(mean) ? FloatErrorKind::Invalid : FloatErrorKind::Overflow,
       N_("seasonal profile: the mean of the samples of season %1$s, hour %2$s is beyond the "
          "double range"),
-      {kSeasons[season], std::to_string(hour)});
+      {SeasonName(season), std::to_string(hour)});
 }
 
 }  // namespace
+
+const std::string& SeasonName(int season) {
+  static const std::array<std::string, 4> kSeasons = {"verano", W("otoño"), "invierno",
+                                                      "primavera"};
+  return kSeasons.at(static_cast<std::size_t>(season));
+}
 
 SeriesKind KindOf(const std::string& seriesName) {
   if (seriesName.find("KTM_") != std::string::npos) return SeriesKind::ClearnessIndex;

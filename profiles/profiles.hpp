@@ -16,6 +16,11 @@ namespace borx {
 inline constexpr int kHoursPerYear = 8760;
 inline constexpr int kSeasonShift = 1095;
 
+// The seasons of the seasonal profile, in the order of its hours (24 each):
+// "verano", "otoño", "invierno", "primavera" (Windows-1252).
+inline constexpr int kHoursPerDay = 24;
+const std::string& SeasonName(int season);
+
 struct ProfileStatistics {
   // Refuses a series the report cannot summarise (fewer than a year of
   // steps, or deformers with fewer samples than the first) with an error

@@ -6,7 +6,9 @@
 #include "chart/qt/chartexport.hpp"
 #include "chart/qt/jpegencoder.hpp"
 #include "chart/ugraficador.hpp"
+#include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
+#include "profiles/profiles.hpp"
 #include "report/chartdrawers.hpp"
 
 namespace borx {
@@ -40,11 +42,16 @@ void VectorBytes(TGrafico& chart, ProfileChart, const std::string& file, WorkQue
 }
 
 // The chart's numbers, one row per x value; the first column is named like
-// the x axis's unit, the others like the series.
+// the x axis's unit, the last ones like the series. Between them, the x
+// value as a person names it (#51): the seasonal chart's hour as its season
+// and hour of the day, the annual chart's month as the day of the year it
+// stands for (UTF-8, as the whole file).
 void CsvBytes(TGrafico& chart, ProfileChart which, const std::string&, WorkQueue*,
               const ChartBytesSink& put) {
   const TDAofNReal& x = chart.XSeriesList.front()->Values;
+  const bool seasonal = which == ProfileChart::Seasonal;
   std::string out = XUnit(which);
+  out += seasonal ? ",estacion,hora_del_dia" : ",dia";
   for (const auto& y : chart.YSeriesList) out += "," + y->Name;
   out += '\n';
   char buf[32];
@@ -55,6 +62,11 @@ void CsvBytes(TGrafico& chart, ProfileChart which, const std::string&, WorkQueue
   };
   for (int i = 0; i < x.Length(); ++i) {
     add(x[i], ',');
+    if (seasonal)
+      out +=
+          Cp1252ToUtf8(SeasonName(i / kHoursPerDay)) + ',' + std::to_string(i % kHoursPerDay) + ',';
+    else
+      out += std::to_string(i + 1) + ',';
     for (std::size_t k = 0; k < chart.YSeriesList.size(); ++k)
       add(chart.YSeriesList[k]->Values[i], k + 1 == chart.YSeriesList.size() ? '\n' : ',');
   }

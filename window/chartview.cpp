@@ -21,7 +21,6 @@ namespace {
 
 // The seasons of the seasonal chart's x axis, 24 hours each.
 const char* const kSeasons[] = {"Verano", "Otoño", "Invierno", "Primavera"};
-constexpr int kHoursPerDay = 24;
 
 // The index of the x value nearest to x; the values ascend.
 int NearestIndex(const TDAofNReal& values, double x) {

@@ -176,9 +176,13 @@ def close(a, b):
 
 def compare_csv(ours, theirs):
     """Largest relative difference between two CSV files of the same chart."""
-    a_lines = ours.read_text(encoding="ascii").splitlines()
-    b_lines = theirs.read_text(encoding="ascii").splitlines()
-    header = ("mes" if ours.name.startswith("PerfilAnual_") else "hora") + ",VE,PE_20%,PE_80%"
+    a_lines = ours.read_text(encoding="utf-8").splitlines()
+    b_lines = theirs.read_text(encoding="utf-8").splitlines()
+    annual = ours.name.startswith("PerfilAnual_")
+    header = ("mes,dia" if annual else "hora,estacion,hora_del_dia") + ",VE,PE_20%,PE_80%"
+    # The columns that name the x value (the day, the season and the hour)
+    # are the same text; the others numbers within the tolerance.
+    labels = {"dia", "estacion", "hora_del_dia"}
     if a_lines[:1] != b_lines[:1] or a_lines[0] != header:
         raise Failure(f"{ours.name}: headers differ: {a_lines[:1]} against {b_lines[:1]}")
     if len(a_lines) != len(b_lines):
@@ -186,10 +190,16 @@ def compare_csv(ours, theirs):
     worst = 0.0
     columns = a_lines[0].split(",")
     for row, (la, lb) in enumerate(zip(a_lines[1:], b_lines[1:]), start=1):
-        va, vb = [float(v) for v in la.split(",")], [float(v) for v in lb.split(",")]
-        if len(va) != 4 or len(vb) != 4:
+        fa, fb = la.split(","), lb.split(",")
+        if len(fa) != len(columns) or len(fb) != len(columns):
             raise Failure(f"{ours.name} row {row}: {la!r} against {lb!r}")
-        for col, x, y in zip(columns, va, vb):
+        for col, x, y in zip(columns, fa, fb):
+            if col in labels:
+                if x != y:
+                    raise Failure(f"{ours.name} row {row} {col}: {x!r} (report) against {y!r} "
+                                  "(peer)")
+                continue
+            x, y = float(x), float(y)
             if not close(x, y):
                 raise Failure(f"{ours.name} row {row} {col}: {x!r} (report) against {y!r} (peer)")
             if x != y:

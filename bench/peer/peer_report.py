@@ -8,8 +8,8 @@ the step statistics (mean, values exceeded with probability 20 % and 80 %),
 the seasonal daily profiles (4 seasons x 24 hours) and the annual cycle
 (365 days), and saves two 1200 x 600 JPEG charts per series at quality 100:
 PerfilDiarioEstacional_NAME.jpg and PerfilAnual_NAME.jpg. With --csv it also
-writes each chart's numbers beside its image (columns hora,VE,PE_20%,PE_80%;
-the annual file mes instead of hora).
+writes each chart's numbers beside its image, UTF-8 (columns
+hora,estacion,hora_del_dia,VE,PE_20%,PE_80%; the annual file mes,dia,VE,...).
 
 It is the end-to-end benchmark's peer (bench/e2e): numpy reads and reduces the
 numbers, matplotlib's Agg backend draws, one figure per chart. Needs Debian's
@@ -147,11 +147,22 @@ def shortest(v):
     return text[:-2] if text.endswith(".0") else text
 
 
-def save_csv(path, x_unit, columns):
+SEASONS = ("verano", "otoño", "invierno", "primavera")
+
+
+def save_csv(path, is_annual, columns):
+    # The x value also as a person names it: the day of the year, or the
+    # season and the hour of the day.
+    if is_annual:
+        header, names = "mes,dia", [[str(i + 1)] for i in range(len(columns[0]))]
+    else:
+        header = "hora,estacion,hora_del_dia"
+        names = [[SEASONS[i // 24], str(i % 24)] for i in range(len(columns[0]))]
     rows = zip(*(c.tolist() for c in columns))
-    with open(path, "w", encoding="ascii", newline="\n") as f:
-        f.write(x_unit + ",VE,PE_20%,PE_80%\n")
-        f.writelines(",".join(shortest(v) for v in row) + "\n" for row in rows)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(header + ",VE,PE_20%,PE_80%\n")
+        f.writelines(",".join([shortest(row[0]), *named, *(shortest(v) for v in row[1:])]) + "\n"
+                     for row, named in zip(rows, names))
 
 
 def main():
@@ -174,7 +185,7 @@ def main():
             base = os.path.join(args.out, prefix + name)
             save_chart(base + ".jpg", title, x_axis, y_axis(name, is_annual), columns)
             if args.csv:
-                save_csv(base + ".csv", "mes" if is_annual else "hora", columns)
+                save_csv(base + ".csv", is_annual, columns)
 
 
 if __name__ == "__main__":

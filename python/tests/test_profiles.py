@@ -11,10 +11,18 @@ import borx
 from conftest import set_times, write_model
 
 
+# The columns of each CSV file before its numbers: the x value, and the x
+# value as a person names it (#51).
+CSV_KEYS = {"seasonal": ["hora", "estacion", "hora_del_dia"], "annual": ["mes", "dia"]}
+
+
 def read_csv(path):
+    """The header, the columns that name each row, and the numbers."""
     with open(path, newline="", encoding="utf-8") as f:
         rows = list(csv.reader(f))
-    return rows[0], np.array([[float(v) for v in row] for row in rows[1:]])
+    keys = len(rows[0]) - 3
+    return (rows[0], [row[:keys] for row in rows[1:]],
+            np.array([[float(v) for v in row[keys:]] for row in rows[1:]]))
 
 
 @pytest.mark.parametrize("cache", [False, True])
@@ -33,13 +41,34 @@ def test_profiles_are_the_numbers_of_the_reports_csv_files(example_path, explore
     for name in m.series_names:
         p = m.profiles(name)
         assert sorted(p) == ["annual", "seasonal"]
-        for key, prefix, x_name, rows in (("seasonal", "PerfilDiarioEstacional", "hora", 96),
-                                          ("annual", "PerfilAnual", "mes", 365)):
-            header, numbers = read_csv(out / f"{prefix}_{name}.csv")
-            assert header == [x_name, "VE", "PE_20%", "PE_80%"]
+        for key, prefix, rows in (("seasonal", "PerfilDiarioEstacional", 96),
+                                  ("annual", "PerfilAnual", 365)):
+            header, _, numbers = read_csv(out / f"{prefix}_{name}.csv")
+            assert header == CSV_KEYS[key] + ["VE", "PE_20%", "PE_80%"]
             assert p[key].shape == (rows, 3) and p[key].dtype == np.float64
             # Shortest round-trip texts: equal floats are equal bits.
-            assert p[key].tolist() == numbers[:, 1:].tolist(), (name, key)
+            assert p[key].tolist() == numbers.tolist(), (name, key)
+
+
+def test_the_csv_files_name_their_rows_as_the_frames_do(example_path, explorer, tmp_path):
+    """A CSV file joins a profiles frame on its own columns (#51): the
+    annual file's dia is the frame's day, the seasonal file's estacion and
+    hora_del_dia its season and hour."""
+    pytest.importorskip("pandas")
+    out = tmp_path / "out"
+    subprocess.run([explorer, "report", "--csv", "-q", "--no-cache", "-o", str(out),
+                    str(example_path)], check=True)
+    name = "TMP_Seattle"
+    frames = borx.load(example_path, cache=False).profiles_frame(name)
+    _, seasonal, numbers = read_csv(out / f"PerfilDiarioEstacional_{name}.csv")
+    assert [(season, int(hour)) for hora, season, hour in seasonal] == list(
+        frames["seasonal"].index)
+    assert [int(hora) for hora, _, _ in seasonal] == list(range(96))
+    assert frames["seasonal"].to_numpy().tolist() == numbers.tolist()
+    _, annual, numbers = read_csv(out / f"PerfilAnual_{name}.csv")
+    assert [int(day) for _, day in annual] == list(frames["annual"].index)
+    assert frames["annual"].index.name == "day"
+    assert frames["annual"].to_numpy().tolist() == numbers.tolist()
 
 
 def uniform_year(path, name, steps=8760, samples=10):

@@ -149,7 +149,8 @@ TEST(ChartFiles, NamesWithXmlMarkupGiveFilesInEveryFormat) {
     }
     for (OutputFormat f : {OutputFormat::Jpeg, OutputFormat::Png})
       EXPECT_FALSE(QImage(QString::fromStdString(file(f))).isNull()) << name;
-    EXPECT_EQ(test::ReadFile(file(OutputFormat::Csv)).substr(0, 22), "hora,VE,PE_20%,PE_80%\n");
+    EXPECT_EQ(test::ReadFile(file(OutputFormat::Csv)).substr(0, 44),
+              "hora,estacion,hora_del_dia,VE,PE_20%,PE_80%\n");
   }
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "chart/qt/chartraster.hpp"
@@ -75,6 +76,31 @@ TEST_F(Report, WritesBothChartsOfASeriesAsJpegImages) {
   }
 }
 
+// The rows of a CSV file, each cut at its commas.
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
+double Number(const std::string& text) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  double v = 0;
+  in >> v;
+  EXPECT_TRUE(in && in.eof()) << text;
+  return v;
+}
+
+// The x value of every row also as a person names it (#51): the season and
+// the hour of the day of the seasonal chart's hour, the day of the year of
+// the annual chart's month; the numbers read back to the same doubles.
 TEST_F(Report, CsvFilesHoldTheChartNumbers) {
   const auto d =
       test::MakeDeformers(8760, 7, [](int j, int k) { return k * 1.1 + (j % 24) / 3.0; });
@@ -82,25 +108,33 @@ TEST_F(Report, CsvFilesHoldTheChartNumbers) {
   o.Formats = {OutputFormat::Jpeg, OutputFormat::Csv};
   ExportProfiles("TMP_a", d, o);
   const ProfileStatistics st("TMP_a", d);
-  const std::string seasonal = test::ReadFile(dir_.File("PerfilDiarioEstacional_TMP_a.csv"));
-  const std::string annual = test::ReadFile(dir_.File("PerfilAnual_TMP_a.csv"));
-  EXPECT_EQ(seasonal.substr(0, 22), "hora,VE,PE_20%,PE_80%\n");
-  EXPECT_EQ(annual.substr(0, 21), "mes,VE,PE_20%,PE_80%\n");  // the month, as on the x axis
-  EXPECT_EQ(std::count(seasonal.begin(), seasonal.end(), '\n'), 97);
-  EXPECT_EQ(std::count(annual.begin(), annual.end(), '\n'), 366);
-  // Row 6 of the annual file: day 6, read back to the same doubles.
-  std::istringstream in(annual);
-  std::string line;
-  for (int i = 0; i <= 6; ++i) std::getline(in, line);
-  double x, ve, p20, p80;
-  char c;
-  std::istringstream row(line);
-  row.imbue(std::locale::classic());
-  row >> x >> c >> ve >> c >> p20 >> c >> p80;
-  EXPECT_EQ(x, st.MonthAxis.Element(6));
-  EXPECT_EQ(ve, st.AnnualMean.Element(6));
-  EXPECT_EQ(p20, st.AnnualPE20.Element(6));
-  EXPECT_EQ(p80, st.AnnualPE80.Element(6));
+  const auto seasonal = CsvRows(test::ReadFile(dir_.File("PerfilDiarioEstacional_TMP_a.csv")));
+  const auto annual = CsvRows(test::ReadFile(dir_.File("PerfilAnual_TMP_a.csv")));
+  ASSERT_EQ(seasonal.size(), 97u);
+  ASSERT_EQ(annual.size(), 366u);
+  EXPECT_EQ(seasonal[0], (std::vector<std::string>{"hora", "estacion", "hora_del_dia", "VE",
+                                                   "PE_20%", "PE_80%"}));
+  EXPECT_EQ(annual[0], (std::vector<std::string>{"mes", "dia", "VE", "PE_20%", "PE_80%"}));
+  const char* const seasons[] = {"verano", "otoño", "invierno", "primavera"};
+  for (int h = 0; h < 96; ++h) {
+    const std::vector<std::string>& row = seasonal[static_cast<std::size_t>(h) + 1];
+    ASSERT_EQ(row.size(), 6u) << h;
+    EXPECT_EQ(row[0], std::to_string(h));
+    EXPECT_EQ(row[1], seasons[h / 24]) << h;
+    EXPECT_EQ(row[2], std::to_string(h % 24)) << h;
+    EXPECT_EQ(Number(row[3]), st.ProfileMean.Element(h + 1)) << h;
+    EXPECT_EQ(Number(row[4]), st.ProfilePE20.Element(h + 1)) << h;
+    EXPECT_EQ(Number(row[5]), st.ProfilePE80.Element(h + 1)) << h;
+  }
+  for (int day = 1; day <= 365; ++day) {
+    const std::vector<std::string>& row = annual[static_cast<std::size_t>(day)];
+    ASSERT_EQ(row.size(), 5u) << day;
+    EXPECT_EQ(Number(row[0]), st.MonthAxis.Element(day)) << day;  // the month, as on the x axis
+    EXPECT_EQ(row[1], std::to_string(day));
+    EXPECT_EQ(Number(row[2]), st.AnnualMean.Element(day)) << day;
+    EXPECT_EQ(Number(row[3]), st.AnnualPE20.Element(day)) << day;
+    EXPECT_EQ(Number(row[4]), st.AnnualPE80.Element(day)) << day;
+  }
 }
 
 TEST_F(Report, TheFormatsSayWhichFilesEachChartGets) {
