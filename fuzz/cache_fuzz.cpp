@@ -6,13 +6,15 @@
 //
 // Each input is read as the cache alone. The load that uses it (file times
 // that make it serve) is checked for the first input of each outcome - the
-// cache accepted, or refused by one of the reader's messages, digits aside:
-// it serves the same model, or gives way to the text with the refusal as
-// its one warning. That load is the same for every input of an outcome
+// cache accepted (whole, or with bytes after its end, which it warns of), or
+// refused by one of the reader's messages, digits aside: it serves the same
+// model with the same warnings, or gives way to the text with the refusal
+// as its one warning. That load is the same for every input of an outcome
 // but costs a text read and a cache rewrite, ten times the read.
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fuzz/model_fuzz_common.hpp"
 #include "model/cachealone.hpp"
@@ -46,10 +48,18 @@ bool FirstOf(const std::string& kind) {
   return seen.insert(kind).second;
 }
 
+// The warnings of a cache read whole: none, or the bytes after its end.
+bool OnlyTrailing(const std::vector<borx::LoadWarning>& warnings, const std::string& cache) {
+  return warnings.empty() ||
+         (warnings.size() == 1 && warnings[0].Kind == borx::LoadWarningKind::CacheTrailingBytes &&
+          warnings[0].File == cache && warnings[0].DataEnd < warnings[0].Bytes);
+}
+
 // The load with times that make the cache serve: the model it read alone,
-// or, when that was refused with refusal, the text's with one warning.
-void CheckServedLoad(const std::string& text, const std::string& cache,
-                     const borx::Error* refusal) {
+// with its warnings (warned, the bytes after its end), or, when that was
+// refused with refusal, the text's with one warning.
+void CheckServedLoad(const std::string& text, const std::string& cache, const borx::Error* refusal,
+                     long long trailing) {
   using namespace borx;
   fuzz::Require(test::DateCacheAfterText(text, cache));
   TModeloSintetizadorBORX m(text, 1);
@@ -57,7 +67,8 @@ void CheckServedLoad(const std::string& text, const std::string& cache,
   fuzz::CheckModel(m);
   Require(m.LoadedFromCache() == (refusal == nullptr));
   if (refusal == nullptr) {
-    Require(m.Warnings().empty());
+    Require(OnlyTrailing(m.Warnings(), cache) &&
+            (m.Warnings().empty() ? 0 : m.Warnings()[0].DataEnd) == trailing);
   } else {
     // The text was read, and its cache written over the refused one.
     Require(m.Warnings().size() == 1 && m.Warnings()[0].File == cache);
@@ -88,17 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     textWritten = true;
   }
   fuzz::WriteBytes(cache, data, size);
+  long long trailing = 0;
   try {
     const TModeloSintetizadorBORX m(text, CacheAlone{1});
-    Require(m.LoadedFromCache() && m.Warnings().empty());
+    Require(m.LoadedFromCache() && OnlyTrailing(m.Warnings(), cache));
     fuzz::CheckModel(m);
+    trailing = m.Warnings().empty() ? 0 : m.Warnings()[0].DataEnd;
   } catch (const Error& e) {
     Require(e.FileName() == cache && e.Line() == 0);
     Require(Damaged(e) == (e.Offset() >= 0));
     Require(FormatSwitchDepth() == 0);
-    if (FirstOf(Kind(e))) CheckServedLoad(text, cache, &e);
+    if (FirstOf(Kind(e))) CheckServedLoad(text, cache, &e, 0);
     return 0;
   }
-  if (FirstOf("")) CheckServedLoad(text, cache, nullptr);
+  if (FirstOf(trailing > 0 ? "trailing" : "")) CheckServedLoad(text, cache, nullptr, trailing);
   return 0;
 }

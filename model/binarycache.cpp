@@ -205,9 +205,11 @@ class CacheReader {
   // Raises the change of a cache that changed since it was opened (another
   // process wrote over it): what was read may be part of two caches.
   void ThrowIfChanged() const;
+  // The bytes not read yet: after Read, those after the layout's end.
+  std::size_t Left() const noexcept { return size_ - pos_; }
+  std::size_t Size() const noexcept { return size_; }
 
  private:
-  std::size_t Left() const noexcept { return size_ - pos_; }
   [[noreturn]] void Bad(CacheField field, CacheProblem problem, long long value = 0,
                         long long limit = 0) const {
     BadAt(pos_, field, problem, value, limit);
@@ -333,7 +335,7 @@ void CacheReader::Open() {
 }
 
 void CacheReader::ThrowIfChanged() const {
-  std::size_t now = 0;
+  FileState now;
   if (!file_ || !file_->ChangedSinceOpened(now)) return;
   CacheError changed({CacheFault::Kind::Changed});
   changed.SetLocation(name_, 0);
@@ -494,6 +496,15 @@ void TModeloSintetizadorBORX::ReadBinaryCache(const std::string& cacheName, int 
     // cache written over meanwhile, with one of the same layout, reads
     // whole but part of each. (One that fails is refused for what failed.)
     reader.ThrowIfChanged();
+    // The layout's end is known: what follows it is no part of the model.
+    if (reader.Left() > 0) {
+      LoadWarning w;
+      w.Kind = LoadWarningKind::CacheTrailingBytes;
+      w.File = cacheName;
+      w.Bytes = static_cast<long long>(reader.Size());
+      w.DataEnd = w.Bytes - static_cast<long long>(reader.Left());
+      warnings_.push_back(std::move(w));
+    }
   } catch (Error& e) {
     e.SetLocation(cacheName, 0);
     throw;

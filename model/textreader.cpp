@@ -493,11 +493,25 @@ void TextModelReader::ReadAuxiliaryReducer() {
 namespace {
 
 // A model read from a file that changed meanwhile may be part old, part new.
+// Says what changed: the file, its size, or, of the same size, its times.
 void ThrowIfChanged(const TextFile& file) {
-  std::size_t now = 0;
+  FileState now;
   if (!file.ChangedSinceOpened(now)) return;
-  Error e(N_("the file changed while it was read (%1$s bytes when opened, %2$s now)"),
-          {Num(static_cast<long long>(file.FileSize())), Num(static_cast<long long>(now))});
+  const FileState then = file.State();
+  const std::string size = Num(static_cast<long long>(then.Size));
+  Error e =
+      now.Identity != then.Identity
+          ? Error(N_("the file changed while it was read (another file has its name now)"), {})
+      : now.Size != then.Size
+          ? Error(N_("the file changed while it was read (%1$s bytes when opened, %2$s now)"),
+                  {size, Num(static_cast<long long>(now.Size))})
+      : now.MtimeSeconds != then.MtimeSeconds || now.MtimeNanoseconds != then.MtimeNanoseconds
+          ? Error(N_("the file changed while it was read (its modification time, not its "
+                     "size of %1$s bytes)"),
+                  {size})
+          : Error(N_("the file changed while it was read (its change time, not its size of "
+                     "%1$s bytes nor its modification time)"),
+                  {size});
   e.SetLocation(file.Path(), 0);
   throw e;
 }
@@ -507,8 +521,9 @@ void ThrowIfChanged(const TextFile& file) {
 void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::string& cacheName,
                                        int threads, const LoadOptions& options) {
   const std::function<void(int)>& progress = options.Progress;
-  // A folder is opened, and refused as one, by the text file.
-  if (std::error_code ec; !std::filesystem::exists(fileName, ec)) {
+  // A folder is opened, and refused as one, by the text file; so is a
+  // name that cannot be followed (a loop of links: the system's reason).
+  if (std::error_code ec; !std::filesystem::exists(fileName, ec) && !ec) {
     Error e = MissingFileError(fileName);
     e.SetLocation(fileName, 0);
     throw e;

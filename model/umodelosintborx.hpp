@@ -140,6 +140,7 @@ enum class LoadWarningKind {
   CacheInTheFuture,    // Seconds: how far after the current time the cache is dated
   TextInTheFuture,     // File: the model file; Seconds: how far after the current time
   TextChangedWhileCacheWritten,  // the cache the text read made is not put in place
+  CacheTrailingBytes,            // DataEnd: where the cache's layout ends; Bytes: its size
 };
 
 // Fields only, from where the warning is made; each face words it in its
@@ -152,9 +153,15 @@ struct LoadWarning {
   int Errno = 0;
   ThreadShortfall Threads;  // of the load's pool
   long long Seconds = 0;    // a file dated in the future: by how much
+  long long DataEnd = 0;    // a cache with more bytes: where its layout ends
+  long long Bytes = 0;      // ... and the bytes it holds
 
-  // The byte offset of a damaged cache, or -1.
-  long long Offset() const noexcept { return Fault ? Fault->Offset : -1; }
+  // The byte offset of a damaged cache, or of the bytes after a cache's
+  // layout, or -1.
+  long long Offset() const noexcept {
+    if (Kind == LoadWarningKind::CacheTrailingBytes) return DataEnd;
+    return Fault ? Fault->Offset : -1;
+  }
 };
 
 // A file dated more than this after the current time is dated in the

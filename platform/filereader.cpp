@@ -102,14 +102,13 @@ std::optional<FileState> StateOf(const std::string& path) {
   return StateFrom(st);
 }
 
-bool FileReader::ChangedSinceOpened(std::size_t& sizeNow) const {
-  sizeNow = state_.Size;
+bool FileReader::ChangedSinceOpened(FileState& now) const {
+  now = state_;
   if (!regular_) return false;
   struct stat st {};
   // A file removed since (its path names nothing) is still the one open.
   if (::stat(path_.c_str(), &st) != 0 && ::fstat(fd_, &st) != 0) return false;
-  const FileState now = StateFrom(st);
-  sizeNow = now.Size;
+  now = StateFrom(st);
   return now != state_;
 }
 

@@ -89,9 +89,9 @@ class FileReader {
   bool IsSameFile(const std::string& path) const;
   // Whether the regular file its path names now is another one, or has
   // another size, modification or change time, than when it was opened: what was
-  // read of it may be part old, part new. sizeNow gets its size now. False
+  // read of it may be part old, part new. now gets its state now. False
   // for any other input, which was not read in pieces.
-  bool ChangedSinceOpened(std::size_t& sizeNow) const;
+  bool ChangedSinceOpened(FileState& now) const;
   // The file as it was opened (FileState).
   FileState State() const noexcept { return state_; }
 

@@ -56,7 +56,7 @@ class TextFile {
   // Whether path names the open file itself (the same device and inode).
   bool IsSameFile(const std::string& path) const { return file_.IsSameFile(path); }
   // FileReader::ChangedSinceOpened.
-  bool ChangedSinceOpened(std::size_t& sizeNow) const { return file_.ChangedSinceOpened(sizeNow); }
+  bool ChangedSinceOpened(FileState& now) const { return file_.ChangedSinceOpened(now); }
   FileState State() const noexcept { return file_.State(); }
 
  private:

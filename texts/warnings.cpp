@@ -46,6 +46,9 @@ const char* WarningKey(LoadWarningKind kind, bool withFile) {
       return withFile
                  ? N_("%1$s: cache not written: the model file changed while the cache was written")
                  : N_("cache not written: the model file changed while the cache was written");
+    case LoadWarningKind::CacheTrailingBytes:
+      return withFile ? N_("%1$s: cache used, but its data end at byte %2$s of %3$s")
+                      : N_("cache used, but its data end at byte %1$s of %2$s");
     case LoadWarningKind::ThreadsNotStarted:
       break;
   }
@@ -65,7 +68,12 @@ std::string LoadWarningText(const LoadWarning& w, Language language, bool withFi
   const char* key = WarningKey(w.Kind, withFile && !w.File.empty());
   std::vector<std::string> values;
   if (withFile && !w.File.empty()) values.push_back(w.File);
-  values.push_back(Detail(w, language));
+  if (w.Kind == LoadWarningKind::CacheTrailingBytes) {
+    values.push_back(Grouped(static_cast<std::size_t>(w.DataEnd), language));
+    values.push_back(Grouped(static_cast<std::size_t>(w.Bytes), language));
+  } else {
+    values.push_back(Detail(w, language));
+  }
   return Printable(Words(key, values, language));
 }
 

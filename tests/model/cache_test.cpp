@@ -88,6 +88,42 @@ TEST_F(Cache, BytesFollowTheLayout) {
   EXPECT_EQ(65.0 / 65000, 0.001);
 }
 
+// The layout's end is known: bytes after it leave the model as it is and
+// are warned of (#50: they went unsaid).
+TEST_F(Cache, BytesAfterTheLayoutAreWarnedOfAndTheCacheServes) {
+  const std::string text = WriteModel(TinyModel());
+  const std::string cache = TModeloSintetizadorBORX::CacheFileName(text);
+  { const test::AcceptedModel written(text); }
+  const std::string layout = test::ReadFile(cache);
+  const std::string end = std::to_string(layout.size());
+  ASSERT_EQ(end.size(), 3u);  // 100,000 more is 100,END
+  const struct {
+    std::size_t extra;
+    std::string english, spanish;
+  } cases[] = {
+      {1, end + " of " + std::to_string(layout.size() + 1),
+       end + " de " + std::to_string(layout.size() + 1)},
+      {100000, end + " of 100," + std::to_string(layout.size()),
+       end + " de 100." + std::to_string(layout.size())},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(cache, layout + std::string(c.extra, '\x7f'));
+    test::MakeCacheNewer(text, cache);
+    const test::AcceptedModel m(text);
+    EXPECT_TRUE(m.LoadedFromCache()) << c.extra;
+    ASSERT_EQ(m.Warnings().size(), 1u) << c.extra;
+    const LoadWarning& w = m.Warnings()[0];
+    EXPECT_EQ(WarningText(w), cache + ": cache used, but its data end at byte " + c.english);
+    EXPECT_EQ(WarningText(w, Language::Spanish),
+              "se usó la caché " + cache + ", pero sus datos terminan en el byte " + c.spanish);
+    EXPECT_EQ(w.Offset(), static_cast<long long>(layout.size())) << c.extra;
+    EXPECT_EQ(m.SeriesNames[0], "KTM_a") << c.extra;
+    EXPECT_EQ(m.Deformers[0][1]->Samples->Element(2), 7) << c.extra;
+    // Not rewritten: it served.
+    EXPECT_EQ(test::ReadFile(cache).size(), layout.size() + c.extra) << c.extra;
+  }
+}
+
 TEST_F(Cache, RoundTripKeepsEverythingButTheQuantisedSamples) {
   const std::string text = WriteModel(SmallModel());
   test::AcceptedModel fromText(text);
@@ -202,6 +238,7 @@ TEST_F(Cache, OlderLayoutWithoutMarker) {
   test::MakeCacheNewer(text, cache);
   test::AcceptedModel again(text);
   EXPECT_TRUE(again.LoadedFromCache());
+  EXPECT_TRUE(again.Warnings().empty());
 }
 
 // The times' rule (#47): the cache serves when it is strictly newer than

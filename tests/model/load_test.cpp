@@ -593,25 +593,41 @@ TEST_F(Load, ACacheGivenAsTheModelIsSaidToBeOne) {
 
 TEST_F(Load, AFileChangedWhileItIsReadIsSaidToHaveChanged) {
   // A text of more than a read's block: cut at the first progress, the
-  // read meets the cut part of the way through (#29).
+  // read meets the cut part of the way through (#29). The message says
+  // what changed (#50: a file of the same size was said to have changed
+  // from its size to the same).
   const std::string big = test::YearModelText({"KTM_a", "TMP_b"}, 30);
   ASSERT_GT(big.size(), std::size_t{2} << 20);
   const std::string small = SmallModel().Text();
   const std::string other = dir_.File("otro.txt");
+  const std::string bytes = std::to_string(small.size()) + " bytes";
   const struct {
     const char* name;
     const std::string& text;
     std::function<void()> change;
-    std::size_t now;
+    std::string what;
   } cases[] = {
-      {"cut", big, [&] { fs::resize_file(text_, 1000); }, 1000},
-      {"cut after it was read whole", small, [&] { fs::resize_file(text_, 10); }, 10},
+      {"cut", big, [&] { fs::resize_file(text_, 1000); },
+       std::to_string(big.size()) + " bytes when opened, 1000 now"},
+      {"cut after it was read whole", small, [&] { fs::resize_file(text_, 10); },
+       bytes + " when opened, 10 now"},
       {"replaced by a file of the same size", small,
        [&] {
          test::WriteFile(other, small);
          fs::rename(other, text_);
        },
-       small.size()},
+       "another file has its name now"},
+      {"touched", small,
+       [&] { fs::last_write_time(text_, fs::last_write_time(text_) + std::chrono::hours(1)); },
+       "its modification time, not its size of " + bytes},
+      {"its mode changed", small,
+       [&] {
+         const std::optional<FileState> st = StateOf(text_);
+         PassFileTime(dir_.File("reloj"),
+                      {st->CtimeSeconds, static_cast<int>(st->CtimeNanoseconds)});
+         fs::permissions(text_, fs::perms::owner_exec, fs::perm_options::add);
+       },
+       "its change time, not its size of " + bytes + " nor its modification time"},
   };
   for (const auto& c : cases) {
     test::WriteFile(text_, c.text);
@@ -623,9 +639,7 @@ TEST_F(Load, AFileChangedWhileItIsReadIsSaidToHaveChanged) {
       const test::AcceptedModel m(text_, options);
       ADD_FAILURE() << c.name << ": loaded";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "the file changed while it was read (" +
-                                           std::to_string(c.text.size()) + " bytes when opened, " +
-                                           std::to_string(c.now) + " now)")
+      EXPECT_EQ(std::string(e.what()), "the file changed while it was read (" + c.what + ")")
           << c.name;
       EXPECT_EQ(e.FileName(), text_) << c.name;
       EXPECT_EQ(e.Line(), 0) << c.name;

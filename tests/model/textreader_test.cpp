@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -412,6 +413,38 @@ TEST_F(TextReader, AMissingFileLeavesTheFormatAlone) {
                        "Datos sintetizador, NO Encuentro el archivo:" + file);
   EXPECT_EQ(FormatSwitchDepth(), 0);
   EXPECT_EQ(CurrentFormat(), startUp_);
+}
+
+// Only a name that leads to no file is missing (#50: a loop of links was
+// said to be missing though its name is there): a name that cannot be
+// followed is refused for what the system says of it.
+TEST_F(TextReader, OnlyANameThatLeadsToNoFileIsMissing) {
+  const std::string plain = dir_.File("fichero.txt");
+  test::WriteFile(plain, "x");
+  std::filesystem::create_symlink("l2.txt", dir_.File("l1.txt"));
+  std::filesystem::create_symlink("l1.txt", dir_.File("l2.txt"));
+  std::filesystem::create_symlink("nada.txt", dir_.File("roto.txt"));
+  const struct {
+    std::string file;
+    bool missing;
+  } cases[] = {
+      {dir_.File("nada.txt"), true},
+      {plain + "/m.txt", true},  // through a file (ENOTDIR)
+      {dir_.File("roto.txt"), true},
+      {dir_.File("l1.txt"), false},
+  };
+  for (const auto& c : cases) {
+    try {
+      TModeloSintetizadorBORX m(c.file, LoadOptions{CachePolicy::TextOnly, 1, {}});
+      ADD_FAILURE() << c.file << ": loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.FileMissing(), c.missing) << c.file;
+      EXPECT_EQ(std::string(e.what()),
+                c.missing ? "Synthesizer data, file NOT found:" + c.file
+                          : "Cannot open file \"" + c.file + "\": " + SystemErrorText(ELOOP))
+          << c.file;
+    }
+  }
 }
 
 TEST_F(TextReader, NumbersDoNotDependOnTheRegionalSettings) {
