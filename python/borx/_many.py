@@ -10,7 +10,8 @@ import numpy as np
 
 from . import _borx, _labelled
 
-MAX_THREADS = 8
+# Memory the pool may hold beyond twice the largest model's samples (#55).
+POOL_MARGIN = 100 << 20
 
 
 def _failed(error):
@@ -43,16 +44,46 @@ def _outcome(future):
         return _failed(e)
 
 
+def load_bytes(path, cache):
+    """About the memory a load of the model costs the pool, from its files:
+    3 times its text, 6 times its cache (measured: the load holds 2.5 and 5
+    times them, its samples about 4/7 of that; the rest is its share of the
+    results and of the pool's own); 0 for a file that is not there (its
+    load fails)."""
+    size = 0
+    try:
+        size = 3 * os.stat(path).st_size
+        if cache:
+            stem, _ = os.path.splitext(path)
+            name = stem + (b".bin" if isinstance(stem, bytes) else ".bin")
+            size = max(size, 6 * os.stat(name).st_size)
+    except OSError:
+        pass
+    return size
+
+
+def pool_width(cores, models, largest):
+    """The loads at once: one a core (measured on 2, 8 and 15 cores: more
+    threads than cores only slow it), no more than the models, and few
+    enough that the loads in memory at once, largest bytes each, stay
+    within twice the largest model's samples and POOL_MARGIN."""
+    by_memory = 1 + POOL_MARGIN // largest if largest > 0 else models
+    return max(1, min(cores, models, by_memory))
+
+
+def _width(paths, cache):
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    largest = max((load_bytes(p, cache) for p in paths), default=0)
+    return pool_width(cores or 1, len(paths), largest)
+
+
 def _gather(paths, cache, client):
     if client is not None:
         futures = client.map(model_profiles, paths, cache=cache, pure=False)
         return [_outcome(future) for future in futures]
-    # A load is mostly first touches of fresh memory, which contend in the
-    # kernel: beyond 8 loads at once it only gets slower.
-    workers = min(os.cpu_count() or 1, MAX_THREADS)
     # The sample blocks of each model done serve the next loads (#55).
     with _borx._SpareBlocks(), \
-            concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+            concurrent.futures.ThreadPoolExecutor(max_workers=_width(paths, cache)) as pool:
         return list(pool.map(model_profiles, paths, [cache] * len(paths)))
 
 

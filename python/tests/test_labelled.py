@@ -207,3 +207,30 @@ def test_a_repeated_series_name_keeps_its_first_series_everywhere(tmp_path):
         assert same_bits(many.annual.sel(model=str(path), series=name), p["annual"])
         if "samples" in ds:
             assert same_bits(ds.samples.sel(series=name).values, model.samples(name))
+
+
+@pytest.mark.parametrize("cores, models, largest, width", [
+    (15, 200, 5 << 20, 15),        # small models: a load a core
+    (2, 200, 5 << 20, 2),
+    (15, 3, 5 << 20, 3),           # no more loads than models
+    (15, 200, 10 << 20, 11),       # the example's: as many as the margin holds
+    (15, 200, 60 << 20, 2),
+    (15, 200, 2300 << 20, 1),      # a big model: one at a time
+    (15, 200, 0, 15),              # nothing known of their size
+    (1, 1, 1 << 40, 1),
+])
+def test_the_pools_width_comes_from_the_cores_the_models_and_their_size(cores, models, largest,
+                                                                        width):
+    from borx._many import pool_width
+    assert pool_width(cores, models, largest) == width
+
+
+def test_the_pools_width_reads_the_models_sizes_from_their_files(tmp_path):
+    from borx._many import POOL_MARGIN, _width
+    big = tmp_path / "big.txt"
+    big.write_bytes(b"x" * (POOL_MARGIN // 12))  # a load costs 3 times it
+    cache = tmp_path / "big.bin"
+    cache.write_bytes(b"x" * (POOL_MARGIN // 12))  # and 6 times its cache
+    paths = [str(big), str(tmp_path / "missing.txt")] * 8
+    assert _width(paths, cache=False) == min(len(os.sched_getaffinity(0)), 5)
+    assert _width(paths, cache=True) == min(len(os.sched_getaffinity(0)), 3)
