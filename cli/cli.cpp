@@ -13,6 +13,7 @@
 #include "cli/output.hpp"
 #include "platform/errors.hpp"
 #include "platform/process.hpp"
+#include "texts/catalogue.hpp"
 
 namespace borx {
 
@@ -102,10 +103,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (checked.Error() == 0) return status;
   // A standard output closed at start-up has /dev/null over it, which
   // refuses writes (EBADF).
-  const std::string why =
-      checked.Error() == EBADF && StandardOutputWasClosed()
-          ? Say(N_("standard output is closed"))
-          : SystemErrorText(checked.Error(), CliLanguage() == Language::Spanish);
+  const std::string why = checked.Error() == EBADF && StandardOutputWasClosed()
+                              ? Say(N_("standard output is closed"))
+                              : SystemText(checked.Error(), CliLanguage());
   err << "borx-explorer: " << Say(N_("write error: %1$s"), {why}) << '\n';
   return 1;
 }

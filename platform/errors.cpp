@@ -46,7 +46,8 @@ locale_t SpanishMessages() {
         names.emplace_back(v);
     for (const char* name : {"es_ES.UTF-8", "es_ES.utf8", "es_ES"}) names.emplace_back(name);
     for (const std::string& name : names)
-      if (const locale_t l = ::newlocale(LC_MESSAGES_MASK, name.c_str(), locale_t{});
+      if (const locale_t l =
+              ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, name.c_str(), locale_t{});
           l != locale_t{})
         return l;
     return locale_t{};

@@ -34,7 +34,7 @@ std::string MakeOutputFolder(const std::string& folder, Language language) {
     return Words(N_("%1$s: is a link to a missing folder: %2$s"),
                  {shown, Printable(fs::read_symlink(dir, ec).string())}, language);
   if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
-    return shown + ": " + SystemErrorText(ENOTDIR, language == Language::Spanish);
+    return shown + ": " + SystemText(ENOTDIR, language);
   // The default folder is the one folder made inside the home folder, never
   // a chain of folders from a mistaken HOME.
   if (folder == DefaultOutputFolder()) {
@@ -48,7 +48,7 @@ std::string MakeOutputFolder(const std::string& folder, Language language) {
   }
   if (ec)
     return Words(N_("%1$s: cannot create the output folder: %2$s"),
-                 {shown, SystemErrorText(ec.value(), language == Language::Spanish)}, language);
+                 {shown, SystemText(ec.value(), language)}, language);
   return {};
 }
 
