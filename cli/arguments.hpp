@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -24,7 +25,8 @@ class CommandArguments {
   explicit CommandArguments(const std::vector<std::string>& args);
   QCommandLineParser& Parser() { return parser_; }
 
-  // False after a usage error, which has been printed.
+  // False after a usage error, which has been printed (its hint names the
+  // command's own --help).
   bool Parse(std::ostream& err);
   bool Help() const { return parser_.isSet(help_); }
   bool IsSet(const QCommandLineOption& o) const { return parser_.isSet(o); }
@@ -37,12 +39,24 @@ class CommandArguments {
   const QCommandLineOption help_{QStringList{"h", "help"}};
 };
 
+// How --per-model names each model's folder: the file's stem, the name of
+// the folder the file is in, or its path below the models' longest common
+// folder, its extension cut.
+enum class ModelFolderNaming { Stem, Parent, Path };
+
+// How the values outside a chart's y axis are told: each on a line of its
+// own, one line for each series name over the models, or not at all.
+enum class AxisWarnings { Each, Summary, None };
+
 // What the report command was asked for.
 struct ReportRequest {
   ReportSettings Settings;
   LoadOptions Load;  // the loader's own thread count unless --jobs says
   bool Quiet = false;
   bool PerModel = false;  // each model's files in a folder of its own
+  ModelFolderNaming Naming = ModelFolderNaming::Stem;
+  // Unless given, each for one model, summed up for many.
+  std::optional<AxisWarnings> AxisWarningsAsked;
   std::vector<ModelInput> Models;
 };
 

@@ -34,10 +34,10 @@ int InfoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     return 0;
   }
   const std::vector<std::string> models = a.Positional();
-  if (models.empty()) return UsageError(err, Say(N_("info needs a model file")));
+  if (models.empty()) return UsageError(err, Say(N_("info needs a model file")), args[0]);
   if (models.size() > 1)
-    return UsageError(err,
-                      Say(N_("info takes one model file, not also %1$s"), {Quoted(models[1])}));
+    return UsageError(err, Say(N_("info takes one model file, not also %1$s"), {Quoted(models[1])}),
+                      args[0]);
   std::vector<ModelInput> inputs;
   ToModelInputs(models, inputs);
   const ModelInput& in = inputs[0];

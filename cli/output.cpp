@@ -31,9 +31,11 @@ std::string Say(const char* key, const std::vector<std::string>& values) {
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-int UsageError(std::ostream& err, const std::string& problem) {
+int UsageError(std::ostream& err, const std::string& problem, const std::string& command) {
   err << "borx-explorer: " << Printable(problem) << '\n'
-      << Say(N_("Try 'borx-explorer --help'.")) << '\n';
+      << (command.empty() ? Say(N_("Try 'borx-explorer --help'."))
+                          : Say(N_("Try 'borx-explorer %1$s --help'."), {command}))
+      << '\n';
   return 2;
 }
 

@@ -22,9 +22,10 @@ std::string Say(const char* key, const std::vector<std::string>& values = {});
 // 's', as the messages quote what was given.
 std::string Quoted(const std::string& s);
 
-// One line naming what was wrong, and where to look; returns the exit
-// status of bad usage, 2.
-int UsageError(std::ostream& err, const std::string& problem);
+// One line naming what was wrong, and where to look: the command's own
+// --help, or the program's without a command; returns the exit status of
+// bad usage, 2.
+int UsageError(std::ostream& err, const std::string& problem, const std::string& command = {});
 
 // "borx-explorer: FILE:LINE: series NAME: message", each part when there is one.
 void PrintError(std::ostream& err, const ErrorDescription& d);

@@ -112,4 +112,20 @@ std::string WarningText(const AxisWarning& w, Language language) {
   return Words(ChartKey(w.Chart), {text}, language);
 }
 
+std::string WarningSumText(const AxisWarning& w, int models, int of, Language language) {
+  const std::string in = std::to_string(models), total = std::to_string(of);
+  const std::string min = WarningNumber(w.Min), max = WarningNumber(w.Max);
+  if (w.Below && w.Above)
+    return Words(
+        N_("values from %1$s to %2$s lie outside its y axis (%3$s to %4$s) in %5$s of %6$s "
+           "models"),
+        {WarningNumber(w.Lowest), WarningNumber(w.Highest), min, max, in, total}, language);
+  if (w.Below)
+    return Words(
+        N_("values down to %1$s lie below its y axis (%2$s to %3$s) in %4$s of %5$s models"),
+        {WarningNumber(w.Lowest), min, max, in, total}, language);
+  return Words(N_("values up to %1$s lie above its y axis (%2$s to %3$s) in %4$s of %5$s models"),
+               {WarningNumber(w.Highest), min, max, in, total}, language);
+}
+
 }  // namespace borx

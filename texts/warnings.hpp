@@ -31,4 +31,11 @@ std::string WarningText(const AxisWarning& warning, Language language = Language
 // A message about a chart: "seasonal chart: %1$s" or "annual chart: %1$s".
 const char* ChartKey(ProfileChart which);
 
+// The values outside a series' y axis in the charts of many models, summed
+// up: the widest of them (its chart aside) and the models they were met in,
+// of how many: "values up to 1.2 lie above its y axis (0 to 1) in 98 of
+// 100 models".
+std::string WarningSumText(const AxisWarning& widest, int models, int of,
+                           Language language = Language::English);
+
 }  // namespace borx

@@ -37,6 +37,8 @@ struct Asked {
   bool fitAxes = false;
   bool quiet = false;
   bool perModel = false;
+  ModelFolderNaming naming = ModelFolderNaming::Stem;
+  std::optional<AxisWarnings> axisWarnings;
   bool noCache = false;
   std::vector<std::string> models{"m.txt"};
 };
@@ -68,6 +70,27 @@ TEST(ReportArguments, EachOptionSetsWhatItNames) {
       {{"report", "--quiet", "-o", "out", "m.txt"}, {.quiet = true}},
       {{"report", "-o", "out", "--", "-q"}, {.models = {"-q"}}},
       {{"report", "-o", "out", "-", "m.txt"}, {.models = {"-", "m.txt"}}},
+      // --per-model's way to name the folders, the last one given; the
+      // option alone is the stem (#51).
+      {{"report", "-o", "out", "--per-model=parent", "m.txt"},
+       {.perModel = true, .naming = ModelFolderNaming::Parent}},
+      {{"report", "--per-model=path", "-o", "out", "m.txt"},
+       {.perModel = true, .naming = ModelFolderNaming::Path}},
+      {{"report", "--per-model=path", "-o", "out", "--per-model", "m.txt"},
+       {.perModel = true, .naming = ModelFolderNaming::Stem}},
+      {{"report", "--per-model=stem", "-o", "out", "m.txt"}, {.perModel = true}},
+      // A value that only looks like the option is the value, as the
+      // toolkit reads the line; after -- it is a model.
+      {{"report", "-o", "--per-model=parent", "m.txt"}, {.folder = "--per-model=parent/"}},
+      {{"report", "-qo", "--per-model=parent", "m.txt"},
+       {.folder = "--per-model=parent/", .quiet = true}},
+      {{"report", "-o", "out", "--per-model", "parent", "m.txt"},
+       {.perModel = true, .models = {"parent", "m.txt"}}},
+      {{"report", "-o", "out", "--", "--per-model=parent"}, {.models = {"--per-model=parent"}}},
+      {{"report", "-o", "out", "--axis-warnings", "summary", "m.txt"},
+       {.axisWarnings = AxisWarnings::Summary}},
+      {{"report", "-o", "out", "--axis-warnings=none", "--axis-warnings=each", "m.txt"},
+       {.axisWarnings = AxisWarnings::Each}},
   };
   for (const auto& row : rows) {
     const Parsed p = Parse(row.args);
@@ -82,6 +105,8 @@ TEST(ReportArguments, EachOptionSetsWhatItNames) {
     EXPECT_EQ(r->Settings.FitAxes, a.fitAxes) << Joined(row.args);
     EXPECT_EQ(r->Quiet, a.quiet) << Joined(row.args);
     EXPECT_EQ(r->PerModel, a.perModel) << Joined(row.args);
+    EXPECT_EQ(r->Naming, a.naming) << Joined(row.args);
+    EXPECT_EQ(r->AxisWarningsAsked, a.axisWarnings) << Joined(row.args);
     EXPECT_EQ(r->Load.Cache == CachePolicy::TextOnly, a.noCache) << Joined(row.args);
     ASSERT_EQ(r->Models.size(), a.models.size()) << Joined(row.args);
     for (std::size_t i = 0; i < a.models.size(); ++i) {
@@ -121,6 +146,18 @@ TEST(ReportArguments, AWrongLineIsOneUsageErrorNamingTheFirstCulprit) {
        "the output folder '' is empty"},
       {{"report", "--jobs", "0", "--format", "gif", "-o", "out", "m.txt"},
        "--format 'gif': unknown format 'gif' (use jpg, png, svg, pdf or csv)"},
+      {{"report", "-o", "out", "--per-model=name", "m.txt"},
+       "--per-model 'name': unknown way to name the folders (use stem, parent or path)"},
+      {{"report", "-o", "out", "--per-model=", "m.txt"},
+       "--per-model '': unknown way to name the folders (use stem, parent or path)"},
+      // --format's value is its list, whatever it looks like.
+      {{"report", "-o", "out", "--format", "--per-model=path", "m.txt"},
+       "--format '--per-model=path': unknown format '--per-model=path' (use jpg, png, svg, pdf or "
+       "csv)"},
+      {{"report", "-o", "out", "--axis-warnings=some", "m.txt"},
+       "--axis-warnings 'some': unknown choice (use each, summary or none)"},
+      {{"report", "-o", "out", "m.txt", "--axis-warnings"},
+       "missing value after '--axis-warnings'"},
   };
   for (const auto& row : rows) {
     const Parsed p = Parse(row.args);
@@ -128,7 +165,8 @@ TEST(ReportArguments, AWrongLineIsOneUsageErrorNamingTheFirstCulprit) {
     ASSERT_NE(status, nullptr) << Joined(row.args);
     EXPECT_EQ(*status, 2) << Joined(row.args);
     EXPECT_EQ(p.out, "") << Joined(row.args);
-    EXPECT_EQ(p.err, "borx-explorer: " + row.problem + "\nTry 'borx-explorer --help'.\n")
+    // The hint names the command's own --help (#51).
+    EXPECT_EQ(p.err, "borx-explorer: " + row.problem + "\nTry 'borx-explorer report --help'.\n")
         << Joined(row.args);
   }
 }
@@ -150,10 +188,18 @@ TEST(ReportArguments, HelpPrintsTheUsageOfEveryOption) {
       "  --fit-axes        fit each y axis to the chart's values instead of the fixed\n"
       "                    range (values outside the fixed range are warned of)\n"
       "  --csv             also write each chart's numbers as NAME.csv beside its image\n"
-      "  --per-model       each model's files into DIR/STEM/, STEM being the model's\n"
-      "                    file name without its last extension\n"
+      "  --per-model[=HOW]\n"
+      "                    each model's files into DIR/NAME/, NAME as HOW says: stem\n"
+      "                    (the default: the file name without its last extension),\n"
+      "                    parent (the name of the model's folder) or path (its path\n"
+      "                    below the models' common folder, without its extension)\n"
       "  --jobs N          series drawn at once, and threads of the load\n"
       "                    (default: the number of cores)\n"
+      "  --axis-warnings HOW\n"
+      "                    how values outside a y axis are told: each (a line for\n"
+      "                    each chart; the default for one model), summary (a line\n"
+      "                    per series; the default for many models) or none; the\n"
+      "                    charts stay the same\n"
       "  -q, --quiet       no progress on stderr\n"
       "  --no-cache        read the text only: the cache is neither used nor written\n"
       "  -h, --help        this text\n"

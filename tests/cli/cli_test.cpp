@@ -42,7 +42,10 @@ std::string Joined(const std::vector<std::string>& args) {
 }
 
 TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
+  // The hint names the command's own --help (#51), the program's without one.
   const std::string kTry = "\nTry 'borx-explorer --help'.\n";
+  const std::string kTryReport = "\nTry 'borx-explorer report --help'.\n";
+  const std::string kTryInfo = "\nTry 'borx-explorer info --help'.\n";
   const struct {
     std::vector<std::string> args;
     int status;
@@ -69,51 +72,57 @@ TEST(CommandLine, HelpAndUsageErrorsFollowTheConventions) {
        2,
        "",
        "borx-explorer: the standard input '-' can be read only once (a file named - is ./-)" +
-           kTry},
-      {{"report"}, 2, "", "borx-explorer: report needs at least one model file" + kTry},
-      {{"report", "m.txt", "--bogus"}, 2, "", "borx-explorer: unknown option '--bogus'" + kTry},
-      {{"report", "-qx", "m.txt"}, 2, "", "borx-explorer: unknown option '-x'" + kTry},
-      {{"report", "m.txt", "-o"}, 2, "", "borx-explorer: missing value after '-o'" + kTry},
+           kTryReport},
+      {{"report"}, 2, "", "borx-explorer: report needs at least one model file" + kTryReport},
+      {{"report", "m.txt", "--bogus"},
+       2,
+       "",
+       "borx-explorer: unknown option '--bogus'" + kTryReport},
+      {{"report", "-qx", "m.txt"}, 2, "", "borx-explorer: unknown option '-x'" + kTryReport},
+      {{"report", "m.txt", "-o"}, 2, "", "borx-explorer: missing value after '-o'" + kTryReport},
       {{"report", "m.txt", "--format", "jpg,gif"},
        2,
        "",
        "borx-explorer: --format 'jpg,gif': unknown format 'gif' (use jpg, png, svg, pdf or csv)" +
-           kTry},
+           kTryReport},
       {{"report", "m.txt", "--format=png,,pdf"},
        2,
        "",
        "borx-explorer: --format 'png,,pdf': an empty format (use jpg, png, svg, pdf or csv)" +
-           kTry},
+           kTryReport},
       {{"report", "m.txt", "--format", ""},
        2,
        "",
-       "borx-explorer: --format '': an empty format (use jpg, png, svg, pdf or csv)" + kTry},
+       "borx-explorer: --format '': an empty format (use jpg, png, svg, pdf or csv)" + kTryReport},
       {{"report", "m.txt", "--csv=yes"},
        2,
        "",
-       "borx-explorer: unexpected value after '--csv'" + kTry},
+       "borx-explorer: unexpected value after '--csv'" + kTryReport},
       {{"report", "m.txt", "--jobs", "0"},
        2,
        "",
-       "borx-explorer: --jobs needs a number of 1 or more, not '0'" + kTry},
+       "borx-explorer: --jobs needs a number of 1 or more, not '0'" + kTryReport},
       {{"report", "m.txt", "--jobs=tres"},
        2,
        "",
-       "borx-explorer: --jobs needs a number of 1 or more, not 'tres'" + kTry},
+       "borx-explorer: --jobs needs a number of 1 or more, not 'tres'" + kTryReport},
       {{"report", "m.txt", "--jobs", "99999999999"},
        2,
        "",
-       "borx-explorer: --jobs '99999999999' is too large (at most 2147483647)" + kTry},
+       "borx-explorer: --jobs '99999999999' is too large (at most 2147483647)" + kTryReport},
       {{"report", "m.txt", "--output="},
        2,
        "",
-       "borx-explorer: the output folder '' is empty" + kTry},
-      {{"info"}, 2, "", "borx-explorer: info needs a model file" + kTry},
-      {{"info", "a", "b"}, 2, "", "borx-explorer: info takes one model file, not also 'b'" + kTry},
+       "borx-explorer: the output folder '' is empty" + kTryReport},
+      {{"info"}, 2, "", "borx-explorer: info needs a model file" + kTryInfo},
+      {{"info", "a", "b"},
+       2,
+       "",
+       "borx-explorer: info takes one model file, not also 'b'" + kTryInfo},
       {{"info", "--no-cache=1", "a"},
        2,
        "",
-       "borx-explorer: unexpected value after '--no-cache'" + kTry},
+       "borx-explorer: unexpected value after '--no-cache'" + kTryInfo},
   };
   for (const auto& row : rows) {
     const CliResult r = Cli(row.args);
@@ -199,7 +208,13 @@ TEST(CommandLine, FormatsListTheFilesOfEachChartAndFitAxesHidesNoValue) {
                                 "y axis (-12 to 12)\n";
     EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << Joined(args) << ": " << r.err;
     EXPECT_EQ(r.err.find("series TMP_b"), std::string::npos) << Joined(args) << ": " << r.err;
-    EXPECT_EQ(r.out, model + ": 4 " + c.written + " written to " + out + "/\n") << Joined(args);
+    // The first run reads the text; the later ones say that the cache
+    // served them, and what that means (#51).
+    const std::string from = run == 1 ? ""
+                                      : " (from its cache " + dir.File("m.bin") +
+                                            ", each sample to 1/65,000 of its step's range)";
+    EXPECT_EQ(r.out, model + from + ": 4 " + c.written + " written to " + out + "/\n")
+        << Joined(args);
   }
 }
 
@@ -214,7 +229,10 @@ TEST(CommandLine, ReportWritesImagesAndCsvAndGoesOnAfterAFailedModel) {
   const std::string out = dir.File("sub/salida");
   const CliResult r = Cli({"report", bad, good, "-o", out, "--csv", "-q", "--jobs", "1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "borx-explorer: " + bad + ":4: \"tres\" is an invalid integer\n");
+  EXPECT_EQ(r.err, "borx-explorer: " + bad +
+                       ":4: \"tres\" is an invalid integer\nborx-explorer: 2 "
+                       "models: 1 reported, 1 failed (" +
+                       bad + ")\n");
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++files;
   EXPECT_EQ(files, 8);
@@ -438,13 +456,15 @@ TEST(CommandLine, MessagesNameTheCulprit) {
        1,
        "borx-explorer: " + longToken +
            ":10: Range check error (the field is longer than 65,534 characters)\n"},
-      {{"report", "-q", "--jobs", "1", "-o", dir.File("o1"), good, big},
+      {{"report", "-q", "--jobs", "1", "--axis-warnings=each", "-o", dir.File("o1"), good, big},
        1,
        // Its seasonal chart is written, cut at 1; the annual one cannot be drawn.
        "borx-explorer: warning: " + big +
            ": series KTM_a: seasonal chart: values up to 1.0989e+06 lie above its y axis (0 to "
            "1)\nborx-explorer: " +
-           big + ": series KTM_a: Range check error\n"},
+           big +
+           ": series KTM_a: Range check error\nborx-explorer: 2 models: 1 reported, 1 failed (" +
+           big + ")\n"},
       {{"report", "-q", "-o", dir.File("o2"), escape},
        1,
        "borx-explorer: " + escape +
@@ -503,7 +523,8 @@ TEST(CommandLine, ALaterModelWithASeriesNameOfAnEarlierOneIsRefused) {
                        "that " +
                        first +
                        " wrote (--per-model gives each model a folder of its own); nothing of this "
-                       "model is written\n");
+                       "model is written\nborx-explorer: 2 models: 1 reported, 1 failed (" +
+                       second + ")\n");
   EXPECT_EQ(FileNames(out).size(), 4u);  // the first model's, none of the second
   // The same model twice, and one model repeating a name, are no conflict.
   EXPECT_EQ(Cli({"report", "-q", "-o", dir.File("p"), first, first}).status, 0);
@@ -754,7 +775,10 @@ TEST(ManyModels, TheLaterOfTwoModelsOfOneStemIsRefusedBeforeItWritesAnything) {
   const CliResult r = Cli({"report", "-q", "--per-model", "-o", out, first, second});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "borx-explorer: " + second + ": its files would go to the folder m/ of " +
-                       first + "; nothing of this model is written\n");
+                       first +
+                       "; nothing of this model is written\nborx-explorer: 2 models: 1 "
+                       "reported, 1 failed (" +
+                       second + ")\n");
   EXPECT_EQ(FileNames(out), std::vector<std::string>{"m"});
   EXPECT_EQ(FileNames(out + "/m").size(), 2u);
   EXPECT_TRUE(fs::exists(dir.File("a/m.bin")));
@@ -814,14 +838,16 @@ TEST(ManyModels, NamesAFolderThatIgnoresCaseTakesForOneAreRefusedAsTheSameNamesA
       {"a folder of each model",
        {"--per-model", upper, lower},
        "borx-explorer: " + lower + ": its files would go to the folder Site/ of " + upper +
-           "; nothing of this model is written\n",
+           "; nothing of this model is written\nborx-explorer: 2 models: 1 reported, 1 failed (" +
+           lower + ")\n",
        {"Site"},
        2},
       {"one folder",
        {a, c},
        "borx-explorer: " + c + ": series TMP_A: its charts would replace those that " + a +
            " wrote (--per-model gives each model a folder of its own); nothing of this model is "
-           "written\n",
+           "written\nborx-explorer: 2 models: 1 reported, 1 failed (" +
+           c + ")\n",
        {"PerfilAnual_TMP_a.jpg", "PerfilDiarioEstacional_TMP_a.jpg"},
        2},
   };
@@ -939,15 +965,24 @@ TEST(ManyModels, AFailingModelInTheMiddleLeavesTheOthersWhole) {
         FileNames(out + "/cut"),
         (std::vector<std::string>{"PerfilAnual_KTM_a.jpg", "PerfilDiarioEstacional_KTM_a.jpg"}));
     EXPECT_EQ(FileNames(out + "/c").size(), 4u);
-    EXPECT_EQ(r.out, a + ": 4 charts written to " + out + "/a/\n" + c + ": 4 charts written to " +
-                         out + "/c/\n");
+    // The second run's models are served by the caches the first wrote.
+    const auto from = [&](const std::string& model) {
+      return std::string(jobs) == "1"
+                 ? ""
+                 : " (from its cache " + TModeloSintetizadorBORX::CacheFileName(model) +
+                       ", each sample to 1/65,000 of its step's range)";
+    };
+    EXPECT_EQ(r.out, a + from(a) + ": 4 charts written to " + out + "/a/\n" + c + from(c) +
+                         ": 4 charts written to " + out + "/c/\n");
     EXPECT_NE(r.err.find("borx-explorer: " + bad + ":"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("borx-explorer: " + cut + ": The series \"TMP_\\x7f\""), std::string::npos)
         << r.err;
   }
 }
 
-TEST(ManyModels, ProgressNamesEachModelOfHowManyAndQuietSaysNothing) {
+// With -q only the run's summary is said; one model says neither its
+// number nor a summary (#51).
+TEST(ManyModels, ProgressNamesEachModelOfHowManyAndQuietOnlySumsTheRunUp) {
   test::TempDir dir;
   const std::string a = dir.File("a.txt"), b = dir.File("b.txt");
   test::WriteFile(a, test::YearModelText({"KTM_a"}, 2));
@@ -956,9 +991,178 @@ TEST(ManyModels, ProgressNamesEachModelOfHowManyAndQuietSaysNothing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "borx-explorer: model 1 of 2: " + a +
                        "\nborx-explorer: [1/1] KTM_a\nborx-explorer: model 2 of 2: " + b +
-                       "\nborx-explorer: [1/2] KTM_a\nborx-explorer: [2/2] TMP_b\n");
+                       "\nborx-explorer: [1/2] KTM_a\nborx-explorer: [2/2] TMP_b\nborx-explorer: "
+                       "2 models: 2 reported, none failed\n");
   r = Cli({"report", "-q", "--per-model", "-o", dir.File("o"), a, b});
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "borx-explorer: 2 models: 2 reported, none failed\n");
+  r = Cli({"report", "--per-model", "-o", dir.File("o"), b});
+  EXPECT_EQ(r.err, "borx-explorer: [1/2] KTM_a\nborx-explorer: [2/2] TMP_b\n");
+}
+
+}  // namespace
+}  // namespace borx
+
+namespace borx {
+namespace {
+
+// A study that keeps a folder per site, each holding a file of the same
+// name: --per-model=parent names each model's folder after the site's,
+// --per-model=path after its path below the folder all the models share,
+// and a name two models would share is refused before the later one writes
+// anything, naming both, as --per-model's stems are (#51).
+TEST(ManyModels, PerModelNamesTheFoldersAsTheStudyKeepsItsSites) {
+  test::TempDir dir;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  for (const char* site :
+       {"layout/denver", "layout/seattle", "other/denver", "layout/nested/boise"}) {
+    fs::create_directories(site);
+    test::WriteFile(std::string(site) + "/model.txt", test::YearModelText({"KTM_a"}, 2));
+  }
+  test::WriteFile("model.txt", test::YearModelText({"KTM_a"}, 2));
+  const std::string here = fs::current_path().filename().string();
+  const std::string kCharts = ": 2 charts written to ";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> folders;  // each model's, in order; empty: refused
+    std::string err;
+  } cases[] = {
+      {{"--per-model=parent", "layout/denver/model.txt", "layout/seattle/model.txt"},
+       0,
+       {"denver", "seattle"},
+       "borx-explorer: 2 models: 2 reported, none failed\n"},
+      // Today's refusal without the value: both are the stem model.
+      {{"--per-model", "layout/denver/model.txt", "layout/seattle/model.txt"},
+       1,
+       {"model", ""},
+       "borx-explorer: layout/seattle/model.txt: its files would go to the folder model/ of "
+       "layout/denver/model.txt; nothing of this model is written\nborx-explorer: 2 models: 1 "
+       "reported, 1 failed (layout/seattle/model.txt)\n"},
+      {{"--per-model=parent", "layout/denver/model.txt", "other/denver/model.txt"},
+       1,
+       {"denver", ""},
+       "borx-explorer: other/denver/model.txt: its files would go to the folder denver/ of "
+       "layout/denver/model.txt; nothing of this model is written\nborx-explorer: 2 models: 1 "
+       "reported, 1 failed (other/denver/model.txt)\n"},
+      {{"--per-model=path", "layout/denver/model.txt", "other/denver/model.txt",
+        "./layout/nested/boise/model.txt"},
+       0,
+       {"layout/denver/model", "other/denver/model", "layout/nested/boise/model"},
+       "borx-explorer: 3 models: 3 reported, none failed\n"},
+      {{"--per-model=path", "layout/denver/model.txt",
+        "layout/nested/boise/../../seattle/model.txt"},
+       0,
+       {"denver/model", "seattle/model"},
+       "borx-explorer: 2 models: 2 reported, none failed\n"},
+      // A model in the current folder is in the folder of that name; one
+      // alone under path is its stem.
+      {{"--per-model=parent", "./model.txt"}, 0, {here}, ""},
+      {{"--per-model=parent", "model.txt"}, 0, {here}, ""},
+      {{"--per-model=path", "layout/seattle/model.txt"}, 0, {"model"}, ""},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    const std::string out = "out" + std::to_string(run++);
+    std::vector<std::string> args = {"report", "-q", "--no-cache", "-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, c.status) << Joined(args);
+    EXPECT_EQ(r.err, c.err) << Joined(args);
+    std::string written;
+    std::size_t models = 0;
+    for (std::size_t k = 0; k < c.folders.size(); ++k) {
+      const std::string& model = args[args.size() - c.folders.size() + k];
+      if (c.folders[k].empty()) continue;
+      written += model + kCharts + out + "/" + c.folders[k] + "/\n";
+      EXPECT_EQ(
+          FileNames(out + "/" + c.folders[k]),
+          (std::vector<std::string>{"PerfilAnual_KTM_a.jpg", "PerfilDiarioEstacional_KTM_a.jpg"}))
+          << Joined(args);
+      ++models;
+    }
+    EXPECT_EQ(r.out, written) << Joined(args);
+    EXPECT_EQ(FilesUnder(out).size(), 2 * models) << Joined(args);
+  }
+  fs::current_path(cwd);
+}
+
+// A study of twelve sites, one of them broken: the run ends with one line
+// that sums it up, also with -q, and the values outside the y axes are
+// summed up by series for many models, each for one, or left out and
+// counted; the charts are the same whatever is told (#51).
+TEST(ManyModels, AStudysRunEndsWithItsSummaryAndSumsTheAxisWarningsUp) {
+  test::TempDir dir;
+  std::vector<std::string> models;
+  for (int i = 1; i <= 12; ++i) {
+    models.push_back(
+        dir.File("site" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt"));
+    // Every site's clearness index is outside its axis: above in the first
+    // six, the sixth the most, below in the others, the last the most, with
+    // their temperatures.
+    const double scale = (i <= 6 ? 1 : -1) * (0.1 + 0.01 * i);
+    test::WriteFile(models.back(), test::YearModelText({"KTM_a", "TMP_b"}, 2, scale));
+  }
+  // The seventh has a bad value.
+  std::string text = test::YearModelText({"KTM_a", "TMP_b"}, 2);
+  const std::size_t bad = text.find("p x ", text.find("serie TMP_b"));
+  text.replace(bad, text.find('\n', bad) - bad, "p x dos 0.5");
+  test::WriteFile(models[6], text);
+  const std::string kFailed =
+      "borx-explorer: " + models[6] +
+      ":8770: Error: cannot evaluate \"dos\" to a real number (an operand expected at character "
+      "4)\n";
+  const std::string kRun = "borx-explorer: 12 models: 11 reported, 1 failed (" + models[6] + ")";
+  const std::string kSums =
+      "borx-explorer: warning: series KTM_a: values from -5.5 to 4 lie outside its y axis (0 to 1) "
+      "in 11 of 12 models\nborx-explorer: warning: series TMP_b: values down to -5.5 lie below "
+      "its y axis (0 to 35) in 5 of 12 models\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string err;  // empty: each warning on its line
+  } cases[] = {
+      {{}, kFailed + kSums + kRun + "; axis warnings summed up by series: 32\n"},
+      {{"--axis-warnings", "summary"},
+       kFailed + kSums + kRun + "; axis warnings summed up by series: 32\n"},
+      {{"--axis-warnings=none"}, kFailed + kRun + "; axis warnings left out: 32\n"},
+      {{"--axis-warnings=each"}, ""},
+  };
+  std::map<std::string, std::string> first;
+  for (const auto& c : cases) {
+    const std::string out = dir.File("out" + std::to_string(&c - cases));
+    std::vector<std::string> args = {"report", "-q", "--no-cache", "--per-model", "-o", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), models.begin(), models.end());
+    const CliResult r = Cli(args);
+    EXPECT_EQ(r.status, 1) << Joined(args);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 11) << r.out;
+    EXPECT_EQ(r.out.find("site07"), std::string::npos) << r.out;
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err) << Joined(args);
+    } else {
+      std::istringstream lines(r.err);
+      int warnings = 0;
+      for (std::string line; std::getline(lines, line);)
+        warnings += line.starts_with("borx-explorer: warning: " + dir.Path().string()) ? 1 : 0;
+      EXPECT_EQ(warnings, 32) << r.err;
+      EXPECT_NE(r.err.find(kFailed), std::string::npos) << r.err;
+      EXPECT_TRUE(r.err.ends_with("\n" + kRun + "\n")) << r.err;
+    }
+    // The broken site wrote nothing; the others the same charts whatever was told.
+    EXPECT_FALSE(fs::exists(out + "/site07")) << Joined(args);
+    if (first.empty()) first = FilesUnder(out);
+    EXPECT_TRUE(FilesUnder(out) == first) << Joined(args);
+  }
+  EXPECT_EQ(first.size(), 11u * 4u);
+  // The failed are named, the first three, and counted.
+  for (int i : {0, 2, 4, 11}) test::WriteFile(models[static_cast<std::size_t>(i)], "libre\n");
+  const CliResult r =
+      Cli({"report", "-q", "--no-cache", "--axis-warnings=none", "-o", dir.File("few"), models[0],
+           models[2], models[4], models[6], models[11], models[1]});
+  EXPECT_TRUE(r.err.ends_with("borx-explorer: 6 models: 1 reported, 5 failed (" + models[0] + ", " +
+                              models[2] + ", " + models[4] +
+                              " and 2 more); axis warnings left out: 2\n"))
+      << r.err;
 }
 
 }  // namespace

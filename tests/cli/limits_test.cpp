@@ -42,6 +42,7 @@ TEST(CommandLineLimits, ThreadsThatCannotBeStartedAreOneWarningARun) {
   const std::string kWarning = "borx-explorer: warning: only ";
   const std::string kReason =
       " threads could be started (" + std::string(std::strerror(EAGAIN)) + ")\n";
+  const std::string kRun = "borx-explorer: 3 models: 3 reported, none failed\n";
   const struct {
     int allowed;
     int models;
@@ -51,8 +52,8 @@ TEST(CommandLineLimits, ThreadsThatCannotBeStartedAreOneWarningARun) {
       // The drawers take 3, the cache read 1 of 3, the report none.
       {4, 1, kWarning + "1 of 3" + kReason},
       // Nor the loading thread, nor each model's load.
-      {0, 3, kWarning + "0 of 3" + kReason},
-      {3, 3, kWarning + "0 of 1" + kReason},
+      {0, 3, kWarning + "0 of 3" + kReason + kRun},
+      {3, 3, kWarning + "0 of 1" + kReason + kRun},
   };
   SetThreadStartHook(FailAfterAllowed);
   for (const auto& c : cases) {
