@@ -17,7 +17,9 @@ DIR/bench) and Debian's pandas, xarray, dask and distributed. Measures:
            pool and on a LocalCluster of 4 worker processes, against a Python
            loop of borx.load(p).profiles(s), from the caches (an untimed first
            run writes them) and once from the texts; goal: the thread pool at
-           least 4 x faster than the loop on 8 or more cores
+           least 4 x faster than the loop on 8 or more cores, both ways, and
+           the pool's peak memory (in a process of its own) within twice the
+           largest model's samples and 100 MiB (#55)
 """
 
 import argparse
@@ -34,6 +36,37 @@ import warnings
 REPO = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from run import median_time  # noqa: E402 - the timing of the module's other benchmark
+
+
+# Run in a process of its own: the peak resident memory of profiles_many
+# over the paths beyond that of a process that has loaded one of them. The
+# peak is the process's own (VmHWM): getrusage's would be its parent's, a
+# child inherits it.
+POOL_PEAK = """
+import sys, warnings
+import borx, xarray
+def peak():
+    with open("/proc/self/status") as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+warnings.simplefilter("ignore")
+paths, cache = sys.argv[1:-1], sys.argv[-1] == "cache"
+m = borx.load(paths[0], cache=False)
+m.to_xarray()
+samples = sum(m.samples(i).nbytes for i in range(len(m)))
+del m
+start = peak()
+borx.profiles_many(paths, cache=cache)
+print(peak() - start, samples)
+"""
+
+
+def pool_peak(paths, cache):
+    """profiles_many's peak memory and the goal's budget, in MiB."""
+    out = subprocess.run([sys.executable, "-c", POOL_PEAK, *map(str, paths),
+                          "cache" if cache else "text"], check=True, capture_output=True,
+                         text=True, env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
+    kib, samples = map(int, out.stdout.split())
+    return kib / 1024, 2 * samples / 2**20 + 100
 
 
 def paired(base, other, reps):
@@ -89,7 +122,7 @@ def main():
                                        args.reps)
         over = ratio - 1
         ok &= over < 0.25
-        base, _ = peak_bytes(lambda: _labelled.profile_arrays(m))
+        base, _ = peak_bytes(lambda: _labelled.profile_arrays(m, range(len(m))))
         peak, ds = peak_bytes(m.to_xarray)
         extra = (peak - base) / 2**20
         ok &= extra < 1
@@ -121,8 +154,12 @@ def main():
                 print(f"profiles_many, {len(sites)} models {label}: loop {t_loop:.2f} s, "
                       f"threads {t_threads:.2f} s ({t_loop / t_threads:.1f} x), LocalCluster of "
                       f"4 processes {t_cluster:.2f} s ({t_loop / t_cluster:.1f} x)")
-                if cache and (os.cpu_count() or 1) >= 8:
+                if (os.cpu_count() or 1) >= 8:
                     ok &= t_loop / t_threads >= 4
+                peak, budget = pool_peak(sites, cache)
+                print(f"profiles_many {label}: the pool's peak memory {peak:.1f} MiB "
+                      f"(goal <= {budget:.1f} MiB: twice a model's samples and 100 MiB)")
+                ok &= peak <= budget
         print(f"cores: {os.cpu_count()}")
     print("goals met" if ok else "goals NOT met")
     return 0 if ok else 1

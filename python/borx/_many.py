@@ -46,20 +46,20 @@ def _outcome(future):
 
 def load_bytes(path, cache):
     """About the memory a load of the model costs the pool, from its files:
-    3 times its text, 6 times its cache (measured: the load holds 2.5 and 5
-    times them, its samples about 4/7 of that; the rest is its share of the
-    results and of the pool's own); 0 for a file that is not there (its
-    load fails)."""
-    size = 0
+    3.5 times its text, 6 times its cache (measured: the load holds about 3
+    and 5 times them, its samples about 4/7 of that; the rest is its share
+    of the results and of the pool's own), from its cache when it has one
+    and cache is true; 0 for a file that is not there (its load fails)."""
+    if cache:
+        stem, _ = os.path.splitext(path)
+        try:
+            return 6 * os.stat(stem + (b".bin" if isinstance(stem, bytes) else ".bin")).st_size
+        except OSError:
+            pass
     try:
-        size = 3 * os.stat(path).st_size
-        if cache:
-            stem, _ = os.path.splitext(path)
-            name = stem + (b".bin" if isinstance(stem, bytes) else ".bin")
-            size = max(size, 6 * os.stat(name).st_size)
+        return 7 * os.stat(path).st_size // 2
     except OSError:
-        pass
-    return size
+        return 0
 
 
 def pool_width(cores, models, largest):

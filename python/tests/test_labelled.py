@@ -228,9 +228,9 @@ def test_the_pools_width_comes_from_the_cores_the_models_and_their_size(cores, m
 def test_the_pools_width_reads_the_models_sizes_from_their_files(tmp_path):
     from borx._many import POOL_MARGIN, _width
     big = tmp_path / "big.txt"
-    big.write_bytes(b"x" * (POOL_MARGIN // 12))  # a load costs 3 times it
+    big.write_bytes(b"x" * (POOL_MARGIN // 14))  # a load costs 3.5 times it
     cache = tmp_path / "big.bin"
-    cache.write_bytes(b"x" * (POOL_MARGIN // 12))  # and 6 times its cache
+    cache.write_bytes(b"x" * (POOL_MARGIN // 12))  # and 6 times its cache, when used
     paths = [str(big), str(tmp_path / "missing.txt")] * 8
     assert _width(paths, cache=False) == min(len(os.sched_getaffinity(0)), 5)
     assert _width(paths, cache=True) == min(len(os.sched_getaffinity(0)), 3)
