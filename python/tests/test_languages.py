@@ -51,25 +51,41 @@ COMMAND_LINE = [
      "byte 4: step count: data missing (2 bytes left)\n",
      "borx-explorer: aviso: no se usó la caché damaged.bin: Caché de modelo dañada o incompleta, "
      "byte 4: número de pasos: faltan datos (quedan 2 bytes)\n"),
+    # A command's usage error points at its own --help (#51).
     ([], ["report", "--bogus", "m.txt"], 2,
-     "borx-explorer: unknown option '--bogus'\nTry 'borx-explorer --help'.\n",
-     "borx-explorer: opción desconocida '--bogus'\nPruebe 'borx-explorer --help'.\n"),
+     "borx-explorer: unknown option '--bogus'\nTry 'borx-explorer report --help'.\n",
+     "borx-explorer: opción desconocida '--bogus'\nPruebe 'borx-explorer report --help'.\n"),
     ([], ["report", "--jobs", "0", "m.txt"], 2,
-     "borx-explorer: --jobs needs a number of 1 or more, not '0'\nTry 'borx-explorer --help'.\n",
-     "borx-explorer: --jobs necesita un número de 1 o más, no '0'\nPruebe 'borx-explorer "
+     "borx-explorer: --jobs needs a number of 1 or more, not '0'\nTry 'borx-explorer report "
+     "--help'.\n",
+     "borx-explorer: --jobs necesita un número de 1 o más, no '0'\nPruebe 'borx-explorer report "
      "--help'.\n"),
     ([], ["report", "--format", "bmp", "m.txt"], 2,
      "borx-explorer: --format 'bmp': unknown format 'bmp' (use jpg, png, svg, pdf or csv)\n"
-     "Try 'borx-explorer --help'.\n",
+     "Try 'borx-explorer report --help'.\n",
      "borx-explorer: --format 'bmp': formato desconocido 'bmp' (use jpg, png, svg, pdf o csv)\n"
-     "Pruebe 'borx-explorer --help'.\n"),
+     "Pruebe 'borx-explorer report --help'.\n"),
+    ([], ["report", "--per-model=site", "m.txt"], 2,
+     "borx-explorer: --per-model 'site': unknown way to name the folders (use stem, parent or "
+     "path)\nTry 'borx-explorer report --help'.\n",
+     "borx-explorer: --per-model 'site': forma desconocida de nombrar las carpetas (use stem, "
+     "parent o path)\nPruebe 'borx-explorer report --help'.\n"),
+    # A run of many models ends with its summary (#51).
+    (["bad_int.txt", "negative.txt"], ["report", "-q", "-o", "out", "bad_int.txt", "negative.txt"],
+     1,
+     'borx-explorer: bad_int.txt:3: "dos" is an invalid integer\n'
+     "borx-explorer: negative.txt:3: The number of series must be at least 1 and is -1\n"
+     "borx-explorer: 2 models: 0 reported, 2 failed (bad_int.txt, negative.txt)\n",
+     'borx-explorer: bad_int.txt:3: "dos" no es un entero válido\n'
+     "borx-explorer: negative.txt:3: El número de series debe ser al menos 1 y es -1\n"
+     "borx-explorer: 2 modelos: 0 informados, 2 con error (bad_int.txt, negative.txt)\n"),
     ([], ["bogus"], 2,
      "borx-explorer: unknown command or missing model 'bogus'\nTry 'borx-explorer --help'.\n",
      "borx-explorer: orden desconocida o modelo que no existe 'bogus'\nPruebe 'borx-explorer "
      "--help'.\n"),
     ([], ["report", "-o"], 2,
-     "borx-explorer: missing value after '-o'\nTry 'borx-explorer --help'.\n",
-     "borx-explorer: falta el valor después de '-o'\nPruebe 'borx-explorer --help'.\n"),
+     "borx-explorer: missing value after '-o'\nTry 'borx-explorer report --help'.\n",
+     "borx-explorer: falta el valor después de '-o'\nPruebe 'borx-explorer report --help'.\n"),
 ]
 
 # (file, what the module is asked, str(ModelError) in English, in Spanish)
@@ -82,6 +98,12 @@ MODULE = [
      "carácter 3)"),
     ("negative.txt", "load", "negative.txt:3: The number of series must be at least 1 and is -1",
      "negative.txt:3: El número de series debe ser al menos 1 y es -1"),
+    # A structural fault named by its cause (#51).
+    ("samples.txt", "load",
+     'samples.txt:10: Error: cannot evaluate "" to a real number (an operand expected at '
+     "character 1; the line holds 4 samples, where the header's line 5 announces 5)",
+     'samples.txt:10: Error: no se puede evaluar "" a un número real (se esperaba un operando en '
+     "el carácter 1; la línea tiene 4 muestras, donde la línea 5 del encabezado anuncia 5)"),
     ("zero_row.txt", "load",
      "zero_row.txt:33: BORX model error, row: 1 of the state reducer has a null norm.",
      "zero_row.txt:33: Error de modelo BORX, la fila: 1 del redutor de estado tiene norma nula."),
@@ -104,6 +126,7 @@ def make(folder, name):
         "bad_int.txt": {"NSeries 2": "NSeries dos"},
         "bad_expr.txt": {"f 2 x 5 6 7 8 | -1 1/3": "f 2 x 5 6 (7 8 | -1 1/3"},
         "negative.txt": {"NSeries 2": "NSeries -1"},
+        "samples.txt": {"NMuestras 4": "NMuestras 5"},
         "zero_row.txt": {"v 3 nivel 1 0 0 2": "v 3 nivel 0 0 0 0"},
     }
     if name == "utf16.txt":

@@ -227,7 +227,10 @@ DIAGNOSTICS = [
     "report needs at least one model file",
     "info needs a model file",
     "info takes one model file, not also '{MODEL}'",
+    "--per-model '{HOW}': unknown way to name the folders (use stem, parent or path)",
+    "--axis-warnings '{HOW}': unknown choice (use each, summary or none)",
     "Try 'borx-explorer --help'.",
+    "Try 'borx-explorer {COMMAND} --help'.",
     # Errors.
     "cannot open the window: no display (use 'borx-explorer report' without one)",
     "{FILE}: Synthesizer data, file NOT found:{FILE}",
@@ -249,7 +252,7 @@ DIAGNOSTICS = [
     "is {M}",
     "{MODEL}: series {NAME}: its charts would replace those that {EARLIER} wrote (--per-model "
     "gives each model a folder of its own); nothing of this model is written",
-    "{MODEL}: its files would go to the folder {STEM}/ of {EARLIER}; nothing of this model is "
+    "{MODEL}: its files would go to the folder {NAME}/ of {EARLIER}; nothing of this model is "
     "written",
     "{DIR}: Not a directory",
     "{DIR}: is a link to a missing folder: {TARGET}",
@@ -273,8 +276,31 @@ DIAGNOSTICS = [
     "{MAX})",
     "{MODEL}: series {NAME}: {CHART} chart: values from {LOWEST} to {HIGHEST} lie outside its y "
     "axis ({MIN} to {MAX})",
+    "series {NAME}: values down to {LOWEST} lie below its y axis ({MIN} to {MAX}) in {N} of {M} "
+    "models",
+    "series {NAME}: values up to {HIGHEST} lie above its y axis ({MIN} to {MAX}) in {N} of {M} "
+    "models",
+    "series {NAME}: values from {LOWEST} to {HIGHEST} lie outside its y axis ({MIN} to {MAX}) in "
+    "{N} of {M} models",
     "{FILE}: the same file as {FIRST}, reported once",
     "only {N} of {M} threads could be started ({REASON})",
+    # The closing line of a run of several models.
+    "{N} models: {R} reported, none failed",
+    "{N} models: {R} reported, {F} failed ({MODELS})",
+]
+# What a diagnostic may end with, each in the manual page too: the cause of
+# a structural fault of a model, after "; " inside the message's parentheses
+# or in parentheses of its own, and the count of the axis warnings not told
+# each at the end of a run's closing line.
+ENDINGS = [
+    ("cause", "the line holds {N} samples, where the header's line {L} announces {S}"),
+    ("cause", "the file ends at step {J} of series {I} ({NAME}), of the {S} the header's line {L} "
+     "announces"),
+    ("cause", 'line {L} begins with "{TEXT}" where step {J} of series {I} was expected'),
+    ("cause", 'the line begins with "{TEXT}" where step {J} of series {I} was expected'),
+    ("cause", "the file may not be a BORX model text: it has no version line"),
+    ("count", "; axis warnings summed up by series: {K}"),
+    ("count", "; axis warnings left out: {K}"),
 ]
 PLACEHOLDER = re.compile(r"\{[A-Z]+\}")
 
@@ -284,15 +310,32 @@ def as_written(diagnostic):
 
 
 def as_pattern(diagnostic):
+    """What varies is one character or more; a field's TEXT may be empty (a
+    line that ends before the field)."""
     parts = PLACEHOLDER.split(diagnostic)
-    return re.compile("(.+)".join(re.escape(p) for p in parts))
+    holders = PLACEHOLDER.findall(diagnostic) + [""]
+    return re.compile("".join(re.escape(p) + ("(.*)" if h == "{TEXT}" else "(.+)" if h else "")
+                              for p, h in zip(parts, holders)))
+
+
+def without_ending(message):
+    """The message without the ending of ENDINGS it has, if any."""
+    for kind, ending in ENDINGS:
+        p = as_pattern(ending).pattern
+        forms = [(rf"(.*)\(((?:(?!\().)*); {p}\)", r"\1(\2)"), (rf"(.*) \({p}\)", r"\1")]
+        if kind == "count":
+            forms = [(rf"(.*){p}", r"\1")]
+        for form, kept in forms:
+            if m := re.fullmatch(form, message):
+                return m.expand(kept)
+    return message
 
 
 def described(message):
     """The diagnostics a message printed by the program is: what follows
-    "borx-explorer: " (and "warning: "), whole, or the reason of a cache
-    warning."""
-    return [d for d in DIAGNOSTICS if as_pattern(d).fullmatch(message)]
+    "borx-explorer: " (and "warning: "), whole but for an ending of ENDINGS,
+    or the reason of a cache warning."""
+    return [d for d in DIAGNOSTICS if as_pattern(d).fullmatch(without_ending(message))]
 
 
 @pytest.fixture(scope="session")
@@ -305,7 +348,7 @@ def man_paragraphs(man_page):
     return [" ".join(p.split()) for p in re.split(r"\n\s*\n", text)]
 
 
-@pytest.mark.parametrize("diagnostic", DIAGNOSTICS)
+@pytest.mark.parametrize("diagnostic", DIAGNOSTICS + [e for _, e in ENDINGS])
 def test_the_man_page_describes_the_diagnostic(man_paragraphs, diagnostic):
     assert any(as_written(diagnostic) in p for p in man_paragraphs)
 
@@ -339,7 +382,7 @@ FORMER_README_DIAGNOSTICS = [
 
 def message_of(line):
     """A line of stderr without the program's name and "warning: "."""
-    assert line.startswith("borx-explorer: ") or line == "Try 'borx-explorer --help'.", line
+    assert line.startswith("borx-explorer: ") or line.startswith("Try 'borx-explorer "), line
     return line.removeprefix("borx-explorer: ").removeprefix("warning: ")
 
 
@@ -378,6 +421,8 @@ def faulty(tmp_path_factory):
     (d / "long.txt").write_text(year_model(["TMP_" + "x" * 300]))
     (d / "wide.txt").write_text(year_model(["TMP_a"], ("1E9999", 1)))
     (d / "integer.txt").write_text(year_model(["TMP_a"]).replace("NPasos 8760", "NPasos tres"))
+    (d / "hello.txt").write_text("hello world\n")
+    (d / "samples.txt").write_text(year_model(["TMP_a"]).replace("NMuestras 2", "NMuestras 3"))
     (d / "expression.txt").write_text(year_model(["TMP_a"]).replace("p x 10 20", "p x (7 20", 1))
     (d / "field.txt").write_text(year_model(["TMP_a"]).replace("p x 10 20", "p x 1" + "0" * 70000,
                                                               1))
@@ -400,8 +445,9 @@ def diagnostic(fragment):
     return d
 
 
-def usage(fragment):
-    return [diagnostic(fragment), diagnostic("Try ")]
+def usage(fragment, command=True):
+    """A usage error and its hint: the command's own --help, or the program's."""
+    return [diagnostic(fragment), diagnostic("{COMMAND} --help" if command else "'borx-explorer --help'")]
 
 
 NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None}
@@ -411,8 +457,10 @@ ENGLISH = {**{k: v for k, v in os.environ.items() if k != "LANGUAGE"}, "LC_ALL":
 # The cases: the arguments, the environment's changes (None: unset), the
 # exit status and the diagnostics printed, in order.
 CASES = [
-    (["reprot"], {}, 2, usage("or missing model")),
-    (["nope", "m.txt"], {}, 2, usage("unknown command '")),
+    (["reprot"], {}, 2, usage("or missing model", command=False)),
+    (["nope", "m.txt"], {}, 2, usage("unknown command '", command=False)),
+    (["report", "--per-model=site", "m.txt"], {}, 2, usage("unknown way to name")),
+    (["report", "--axis-warnings", "few", "m.txt"], {}, 2, usage("unknown choice")),
     (["report", "--bogus", "m.txt"], {}, 2, usage("unknown option")),
     (["report", "m.txt", "-o"], {}, 2, usage("missing value")),
     (["info", "--no-cache=1", "m.txt"], {}, 2, usage("unexpected value")),
@@ -431,14 +479,17 @@ CASES = [
     (["info", "carpeta"], {}, 1, [diagnostic("Is a directory")]),
     (["info", "utf16.txt"], {}, 1, [diagnostic("UTF-16")]),
     (["info", "integer.txt"], {}, 1, [diagnostic("invalid integer")]),
+    (["info", "hello.txt"], {}, 1, [diagnostic("invalid integer")]),
+    (["info", "samples.txt"], {}, 1, [diagnostic("cannot evaluate")]),
     (["info", "expression.txt"], {}, 1, [diagnostic("cannot evaluate")]),
     (["info", "field.txt"], {}, 1, [diagnostic("65,534")]),
     (["info", "/dev/zero"], {}, 1, [diagnostic("64 MiB")]),
     (["report", "-q", "-o", "o1", "control.txt"], {}, 1, [diagnostic("a control")]),
     (["report", "-q", "-o", "o2", "long.txt"], {}, 1, [diagnostic("its name has")]),
-    (["report", "-q", "-o", "o3", "m.txt", "copy.txt"], {}, 1, [diagnostic("would replace")]),
+    (["report", "-q", "-o", "o3", "m.txt", "copy.txt"], {}, 1,
+     [diagnostic("would replace"), diagnostic("failed (")]),
     (["report", "-q", "--per-model", "-o", "o4", "a/m.txt", "b/m.txt"], {}, 1,
-     [diagnostic("would go to the folder")]),
+     [diagnostic("would go to the folder"), diagnostic("failed (")]),
     (["report", "-q", "-o", "file", "m.txt"], {}, 1, [diagnostic("Not a directory")]),
     (["report", "-q", "-o", "link/", "m.txt"], {}, 1, [diagnostic("missing folder")]),
     (["report", "-q", "m.txt"], {"HOME": "/nonexistent/home"}, 1,
@@ -447,9 +498,12 @@ CASES = [
     (["info", "wide.txt"], {}, 0, [diagnostic("cache not written: {REASON}")]),
     (["info", "damaged.txt"], {}, 0, [diagnostic("cache not used")]),
     (["info", "fifo.txt"], {}, 0, [diagnostic("cache not used")]),
-    (["report", "-q", "--no-cache", "--per-model", "-o", "o5", "below.txt", "above.txt",
-      "outside.txt"], {}, 0,
-     [diagnostic(f"lie {where}") for where in ["below", "above", "outside"] for _ in range(2)]),
+    (["report", "-q", "--no-cache", "--per-model", "--axis-warnings=each", "-o", "o5", "below.txt",
+      "above.txt", "outside.txt"], {}, 0,
+     [diagnostic(f"chart: values {how}") for how in ["down", "up to", "from"] for _ in range(2)]
+     + [diagnostic("none failed")]),
+    (["report", "-q", "--no-cache", "--per-model", "-o", "o7", "below.txt", "above.txt"], {}, 0,
+     [diagnostic("lie outside its y axis ({MIN} to {MAX}) in"), diagnostic("none failed")]),
     (["report", "-q", "--no-cache", "-o", "o6", "a/m.txt", "./a/m.txt"], {}, 0,
      [diagnostic("the same file as")]),
 ]
@@ -550,6 +604,13 @@ MODELS = {"model.txt", "other", "-dash.txt", "sub"}
     ("report --output=", {"sub"}),
     ("report -qo ", {"sub"}),
     ("report --jobs ", set()),
+    ("report --per-model=", {"stem", "parent", "path"}),
+    ("report --per-model=pa", {"parent", "path"}),
+    ("report --axis-warnings ", {"each", "summary", "none"}),
+    ("report --axis-warnings=s", {"summary"}),
+    ("report --a", {"--axis-warnings"}),
+    # Its way to name the folders only after "=": a word of its own is a model.
+    ("report --per-model ", MODELS - {"-dash.txt"}),
     # A name that would be read as an option only after "--".
     ("report -q ", MODELS - {"-dash.txt"}),
     ("report -q -- -", {"-dash.txt"}),
