@@ -106,7 +106,7 @@ TEST(Locale, AGermanLocaleChangesNoByteOfTheCacheOrTheCsvFiles) {
     }
   }
   // Decimal points, whatever the locale.
-  EXPECT_NE(c["PerfilDiarioEstacional_TMP_b.csv"].find("\n1,1.5,"), std::string::npos);
+  EXPECT_NE(c["PerfilDiarioEstacional_TMP_b.csv"].find("\n1,verano,1,1.5,"), std::string::npos);
 }
 
 }  // namespace
