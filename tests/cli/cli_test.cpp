@@ -853,16 +853,17 @@ TEST(ManyModels, NamesAFolderThatIgnoresCaseTakesForOneAreRefusedAsTheSameNamesA
   };
   g_caseBlind = dir.File("fat");
   SetPathLookupHook(CaseBlindLookup);
-  for (const auto& c : cases)
+  for (const auto& row : cases)
     for (const char* jobs : {"1", "8"}) {
       fs::remove_all(out);
       std::vector<std::string> args = {"report", "-q", "--no-cache", "--jobs", jobs, "-o", out};
-      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.insert(args.end(), row.args.begin(), row.args.end());
       const CliResult r = Cli(args);
-      EXPECT_EQ(r.status, 1) << c.name << " " << jobs;
-      EXPECT_EQ(r.err, c.err) << c.name << " " << jobs;
-      EXPECT_EQ(FileNames(out), c.files) << c.name << " " << jobs;
-      EXPECT_EQ(FileNames(c.files.size() == 1 ? out + "/Site" : out).size(), c.written) << c.name;
+      EXPECT_EQ(r.status, 1) << row.name << " " << jobs;
+      EXPECT_EQ(r.err, row.err) << row.name << " " << jobs;
+      EXPECT_EQ(FileNames(out), row.files) << row.name << " " << jobs;
+      EXPECT_EQ(FileNames(row.files.size() == 1 ? out + "/Site" : out).size(), row.written)
+          << row.name;
     }
   SetPathLookupHook(nullptr);
   fs::remove_all(out);
