@@ -158,6 +158,10 @@ def test_profiles_many_keeps_the_results_of_a_cluster_whose_worker_dies(tmp_path
     # A model beyond a worker's memory limit (#50): the nanny kills the
     # worker under it, and the task is lost (KilledWorker); the other
     # models keep their results.
+    if "libasan" in os.environ.get("LD_PRELOAD", ""):
+        # A sanitizer's shadow memory alone passes a small limit: no worker
+        # would run a task.
+        pytest.skip("a worker's memory limit means nothing under the sanitizers")
     distributed = pytest.importorskip("distributed")
     import dask
 

@@ -74,7 +74,8 @@ case $what in
         "$dir/a.txt" "$dir/b.txt") > /dev/null 2> "$dir/err"
       status=$?
       [ "$status" -lt 128 ] || fail "under $kb KB: exit status $status"
-      warnings='^borx-explorer: warning: '
+      # Warnings, and the run's summary line.
+      warnings='^borx-explorer: (warning: |2 models: )'
       if [ "$status" -eq 0 ]; then
         [ "$(count)" -eq 8 ] || fail "under $kb KB: $(count) files, not 8"
         if grep -Ev "$warnings" "$dir/err" | grep -q .; then fail "under $kb KB: an error"; fi
