@@ -173,7 +173,7 @@ void TForm1::MakeDialogs() {
   OpenDialog1 = [this] {
     QFileDialog dialog(this, QStringLiteral("Cargar BORX"),
                        settings_.Value(kModelFolderKey).toString(),
-                       QStringLiteral("Modelos BORX (*.txt);;Todos los archivos (*)"));
+                       QStringLiteral("Modelos BORX (*.txt *.borx);;Todos los archivos (*)"));
     PrepareFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return Chosen(dialog);

@@ -163,7 +163,8 @@ def test_the_desktop_entry_validates_and_lists_the_model_type(package):
     entry = package[1] / "usr/share/applications/borx-explorer.desktop"
     r = run(["desktop-file-validate", entry])
     assert r.returncode == 0 and r.stdout == "", r.stdout + r.stderr
-    assert "\nMimeType=text/x-borx-model;text/plain;\n" in entry.read_text()
+    # The models alone: not every text file (#57).
+    assert "\nMimeType=text/x-borx-model;\n" in entry.read_text()
 
 
 def test_the_metainfo_validates(package):
@@ -636,13 +637,17 @@ def test_every_option_of_the_help_is_completed(helps, complete, command):
 @pytest.fixture(scope="session")
 def data_home(package, tmp_path_factory):
     """An XDG_DATA_HOME with the package's model type and desktop entry,
-    their databases updated."""
+    their databases updated. The system's shared MIME types and the package's
+    make one database there, as an install into /usr/share/mime does: Qt
+    resolves a name two databases match apart from how one database does."""
     home = tmp_path_factory.mktemp("data")
     (home / "mime/packages").mkdir(parents=True)
+    shutil.copy("/usr/share/mime/packages/freedesktop.org.xml", home / "mime/packages")
     shutil.copy(package[1] / "usr/share/mime/packages/borx-explorer.xml", home / "mime/packages")
     (home / "applications").mkdir()
     shutil.copy(package[1] / "usr/share/applications/borx-explorer.desktop", home / "applications")
-    env = {**os.environ, "XDG_DATA_HOME": str(home)}
+    (home / "no-system").mkdir()
+    env = {**os.environ, "XDG_DATA_HOME": str(home), "XDG_DATA_DIRS": str(home / "no-system")}
     subprocess.run(["update-mime-database", home / "mime"], env=env, check=True)
     subprocess.run(["update-desktop-database", home / "applications"], env=env, check=True)
     return env
@@ -655,18 +660,27 @@ def typed_files(tmp_path_factory):
     shutil.copy(example, folder / "seattle.txt")
     shutil.copy(example, folder / "seattle")
     (folder / "bom").write_bytes(b"\xef\xbb\xbfVERSION_FORMATO_BORX 1\n\nNSeries 1\n")
+    (folder / "bom.txt").write_bytes(b"\xef\xbb\xbfVERSION_FORMATO_BORX 1\n\nNSeries 1\n")
     (folder / "model.borx").write_text("NSeries 1\n")
     (folder / "notes").write_text("NSeries 1\nNPasos 1\n")
+    (folder / "notes.txt").write_text("NSeries 1\nNPasos 1\n")
+    # The marker after three bytes that are not the byte-order mark.
+    (folder / "shifted").write_text("abcVERSION_FORMATO_BORX 1\n")
+    (folder / "shifted.txt").write_text("abcVERSION_FORMATO_BORX 1\n")
     return folder
 
 
-# A .txt name is text/plain by its glob before any magic is read.
+# A .txt name matches both types and its content decides (#57).
 TYPES = [
     ("seattle", "text/x-borx-model"),
-    ("seattle.txt", "text/plain"),
+    ("seattle.txt", "text/x-borx-model"),
     ("bom", "text/x-borx-model"),
+    ("bom.txt", "text/x-borx-model"),
     ("model.borx", "text/x-borx-model"),
     ("notes", "text/plain"),
+    ("notes.txt", "text/plain"),
+    ("shifted", "text/plain"),
+    ("shifted.txt", "text/plain"),
 ]
 
 
@@ -687,6 +701,9 @@ def test_the_desktop_offers_the_explorer_for_models(package, data_home):
     env = {**data_home, "PATH": f"{package[1] / 'usr/bin'}:{data_home['PATH']}"}
     r = run(["gio", "mime", "text/x-borx-model"], env=env, check=True)
     assert "borx-explorer.desktop" in r.stdout
+    # Every other text file keeps its own programs (#57).
+    r = run(["gio", "mime", "text/plain"], env=env, check=True)
+    assert "borx-explorer" not in r.stdout
 
 
 def test_cmake_install_puts_the_package_set_and_the_python_module(tmp_path):

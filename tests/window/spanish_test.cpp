@@ -284,7 +284,7 @@ TEST_F(SpanishWindow, TheFileDialogsShowNoEnglishWordOfTheirOwn) {
         tools + QStringList{"&Abrir", "Cancelar"},
         columns,
         {file},
-        {"Modelos BORX (*.txt)", "Todos los archivos (*)"},
+        {"Modelos BORX (*.txt *.borx)", "Todos los archivos (*)"},
         actions,
         {"Equipo", home}}},
       {"Carpeta de salida",
