@@ -37,6 +37,18 @@ int RecordingSurface::TextWidth(const std::string& text) {
 
 int RecordingSurface::TextHeight(const std::string&) { return State().FontSize + 2; }
 
+std::vector<TRect> RecordingSurface::TextBoxes() const {
+  std::vector<TRect> boxes;
+  for (const DrawCall& c : calls_)
+    if (c.Op == DrawOp::TextOut && !c.Text.empty()) {
+      const int size = c.State.FontSize;
+      boxes.push_back(TextBox(c.Args[0], c.Args[1],
+                              static_cast<int>(c.Text.size()) * ((size + 1) / 2), size + 2,
+                              c.State.FontOrientation));
+    }
+  return boxes;
+}
+
 std::vector<DrawCall> RecordingSurface::Calls(DrawOp op) const {
   std::vector<DrawCall> out;
   for (const DrawCall& c : calls_)

@@ -50,6 +50,8 @@ class RecordingSurface final : public Surface {
   std::vector<DrawCall> Calls(DrawOp op) const;
   // The TextOut call of this text; the first when it occurs more than once.
   const DrawCall* FindText(const std::string& text) const;
+  // The box of every text drawn, in order, by this surface's measure.
+  std::vector<TRect> TextBoxes() const;
   void Clear() noexcept { calls_.clear(); }
 
  private:

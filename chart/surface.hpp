@@ -56,6 +56,21 @@ struct TRect {
   bool operator==(const TRect&) const = default;
 };
 
+// The box a text of that width and height covers drawn at (x, y): to the
+// right and down from there, or, turned 90 degrees (orientation 900), up and
+// to the right. Any other orientation is taken as unturned.
+constexpr TRect TextBox(int x, int y, int width, int height, int orientation) noexcept {
+  if (orientation == 900) return TRect{x, y - width, x + height, y};
+  return TRect{x, y, x + width, y + height};
+}
+
+// Every box lies whole inside 0..width x 0..height.
+inline bool AllInside(std::span<const TRect> boxes, int width, int height) noexcept {
+  for (const TRect& b : boxes)
+    if (b.Left < 0 || b.Top < 0 || b.Right > width || b.Bottom > height) return false;
+  return true;
+}
+
 struct SurfaceState {
   TColor PenColor = clBlack;
   int PenWidth = 1;

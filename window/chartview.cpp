@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <vector>
 
 #include "chart/plotmapping.hpp"
 #include "chart/qt/chartraster.hpp"
+#include "chart/qt/measuringsurface.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/numtext.hpp"
 #include "texts/messages.hpp"
@@ -127,8 +130,31 @@ double LayoutScale(QSize box) {
              : std::max(1.0, static_cast<double>(kSmallestLayout.width()) / box.width());
 }
 
-QImage DrawnForBox(TGrafico& chart, QSize box, double ratio) {
-  const double scale = LayoutScale(box);
+double FittingLayoutScale(QSize box, const std::function<std::vector<TRect>(int, int)>& boxesAt) {
+  double scale = LayoutScale(box);
+  if (box.isEmpty()) return scale;
+  // A layout a tenth larger each time: the texts keep their size while the
+  // room around them grows, so a few steps fit the longest title.
+  for (int step = 0; step < 40; ++step, scale *= 1.1) {
+    const int w = static_cast<int>(std::lround(box.width() * scale));
+    const int h = static_cast<int>(std::lround(box.height() * scale));
+    if (AllInside(boxesAt(w, h), w, h)) break;
+  }
+  return scale;
+}
+
+double FittingLayoutScale(TGrafico& chart, QSize box) {
+  MeasuringSurface measure;
+  return FittingLayoutScale(box, [&](int w, int h) {
+    measure.Clear();
+    chart.Draw(measure, w, h);
+    return measure.TextBoxes();
+  });
+}
+
+QImage DrawnForBox(TGrafico& chart, QSize box, double ratio, double* layoutScale) {
+  const double scale = FittingLayoutScale(chart, box);
+  if (layoutScale != nullptr) *layoutScale = scale;
   QImage image = Render(chart, static_cast<int>(std::lround(box.width() * scale)),
                         static_cast<int>(std::lround(box.height() * scale)), ratio);
   if (scale == 1) return image;
@@ -139,7 +165,9 @@ QImage DrawnForBox(TGrafico& chart, QSize box, double ratio) {
   return image;
 }
 
-double ChartView::LayoutScale() const { return borx::LayoutScale(ChartBox().size()); }
+double ChartView::LayoutScale() const {
+  return image_.isNull() ? borx::LayoutScale(ChartBox().size()) : drawnScale_;
+}
 
 QRect ChartView::ChartBox() const {
   const QSize box = QSize(2, 1).scaled(size(), Qt::KeepAspectRatio);
@@ -155,7 +183,7 @@ const QImage& ChartView::Image() {
   image_ = QImage();
   if (size.isEmpty()) return image_;
   try {
-    image_ = DrawnForBox(*chart_, size, ratio);
+    image_ = DrawnForBox(*chart_, size, ratio, &drawnScale_);
     text_.clear();
   } catch (const std::exception& e) {
     // Shown in its place; another size draws it again.

@@ -1,8 +1,10 @@
 // One profile chart in the window, drawn for the screen: laid out at the
-// size it is shown (the largest 2:1 box of the widget; a box below 640 x 320
-// gets that layout scaled down) and painted at the screen's device pixel
-// ratio, so that its text keeps its size in device-independent pixels. The values under the mouse
-// show in a tip over it; a right click offers to copy or save it.
+// size it is shown (the largest 2:1 box of the widget; a box below 640 x 320,
+// or one too small for the chart's texts to lie whole inside it, gets a
+// larger layout scaled down) and painted at the screen's device pixel ratio,
+// so that its text keeps its size in device-independent pixels. The values
+// under the mouse show in a tip over it; a right click offers to copy or
+// save it.
 #pragma once
 
 #include <QAction>
@@ -13,8 +15,11 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "chart/surface.hpp"
 #include "profiles/profilecharts.hpp"
 #include "profiles/profiles.hpp"
 
@@ -24,10 +29,16 @@ namespace borx {
 // than the smallest layout, 640 x 320, below which the axis labels in the
 // files' text size would run into one another.
 double LayoutScale(QSize box);
+// The layout scale at which every text of a chart lies whole inside its
+// layout: LayoutScale(box), or larger where a text (a long axis title) needs
+// more room than that layout gives. boxesAt lays the chart out at a size and
+// gives its texts' boxes; the second form measures in the chart font.
+double FittingLayoutScale(QSize box, const std::function<std::vector<TRect>(int, int)>& boxesAt);
+double FittingLayoutScale(TGrafico& chart, QSize box);
 // The chart as a box of that size shows it at the device pixel ratio: laid
-// out at the box's size times LayoutScale, as many device pixels as the
-// box has.
-QImage DrawnForBox(TGrafico& chart, QSize box, double ratio);
+// out at the box's size times FittingLayoutScale (given in layoutScale), as
+// many device pixels as the box has.
+QImage DrawnForBox(TGrafico& chart, QSize box, double ratio, double* layoutScale = nullptr);
 
 // What the tip says at the point (x, y) of a drawn profile chart, in the
 // pixels of that drawing: for the x value nearest to x, the season and hour
@@ -56,7 +67,8 @@ class ChartView : public QWidget {
   // The part of the widget the chart takes: the largest 2:1 box, centred.
   QRect ChartBox() const;
   // Layout pixels to a pixel of the chart's box: above 1 for a box smaller
-  // than the smallest layout, which is drawn at that layout and scaled down.
+  // than the smallest layout, or than its texts need, which is drawn at that
+  // layout and scaled down.
   double LayoutScale() const;
   // The chart whose layout Image shows, or nullptr.
   const TGrafico* Drawn() const noexcept { return image_.isNull() ? nullptr : chart_.get(); }
@@ -92,6 +104,7 @@ class ChartView : public QWidget {
   // What image_ was drawn for; an empty size when it must be drawn again.
   QSize drawnSize_;
   double drawnRatio_ = 0;
+  double drawnScale_ = 1;
 };
 
 }  // namespace borx

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chart/qt/chartraster.hpp"
+#include "chart/qt/measuringsurface.hpp"
 #include "chart/recordingsurface.hpp"
 #include "platform/numtext.hpp"
 #include "report/report.hpp"
@@ -147,9 +148,11 @@ TEST_F(ShownCharts, EachIsADrawAtItsSizeAndTheScreensRatioPaintedAsIs) {
         EXPECT_EQ(shown.size(), box.size() * ratio) << size.width();
         EXPECT_EQ(shown.devicePixelRatio(), ratio) << size.width();
         auto chart = FileChart(row, c->Which(), false);
-        // A small box shows the smallest layout scaled down to it.
+        // A small box shows the smallest layout scaled down to it, or a
+        // larger one where its texts need more room (#57).
         const double scale = c->LayoutScale();
-        EXPECT_EQ(scale > 1, size.width() < 1000) << size.width();
+        EXPECT_EQ(scale, FittingLayoutScale(*chart, box.size())) << size.width();
+        if (size.width() < 1000) EXPECT_GT(scale, 1);
         const QImage drawn = scale == 1 ? Render(*chart, box.width(), box.height(), ratio)
                                         : DrawnForBox(*chart, box.size(), ratio);
         EXPECT_EQ(shown, drawn) << size.width() << ", row " << row;
@@ -254,6 +257,54 @@ TEST_F(ShownCharts, ARightClickCopiesOrSavesTheFilesChartAndItsNumbers) {
     }
   }
   EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0]);
+}
+
+// #57: every text of a shown chart (titles, axis titles, labels, legend)
+// lies whole inside its box at every size the window gives a chart, by the
+// recording surface's measure and by the chart font's. The smallest layout
+// alone cut the annual clearness-index chart's y title at both ends.
+TEST(ChartTexts, EveryTextOfAShownChartLiesWholeInsideItsBox) {
+  const auto deformers = test::MakeDeformers(
+      kHoursPerYear, 3, [](int step, int k) { return k * 0.1 + step % 24 * 0.02; });
+  // A short name, and one as long as a held-out site's.
+  const std::string names[] = {"KTM", "VEL_Estacion_Aeropuerto_Internacional_Norte_100m"};
+  // Chart boxes from the smallest window to a large one.
+  const QSize boxes[] = {{120, 60}, {180, 90}, {290, 145}, {420, 210}, {760, 380}};
+  for (const SeriesKind kind :
+       {SeriesKind::ClearnessIndex, SeriesKind::Temperature, SeriesKind::Wind})
+    for (const std::string& name : names) {
+      const ProfileStatistics st(name, deformers);
+      for (const ProfileChart which : kProfileCharts)
+        for (const QSize box : boxes)
+          for (const double ratio : {1.0, 2.0}) {
+            auto chart = MakeProfileChart(which, kind, name, st);
+            double scale = 0;
+            const QImage image = DrawnForBox(*chart, box, ratio, &scale);
+            const std::string what = name + " " + std::to_string(static_cast<int>(kind)) + " " +
+                                     std::to_string(static_cast<int>(which)) + " " +
+                                     std::to_string(box.width()) + " x" + std::to_string(ratio);
+            EXPECT_EQ(image.size(), QSize(static_cast<int>(std::ceil(box.width() * ratio)),
+                                          static_cast<int>(std::ceil(box.height() * ratio))))
+                << what;
+            EXPECT_GE(scale, LayoutScale(box)) << what;
+            const int w = static_cast<int>(std::lround(box.width() * scale));
+            const int h = static_cast<int>(std::lround(box.height() * scale));
+            RecordingSurface recorded;
+            chart->Draw(recorded, w, h);
+            EXPECT_TRUE(AllInside(recorded.TextBoxes(), w, h)) << what;
+            MeasuringSurface measured;
+            chart->Draw(measured, w, h);
+            EXPECT_TRUE(AllInside(measured.TextBoxes(), w, h)) << what;
+            // Every text was measured, none left out.
+            EXPECT_EQ(measured.TextBoxes().size(), recorded.TextBoxes().size()) << what;
+          }
+    }
+  // The fault mended: the smallest layout cuts that title.
+  const ProfileStatistics st("KTM", deformers);
+  auto chart = MakeProfileChart(ProfileChart::Annual, SeriesKind::ClearnessIndex, "KTM", st);
+  MeasuringSurface measured;
+  chart->Draw(measured, 640, 320);
+  EXPECT_FALSE(AllInside(measured.TextBoxes(), 640, 320));
 }
 
 TEST(ChartTip, TheValuesOfThePointNearestThePointerInARecordedLayout) {
