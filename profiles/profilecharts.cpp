@@ -64,14 +64,21 @@ std::pair<double, double> YDataRange(const TGrafico& chart) {
 
 const char* XUnit(ProfileChart which) { return which == ProfileChart::Seasonal ? "hora" : "mes"; }
 
-std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
-                                           const std::string& seriesName,
-                                           const ProfileStatistics& st) {
+std::unique_ptr<TGrafico> MakeProfileChartFrame(ProfileChart which, SeriesKind kind,
+                                                const std::string& seriesName) {
   const bool seasonal = which == ProfileChart::Seasonal;
   auto chart = std::make_unique<TGrafico>("g1", TPlotKind::PK_LineMarkers, 0);
   chart->Title = (seasonal ? W("Perfil diario por estación ") : "Cilo anual. ") + seriesName;
   Configure(chart->XAxis, HorizontalAxis(which));
   Configure(chart->YAxis, VerticalAxis(which, kind));
+  return chart;
+}
+
+std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
+                                           const std::string& seriesName,
+                                           const ProfileStatistics& st) {
+  const bool seasonal = which == ProfileChart::Seasonal;
+  auto chart = MakeProfileChartFrame(which, kind, seriesName);
   const TVectR& x = seasonal ? st.HourAxis : st.MonthAxis;
   const TVectR* const ys[] = {seasonal ? &st.ProfileMean : &st.AnnualMean,
                               seasonal ? &st.ProfilePE20 : &st.AnnualPE20,

@@ -30,6 +30,11 @@ std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
                                            const std::string& seriesName,
                                            const ProfileStatistics& st);
 
+// The chart's title and axes alone, without series: what MakeProfileChart
+// starts from.
+std::unique_ptr<TGrafico> MakeProfileChartFrame(ProfileChart which, SeriesKind kind,
+                                                const std::string& seriesName);
+
 // The unit of the chart's x values: "hora" or "mes".
 const char* XUnit(ProfileChart which);
 

@@ -66,7 +66,7 @@ double Evaluate(const std::string& text, const std::string& decimal) {
 
 void register_evaluate(py::module_& mod) {
   mod.def("evaluate", &Evaluate, py::arg("text"), py::arg("decimal") = ".",
-          "evaluate(text, decimal='.') -> float\n\n"
+          "evaluate(text, decimal='.')\n--\n\n"
           "Evaluates an expression of the model language ('1/3', '2.5E-3*4', 'SQRT(2)') as a\n"
           "model file's reals are, with decimal ('.' or ',') as the decimal separator.\n"
           "Raises ExpressionError.\n\n"

@@ -160,7 +160,7 @@ void register_load(py::module_& mod) {
       .def("__exit__", &SpareBlocksLoop::Exit);
   mod.def("load", &Load, py::arg("path"), py::kw_only(), py::arg("cache") = true,
           py::arg("threads") = 0,
-          "load(path, *, cache=True, threads=0) -> Model\n\n"
+          "load(path, *, cache=True, threads=0)\n--\n\n"
           "Loads a model text file (str or os.PathLike). With cache=True the cache beside it\n"
           "serves when it is newer than the text, and a text read rewrites it, as the window\n"
           "does; what the cache could not do is issued as CacheWarning. cache=False reads the\n"

@@ -17,6 +17,8 @@
 
 #include "model/umodelosintborx.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/numtext.hpp"
+#include "profiles/profilecharts.hpp"
 #include "profiles/profiles.hpp"
 #include "python/errors.hpp"
 #include "python/paths.hpp"
@@ -126,8 +128,9 @@ py::array ProfileColumns(const TVectR& mean, const TVectR& pe20, const TVectR& p
   return a;
 }
 
-py::dict Profiles(const Model& model, const py::handle& series) {
-  const int i = model.SeriesIndex(series);
+// The report's statistics of series i, computed without the GIL; a
+// failure as the Python exception it is.
+std::unique_ptr<ProfileStatistics> Statistics(const Model& model, int i) {
   std::unique_ptr<ProfileStatistics> st;
   std::exception_ptr failure;
   {
@@ -139,9 +142,84 @@ py::dict Profiles(const Model& model, const py::handle& series) {
     }
   }
   if (failure) RaiseModelFailure(failure, model.Path());
+  return st;
+}
+
+py::dict Profiles(const Model& model, const py::handle& series) {
+  const std::unique_ptr<ProfileStatistics> st = Statistics(model, model.SeriesIndex(series));
   py::dict d;
   d["seasonal"] = ProfileColumns(st->ProfileMean, st->ProfilePE20, st->ProfilePE80);
   d["annual"] = ProfileColumns(st->AnnualMean, st->AnnualPE20, st->AnnualPE80);
+  return d;
+}
+
+// The first few series names of a model, for a KeyError.
+std::string NamesThere(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 5;
+  if (names.empty()) return "the model has no series";
+  std::string text = "the series are ";
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+    text += (i > 0 ? ", " : "") + py::repr(Utf8(names[i])).cast<std::string>();
+  if (names.size() > kShown) text += ", ... (" + std::to_string(names.size()) + " in all)";
+  return text;
+}
+
+py::array ChartValues(const TSerieGrafico& series) {
+  py::array_t<double> a(series.Values.Length());
+  for (int i = 0; i < series.Values.Length(); ++i) a.mutable_data()[i] = series.Values[i];
+  return a;
+}
+
+ProfileChart WhichChart(const std::string& kind) {
+  if (kind != "seasonal" && kind != "annual")
+    throw py::value_error("kind is 'seasonal' or 'annual', not " +
+                          py::repr(py::str(kind)).cast<std::string>());
+  return kind == "seasonal" ? ProfileChart::Seasonal : ProfileChart::Annual;
+}
+
+// A profile chart's title, its axes' titles and ranges (min, max,
+// divisions), its y labels' decimals (None for the exponent form) and the
+// kind of its series.
+py::dict ChartFrame(const TGrafico& chart, SeriesKind seriesKind) {
+  static const char* const kKinds[] = {"clearness_index", "temperature", "wind"};
+  py::dict d;
+  d["series_kind"] = kKinds[static_cast<int>(seriesKind)];
+  d["title"] = Utf8(Cp1252ToUtf8(chart.Title));
+  d["x_title"] = Utf8(Cp1252ToUtf8(chart.XAxis.Title));
+  d["y_title"] = Utf8(Cp1252ToUtf8(chart.YAxis.Title));
+  d["x_range"] =
+      py::make_tuple(chart.XAxis.FixedMin, chart.XAxis.FixedMax, chart.XAxis.FixedDivisions);
+  d["y_range"] =
+      py::make_tuple(chart.YAxis.FixedMin, chart.YAxis.FixedMax, chart.YAxis.FixedDivisions);
+  d["y_digits"] = chart.YAxis.FloatFormat == static_cast<int>(FloatFormat::Exponent)
+                      ? py::object(py::none())
+                      : py::object(py::int_(chart.YAxis.Digits));
+  return d;
+}
+
+// The chart of a series name before its data, as the report makes it.
+py::dict NamedChartFrame(const std::string& utf8Name, const std::string& kind) {
+  const ProfileChart which = WhichChart(kind);
+  const std::string name = Utf8ToCp1252(utf8Name);
+  return ChartFrame(*MakeProfileChartFrame(which, KindOf(name), name), KindOf(name));
+}
+
+// A profile chart of a series as the report draws it, for a plot in Python:
+// its frame, the x values and the three curves; with fitAxes its y axis
+// fitted to them as --fit-axes does.
+py::dict Chart(const Model& model, const py::handle& series, const std::string& kind,
+               bool fitAxes) {
+  const ProfileChart which = WhichChart(kind);
+  const int i = model.SeriesIndex(series);
+  const std::string& name = model.M().SeriesNames[i];
+  const std::unique_ptr<TGrafico> chart =
+      MakeProfileChart(which, KindOf(name), name, *Statistics(model, i));
+  if (fitAxes) FitYAxisToData(*chart);
+  py::dict d = ChartFrame(*chart, KindOf(name));
+  d["x"] = ChartValues(*chart->XSeriesList[0]);
+  py::dict curves;
+  for (const auto& y : chart->YSeriesList) curves[Utf8(y->Name)] = ChartValues(*y);
+  d["curves"] = curves;
   return d;
 }
 
@@ -168,7 +246,8 @@ int Model::SeriesIndex(const py::handle& series) const {
         utf8 != nullptr ? std::string_view(utf8, static_cast<std::size_t>(size)) : "";
     for (std::size_t i = 0; utf8 != nullptr && i < names_.size(); ++i)
       if (names_[i] == name) return static_cast<int>(i);
-    throw py::key_error("no series named " + py::repr(series).cast<std::string>());
+    throw py::key_error("no series named " + py::repr(series).cast<std::string>() + "; " +
+                        NamesThere(names_));
   }
   const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(series.ptr()));
   if (!index) {
@@ -223,6 +302,11 @@ std::string Model::Summary() const {
 }
 
 void register_model(py::module_& mod) {
+  mod.def("_chart_frame", &NamedChartFrame, py::arg("series_name"), py::arg("kind"),
+          "_chart_frame(series_name, kind)\n--\n\n"
+          "The report's 'seasonal' or 'annual' chart of a series name before its data: title,\n"
+          "x_title, y_title, x_range and y_range (min, max, divisions), y_digits (None for\n"
+          "the exponent form) and series_kind ('clearness_index', 'temperature', 'wind').\n");
   py::class_<StateVariable>(mod, "StateVariable", "A state variable of the model's state reducer.")
       .def_readonly("name", &StateVariable::name, "The variable's name (str).")
       .def_readonly("discretisation", &StateVariable::discretisation,
@@ -273,7 +357,7 @@ void register_model(py::module_& mod) {
           [](const py::object& self, const py::args& args, const py::kwargs& kwargs) {
             return Samples(self, OneArgument("samples", "series", args, kwargs));
           },
-          "samples(series) -> numpy.ndarray\n\n"
+          "samples(self, series)\n--\n\n"
           "The deformer samples of a series (by index, or by name), as a read-only float64\n"
           "array of shape (step_count, sample_count): row j holds the ascending samples of\n"
           "step j + 1. The array keeps the model alive.\n\n"
@@ -299,7 +383,7 @@ void register_model(py::module_& mod) {
           [](const Model& self, const py::args& args, const py::kwargs& kwargs) {
             return Profiles(self, OneArgument("profiles", "series", args, kwargs));
           },
-          "profiles(series) -> dict\n\n"
+          "profiles(self, series)\n--\n\n"
           "The report's profiles of a series (by index, or by name): 'seasonal', shape\n"
           "(96, 3), the daily profile of each season (summer, autumn, winter, spring; 24\n"
           "hours each), and 'annual', shape (365, 3), the annual cycle (daily maxima for a\n"
@@ -311,6 +395,15 @@ void register_model(py::module_& mod) {
           "    ((96, 3), (365, 3))\n"
           "    >>> p[\"seasonal\"][12].round(3)  # summer, 12:00: VE, PE 20 %, PE 80 %\n"
           "    array([0.538, 0.668, 0.402])\n")
+      .def(
+          "_chart",
+          [](const Model& self, const py::handle& series, const std::string& kind, bool fitAxes) {
+            return Chart(self, series, kind, fitAxes);
+          },
+          py::arg("series"), py::arg("kind"), py::arg("fit_axes") = false,
+          "_chart(self, series, kind, fit_axes=False)\n--\n\n"
+          "The report's 'seasonal' or 'annual' chart of a series, as _chart_frame() gives\n"
+          "it, with x and the curves VE, PE_20% and PE_80%: what Model.plot() draws.\n")
       .def(
           "__len__", [](const Model& m) { return m.Names().size(); }, "The number of series.")
       .def(

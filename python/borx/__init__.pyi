@@ -93,8 +93,11 @@ class Model:
         """'seasonal' (96, 3) and 'annual' (365, 3): expected value, PE 20 %, PE 80 %."""
     def profiles_frame(self, series: _Series) -> dict[Literal["seasonal", "annual"], Any]:
         """profiles() as pandas DataFrames, indexed by (season, hour) and by day."""
-    def to_xarray(self) -> Any:
-        """The model as an xarray Dataset: profiles, and the samples as a dask array."""
+    def to_xarray(self, *, series: Optional[_Series] = ...) -> Any:
+        """The model (or one series) as an xarray Dataset: profiles, and the samples as a dask array."""
+    def plot(self, series: _Series, kind: Literal["seasonal", "annual"] = ..., ax: Any = ...,
+             fit_axes: bool = ...) -> Any:
+        """Draws the report's seasonal or annual chart of a series with matplotlib; the Axes."""
     def __len__(self) -> int: ...
     def __iter__(self) -> Iterator[str]: ...
     def __getitem__(self, series: _Series) -> _Array: ...

@@ -87,6 +87,34 @@ def _gather(paths, cache, client):
         return list(pool.map(model_profiles, paths, [cache] * len(paths)))
 
 
+def _repeat(labels):
+    return len(set(labels)) < len(labels)
+
+
+def model_labels(paths):
+    """The models' labels, by one rule for all: their file stems; if any
+    repeat, their folders' names; if those repeat too, their paths below
+    the models' common folder."""
+    paths = [os.path.abspath(os.fsdecode(p)) for p in paths]
+    labels = [os.path.splitext(os.path.basename(p))[0] for p in paths]
+    if _repeat(labels):
+        labels = [os.path.basename(os.path.dirname(p)) for p in paths]
+    if _repeat(labels):
+        try:
+            common = os.path.commonpath(paths)
+        except ValueError:  # no common folder (Windows' drives): the paths whole
+            return paths
+        if len(set(paths)) == 1:
+            common = os.path.dirname(common)
+        labels = [os.path.relpath(p, common) for p in paths]
+    return labels
+
+
+def _failure_text(path, error):
+    """The warning of a model that failed: its file once."""
+    return error if os.fsdecode(path) in error else f"{os.fsdecode(path)}: {error}"
+
+
 def profiles_many(paths, *, client=None, cache=True):
     """profiles_many(paths, *, client=None, cache=True) -> xarray.Dataset
 
@@ -94,7 +122,13 @@ def profiles_many(paths, *, client=None, cache=True):
     dimension: seasonal(model, series, season, hour, statistic) and
     annual(model, series, day, statistic), as Model.to_xarray() has them,
     over the union of the models' series names in first-seen order; a series
-    a model does not have is NaN. A model that fails keeps its place with
+    a model does not have is NaN. The model coordinate labels the models by
+    one rule for all: their file stems ('site001' for site001.txt); if any
+    stems repeat, their folders' names ('Seattle' for Seattle/model.txt); if
+    those repeat too, their paths below the models' common folder. The
+    coordinate path beside it holds each path as given. The variables and
+    coordinates have the long names, units and axis titles of
+    Model.to_xarray(). A model that fails keeps its place with
     NaN values, its message in error(model) (empty for the others), and a
     RuntimeWarning names it; a task the cluster could not run (its workers
     died under it, say of their memory limit) fails its model alone. A
@@ -114,6 +148,8 @@ def profiles_many(paths, *, client=None, cache=True):
         {'model': 2, 'series': 3, 'season': 4, 'hour': 24, 'statistic': 3}
         >>> [bool(e) for e in ds.error.values]
         [False, True]
+        >>> list(ds.model.values)
+        ['seattle', 'seattle.txt']
     """
     if isinstance(paths, (str, bytes, os.PathLike)):
         raise TypeError(f"profiles_many() takes a list of paths, not the one path {paths!r}: "
@@ -133,14 +169,17 @@ def profiles_many(paths, *, client=None, cache=True):
     for k, (names, model_seasonal, model_annual, error, repeated) in enumerate(results):
         errors.append(error)
         if error:
-            warnings.warn(f"{paths[k]}: {error}", RuntimeWarning, stacklevel=2)
+            warnings.warn(_failure_text(paths[k], error), RuntimeWarning, stacklevel=2)
             continue
         _labelled.warn_repeated(paths[k], repeated, stacklevel=2)
         for i, name in enumerate(names):
             seasonal[k, series[name]] = model_seasonal[i]
             annual[k, series[name]] = model_annual[i]
-    return xr.Dataset(
+    return _labelled.label(xr.Dataset(
         {"seasonal": (("model", "series", "season", "hour", "statistic"), seasonal),
          "annual": (("model", "series", "day", "statistic"), annual),
          "error": (("model",), np.array(errors, dtype=object))},
-        coords={"model": paths, "series": list(series), **_labelled.profile_coordinates()})
+        coords={"model": model_labels(paths),
+                "path": ("model", [os.fsdecode(p) for p in paths]),
+                "series": list(series), **_labelled.series_coordinates(list(series)),
+                **_labelled.profile_coordinates()}))

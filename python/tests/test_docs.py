@@ -12,13 +12,21 @@ import borx._borx
 import borx._errors
 import borx._labelled
 import borx._many
+import borx._plot
 from conftest import SOURCE
+
+try:
+    import matplotlib
+
+    matplotlib.use("Agg")  # Model.plot's example draws off screen, whatever the display
+except ImportError:
+    pass
 
 
 def _docstring_tests():
     finder = doctest.DocTestFinder()
     found = []
-    for module in (borx, borx._borx, borx._errors, borx._labelled, borx._many):
+    for module in (borx, borx._borx, borx._errors, borx._labelled, borx._many, borx._plot):
         found += [t for t in finder.find(module) if t.examples]
     return sorted(found, key=lambda t: t.name)
 

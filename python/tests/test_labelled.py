@@ -97,11 +97,12 @@ def sites(tmp_path_factory, example_path):
 
 def check_many(ds, sites):
     first, second = (borx.load(p, cache=False) for p in sites[:2])
-    assert list(ds.model.values) == [str(p) for p in sites]
+    assert list(ds.model.values) == ["seattle", "bilbao", "broken"]
+    assert list(ds.path.values) == [str(p) for p in sites]
     assert list(ds.series.values) == ["KTM_Seattle", "TMP_Seattle", "VIENTO_Seattle", "TMP_Bilbao"]
     for k, model in enumerate((first, second)):
         for name in ds.series.values:
-            cell = ds.sel(model=str(sites[k]), series=name)
+            cell = ds.sel(model=sites[k].stem, series=name)
             if name in model:
                 p = model.profiles(name)
                 assert same_bits(cell.seasonal.values.reshape(96, 3), p["seasonal"])
@@ -182,7 +183,7 @@ def test_profiles_many_keeps_the_results_of_a_cluster_whose_worker_dies(tmp_path
     for k in (0, 2, 3):
         name = f"TMP_{(k + 1) // 2 if k else 0}"
         p = borx.load(paths[k], cache=False).profiles(0)
-        assert same_bits(ds.sel(model=str(paths[k]), series=name).annual, p["annual"])
+        assert same_bits(ds.sel(model=paths[k].stem, series=name).annual, p["annual"])
 
 
 @pytest.mark.parametrize("one", ["a.txt", b"a.txt", "PATH"])
@@ -208,7 +209,7 @@ def test_a_repeated_series_name_keeps_its_first_series_everywhere(tmp_path):
     for name, index in (("KTM_a", 0), ("TMP_b", 1), ("V_c", 4)):
         p = model.profiles(index)
         assert same_bits(ds.annual.sel(series=name), p["annual"])
-        assert same_bits(many.annual.sel(model=str(path), series=name), p["annual"])
+        assert same_bits(many.annual.sel(model="m", series=name), p["annual"])
         if "samples" in ds:
             assert same_bits(ds.samples.sel(series=name).values, model.samples(name))
 
@@ -238,3 +239,135 @@ def test_the_pools_width_reads_the_models_sizes_from_their_files(tmp_path):
     paths = [str(big), str(tmp_path / "missing.txt")] * 8
     assert _width(paths, cache=False) == min(len(os.sched_getaffinity(0)), 5)
     assert _width(paths, cache=True) == min(len(os.sched_getaffinity(0)), 3)
+
+
+# ---- What a plot and a netCDF file need to know (#56)
+
+LONG_NAMES = {"seasonal": "seasonal daily profile", "annual": "annual cycle"}
+# Each kind of series: its CF unit and the report's axis titles of its
+# seasonal and annual charts.
+KINDS = {"KTM_Seattle": ("1", "índice de claridad [p.u.]",
+                         "Máximo diario del índice de claridad [p.u.]"),
+         "TMP_Seattle": ("degC", "Temperatura [°C]", "Temperatura [°C]"),
+         "VIENTO_Seattle": ("m s-1", "[m/s]", "[m/s]")}
+
+
+def check_attributes(ds):
+    for name, variable in ds.variables.items():
+        assert variable.attrs.get("long_name"), name
+    for name, long_name in LONG_NAMES.items():
+        assert ds[name].attrs["long_name"] == long_name
+    meaning = ds.statistic.attrs["description"]
+    for words in ("VE: the expected value (the mean)", "PE_20%: the value exceeded with "
+                  "probability 0.2 (the 0.8 quantile)", "PE_80%: the value exceeded with "
+                  "probability 0.8 (the 0.2 quantile)"):
+        assert words in meaning
+    for name, (units, seasonal_title, annual_title) in KINDS.items():
+        cell = ds.sel(series=name)
+        assert (cell.units.item(), cell.y_title.item(), cell.annual_y_title.item()) == (
+            units, seasonal_title, annual_title)
+
+
+@pytest.mark.parametrize("cache", [False, True])
+def test_the_dataset_names_its_variables_units_and_what_its_source_means(example_path, tmp_path,
+                                                                         cache):
+    path = write_model(tmp_path / "seattle.txt", example_path.read_bytes())
+    if cache:
+        borx.load(path)  # writes the cache, which then serves
+        from conftest import set_times
+        set_times(path, path.with_suffix(".bin"))
+    model = borx.load(path, cache=cache)
+    assert model.source == ("cache" if cache else "text")
+    ds = model.to_xarray()
+    check_attributes(ds)
+    assert ("1/65,000 of the step's range" in ds.attrs["source_meaning"]) == cache
+    pytest.importorskip("netCDF4")
+    out = tmp_path / "model.nc"
+    ds.to_netcdf(out)
+    with xr.open_dataset(out) as back:
+        check_attributes(back)
+        assert back.attrs == ds.attrs
+
+
+@pytest.mark.parametrize("series, name", [("TMP_Seattle", "TMP_Seattle"), (0, "KTM_Seattle"),
+                                          (-1, "VIENTO_Seattle")])
+def test_to_xarray_of_one_series_gives_its_unit_to_its_variables(example, series, name):
+    ds = example.to_xarray(series=series)
+    units, seasonal_title, annual_title = KINDS[name]
+    assert "series" not in ds.dims and ds.series.item() == name
+    for variable, title in (("seasonal", seasonal_title), ("annual", annual_title)):
+        assert ds[variable].attrs == {"long_name": LONG_NAMES[variable], "units": units,
+                                      "y_title": title}
+    p = example.profiles(name)
+    assert same_bits(ds.seasonal.values.reshape(96, 3), p["seasonal"])
+    assert same_bits(ds.annual, p["annual"])
+
+
+def test_to_xarray_of_a_series_there_is_not_names_the_series_there_are(example):
+    with pytest.raises(KeyError, match="'KTM'; the series are 'KTM_Seattle', 'TMP_Seattle', "
+                                       "'VIENTO_Seattle'"):
+        example.to_xarray(series="KTM")
+    with pytest.raises(IndexError):
+        example.to_xarray(series=3)
+
+
+def test_a_key_error_names_the_first_few_series(tmp_path):
+    model = borx.load(write_model(tmp_path / "m.txt", year_text([f"TMP_{k}" for k in range(7)])),
+                      cache=False)
+    with pytest.raises(KeyError) as info:
+        model.profiles("KTM")
+    assert info.value.args[0] == ("no series named 'KTM'; the series are 'TMP_0', 'TMP_1', "
+                                  "'TMP_2', 'TMP_3', 'TMP_4', ... (7 in all)")
+
+
+def test_the_seasons_keep_the_reports_order(example):
+    seasonal = example.profiles_frame("TMP_Seattle")["seasonal"]
+    assert list(seasonal["VE"].unstack("season").columns) == SEASONS
+    assert list(seasonal.groupby(level="season", observed=True).mean().index) == SEASONS
+    assert list(seasonal.sort_index().index) == list(seasonal.index)
+    assert list(example.to_xarray().season.values) == SEASONS
+
+
+@pytest.mark.parametrize("paths, labels", [
+    (["a/seattle.txt", "b/bilbao.txt"], ["seattle", "bilbao"]),
+    (["Seattle/model.txt", "Bilbao/model.txt", "Oslo/model.txt"], ["Seattle", "Bilbao", "Oslo"]),
+    # One repeat is enough to name every model by its folder.
+    (["x/model.txt", "y/model.txt", "z/other.txt"], ["x", "y", "z"]),
+    # Folders that repeat too: every model by its path below the common folder.
+    (["x/model.txt", "y/model.txt", "y/other.txt"],
+     [os.path.join("x", "model.txt"), os.path.join("y", "model.txt"),
+      os.path.join("y", "other.txt")]),
+    (["2026/Seattle/model.txt", "2027/Seattle/model.txt"],
+     [os.path.join("2026", "Seattle", "model.txt"), os.path.join("2027", "Seattle", "model.txt")]),
+    ([b"x/model.txt", "y/model.txt"], ["x", "y"]),
+    # The same model twice: its file name, below its folder.
+    (["same/m.txt", "same/m.txt"], ["m.txt", "m.txt"]),
+    ([], []),
+])
+def test_the_models_are_labelled_by_one_rule(tmp_path, monkeypatch, paths, labels):
+    from borx._many import model_labels
+
+    monkeypatch.chdir(tmp_path)
+    assert model_labels(paths) == labels
+
+
+def test_profiles_many_labels_a_study_by_its_sites(tmp_path, example_path):
+    text = example_path.read_bytes()
+    sites = ["Seattle", "Bilbao", "Oslo"]
+    paths = []
+    for site in sites:
+        (tmp_path / site).mkdir()
+        paths.append(write_model(tmp_path / site / "model.txt", text))
+    broken = tmp_path / "Oslo" / "model.txt"
+    broken.write_bytes(text.replace(b"NSeries", b"NSeries x", 1))
+    with pytest.warns(RuntimeWarning) as caught:
+        ds = borx.profiles_many(paths, cache=False)
+    assert list(ds.model.values) == sites
+    assert list(ds.path.values) == [str(p) for p in paths]
+    check_attributes(ds.isel(model=0))
+    assert ds.model.attrs["long_name"] and ds.path.attrs["long_name"]
+    [warning] = caught
+    assert str(warning.message).count(str(broken)) == 1
+    assert str(warning.message) == ds.error.sel(model="Oslo").item()
+    p = borx.load(paths[1], cache=False).profiles("TMP_Seattle")
+    assert same_bits(ds.annual.sel(model="Bilbao", series="TMP_Seattle"), p["annual"])

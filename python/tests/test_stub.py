@@ -52,3 +52,57 @@ def test_everything_public_has_a_docstring():
             for member, value in vars(obj).items():
                 if not member.startswith("_") or member in DUNDERS:
                     assert inspect.getdoc(value), f"{name}.{member}"
+
+
+def stub_signatures():
+    """{"load" or "Model.plot": (parameter names, with a default, keyword-only)}
+    of the stub's public functions and methods."""
+    found = {}
+
+    def add(name, args):
+        positional = args.posonlyargs + args.args
+        defaults = [False] * (len(positional) - len(args.defaults)) + [True] * len(args.defaults)
+        found[name] = [(a.arg, d, False) for a, d in zip(positional, defaults)] + [
+            (a.arg, d is not None, True) for a, d in zip(args.kwonlyargs, args.kw_defaults)]
+
+    for node in ast.parse(STUB.read_text()).body:
+        if isinstance(node, ast.FunctionDef) and not node.name.startswith("_"):
+            add(node.name, node.args)
+        elif isinstance(node, ast.ClassDef):
+            for member in node.body:
+                if (isinstance(member, ast.FunctionDef) and not member.name.startswith("_")
+                        and not any(getattr(d, "id", "") == "property"
+                                    for d in member.decorator_list)):
+                    add(f"{node.name}.{member.name}", member.args)
+    return found
+
+
+def parameters(function):
+    return [(p.name, p.default is not p.empty, p.kind is p.KEYWORD_ONLY)
+            for p in inspect.signature(function).parameters.values()]
+
+
+def test_every_public_function_and_method_has_the_stubs_signature():
+    # A notebook's ? and help() read inspect.signature (#56); a method's
+    # first parameter is its model, whatever its name.
+    stub = stub_signatures()
+    assert {"load", "evaluate", "profiles_many", "Model.samples", "Model.profiles",
+            "Model.profiles_frame", "Model.to_xarray", "Model.plot"} <= set(stub)
+    for name, expected in stub.items():
+        owner, _, member = name.rpartition(".")
+        function = getattr(getattr(borx, owner) if owner else borx, member)
+        got = parameters(function)
+        if owner:
+            assert got[0][1:] == (False, False), name
+            got, expected = got[1:], expected[1:]
+        assert got == expected, name
+
+
+def test_help_begins_with_the_signature_and_the_docstrings_first_line():
+    import pydoc
+
+    for function, first in ((borx.load, "load(path, *, cache=True, threads=0)"),
+                            (borx.evaluate, "evaluate(text, decimal='.')")):
+        text = pydoc.plain(pydoc.render_doc(function)).splitlines()
+        start = text.index(first)  # the line holds the signature alone
+        assert text[start + 1].strip() == function.__doc__.splitlines()[0].strip()
