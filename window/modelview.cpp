@@ -5,7 +5,10 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QListWidgetItem>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -218,8 +221,14 @@ void ModelView::SetModel(const TModeloSintetizadorBORX* model, const std::string
   {
     // The list fills without showing a series for each row it adds.
     const QSignalBlocker quiet(SeriesList);
+    // A blank sign where a series has no warning, so that every name starts
+    // where the names beside a warning sign do.
+    QPixmap blank(SeriesList->iconSize());
+    blank.fill(Qt::transparent);
+    const QIcon none(blank);
     for (int i = 0; i < model->SeriesCount; ++i)
-      SeriesList->addItem(QString::fromStdString(PrintableName(model->SeriesNames[i])));
+      SeriesList->addItem(
+          new QListWidgetItem(none, QString::fromStdString(PrintableName(model->SeriesNames[i]))));
   }
   if (model->SeriesCount > 0) SelectSeries(0);
 }

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -185,9 +186,34 @@ void TForm1::MakeDialogs() {
     dialog.setOption(QFileDialog::ShowDirsOnly);
     return Chosen(dialog);
   };
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
   OpenFolder = [](const std::string& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
   };
+#else
+  // The toolkit's own opening is true as soon as the opener starts, even
+  // when it then finds no program for folders: its exit status tells.
+  // The opener lives on if the window closes first (a file manager it
+  // started in the foreground stays open).
+  OpenFolder = [this](const std::string& folder) {
+    auto* opener = new QProcess;
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(opener, &QProcess::finished, this,
+            [this, opener, folder](int code, QProcess::ExitStatus how) {
+              if (how != QProcess::NormalExit || code != 0) FolderNotOpened(folder);
+              opener->deleteLater();
+            });
+    connect(opener, &QProcess::errorOccurred, this,
+            [this, opener, folder](QProcess::ProcessError e) {
+              if (e != QProcess::FailedToStart) return;
+              FolderNotOpened(folder);
+              opener->deleteLater();
+            });
+    opener->start(FolderOpener, {Q(folder)});
+    return true;
+  };
+#endif
   ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
   ShowAbout = [this](const QString& text) {
     QMessageBox::about(this, QStringLiteral("Acerca de"), text);
@@ -221,6 +247,10 @@ void TForm1::ConnectButtons() {
 void TForm1::ConnectMenus() {
   connect(Menus.Load, &QAction::triggered, this, [this] { RunLoadAction(); });
   connect(Menus.SaveChart, &QAction::triggered, this, [this] {
+    if (!View->SaveAs->isEnabled()) {
+      SetStatus(QStringLiteral("No hay ningún gráfico que guardar: cargue antes un modelo"));
+      return;
+    }
     View->SaveMenu->popup(View->SaveAs->mapToGlobal(QPoint(0, View->SaveAs->height())));
   });
   connect(Menus.OutputFolder, &QAction::triggered, btCarpeta, &QPushButton::click);
@@ -286,8 +316,12 @@ void TForm1::OpenOutputFolder() {
     SetStatus(QStringLiteral("No se puede abrir la carpeta ") + folder +
               QStringLiteral(": no existe"));
   else if (!OpenFolder(Report.Folder))
-    SetStatus(QStringLiteral("No se puede abrir la carpeta ") + folder +
-              QStringLiteral(": no hay ningún programa del escritorio que abra carpetas"));
+    FolderNotOpened(Report.Folder);
+}
+
+void TForm1::FolderNotOpened(const std::string& folder) {
+  SetStatus(QStringLiteral("No se puede abrir la carpeta ") + Q(Printable(folder)) +
+            QStringLiteral(": no hay ningún programa del escritorio que abra carpetas"));
 }
 
 // jobs_, the last member, stops and waits for the job first.

@@ -67,7 +67,11 @@ class TForm1 : public QMainWindow {
   // The folder dialog of btCarpeta, the same way.
   std::function<std::optional<std::string>()> ChooseFolder;
   // Shows a folder in the desktop's file manager: false when nothing could.
+  // Where the desktop's opener runs as a program (FolderOpener), its exit
+  // status says later whether it could; a failure then goes to the status
+  // line as a false would.
   std::function<bool(const std::string&)> OpenFolder;
+  QString FolderOpener = QStringLiteral("xdg-open");
   // Shows an error that left the load action; the program keeps running.
   std::function<void(const QString&)> ShowError;
   // Shows the about box's text.
@@ -123,6 +127,8 @@ class TForm1 : public QMainWindow {
   void FillRecentMenu();
   void OpenRecent(const QString& path);
   void OpenOutputFolder();
+  // Says in the status line that no program could open the folder.
+  void FolderNotOpened(const std::string& folder);
   // The series shown of the loaded model: its warnings marked, and it
   // remembered for the model.
   void RememberSeries(int row);

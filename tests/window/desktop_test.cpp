@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <cerrno>
@@ -119,6 +121,12 @@ TEST_F(Desktop, ShortcutsOpenTheDialogTheSaveChoiceAndTheHelpAndQuitCloses) {
   ShowActive();
   QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(dialogs_, 1);
+  // Before a load there is no chart to save, and the window says so (#57).
+  QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(form_->View->SaveMenu->isVisible());
+  EXPECT_EQ(Status(), "No hay ning\u00fan gr\u00e1fico que guardar: cargue antes un modelo");
+  Load(Model("modelo.txt", {"TMP_a"}));
+  ShowActive();
   QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(form_->View->SaveMenu->isVisible());
   form_->View->SaveMenu->close();
@@ -341,8 +349,20 @@ TEST_F(Desktop, SeriesWithAWarningAreMarkedAndFittedAxesSayTheFilesKeepTheirs) {
   // Values 1 .. 26 are above the wind axis; the temperature's are inside.
   Load(Model("modelo.txt", {"TMP_a", "VEL_b"}, 1));
   QListWidget& list = *form_->View->SeriesList;
-  EXPECT_TRUE(list.item(0)->icon().isNull());
-  EXPECT_FALSE(list.item(1)->icon().isNull());
+  // The sign marks the series with a warning; the other has a blank one, so
+  // that both names start at one place (#57).
+  const auto marked = [&](int row) {
+    const QImage sign = list.item(row)->icon().pixmap(list.iconSize()).toImage();
+    for (int y = 0; y < sign.height(); ++y)
+      for (int x = 0; x < sign.width(); ++x)
+        if (qAlpha(sign.pixel(x, y)) != 0) return true;
+    return false;
+  };
+  EXPECT_FALSE(list.item(0)->icon().isNull());
+  EXPECT_FALSE(marked(0));
+  EXPECT_TRUE(marked(1));
+  const QRect names[] = {list.visualItemRect(list.item(0)), list.visualItemRect(list.item(1))};
+  EXPECT_EQ(names[0].left(), names[1].left());
   EXPECT_EQ(list.item(1)->toolTip().split('\n').size(), 2);
   const QStringList plain = form_->Warnings->Lines();
   ASSERT_EQ(plain.size(), 2);
@@ -374,10 +394,41 @@ TEST_F(Desktop, TheButtonsAndTheEmptyWindowSayWhatHappensAndWhatToDo) {
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(Status(), "Ciclo anual guardado en " + saved);
   // No file manager: said, not silent.
+  const std::string none = "No se puede abrir la carpeta " + Out() +
+                           ": no hay ning\u00fan programa del escritorio que abra carpetas";
+  const auto opened = form_->OpenFolder;
   form_->OpenFolder = [](const std::string&) { return false; };
   QTest::mouseClick(form_->btAbrirCarpeta, Qt::LeftButton);
-  EXPECT_EQ(Status(), "No se puede abrir la carpeta " + Out() +
-                          ": no hay ning\u00fan programa del escritorio que abra carpetas");
+  EXPECT_EQ(Status(), none);
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+  // The desktop's opener judged by how it ends, not by its start (#57): one
+  // that fails, one that is missing, one that opens.
+  form_->OpenFolder = opened;
+  const std::string marker = dir_.File("opened");
+  const std::string opens = dir_.File("opens");
+  test::WriteFile(opens, "#!/bin/sh\ntouch '" + marker + "'\n");
+  fs::permissions(opens, fs::perms::owner_all);
+  const struct {
+    std::string program;
+    bool fails;
+  } openers[] = {{"/bin/false", true}, {dir_.File("no-such-opener"), true}, {opens, false}};
+  for (const auto& o : openers) {
+    form_->StatusLine->setText(QStringLiteral("antes"));
+    form_->FolderOpener = QString::fromStdString(o.program);
+    QTest::mouseClick(form_->btAbrirCarpeta, Qt::LeftButton);
+    // Until the failure is told, or the opener that opens has run and its
+    // end is handled (a bound far beyond either, not a timing).
+    const QDeadlineTimer bound(20000);
+    while (!bound.hasExpired() && (o.fails ? Status() == "antes" : !fs::exists(marker)))
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (!o.fails) {
+      const QDeadlineTimer settle(300);
+      while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    EXPECT_EQ(Status(), o.fails ? none : "antes") << o.program;
+  }
+#endif
   fs::remove_all(Out());
   form_->Menus.OpenFolder->trigger();
   EXPECT_EQ(Status(), "No se puede abrir la carpeta " + Out() + ": no existe");
