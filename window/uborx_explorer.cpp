@@ -346,8 +346,13 @@ void TForm1::LayOutView() {
                           kStatusHeight);
   int viewBottom = statusTop - kGap;
   if (Warnings->count() > 0) {
-    const int lines = std::min(Warnings->count(), kWarningLines);
-    const int height = lines * Warnings->sizeHintForRow(0) + 2 * Warnings->frameWidth() + 2;
+    // As high as its wrapped warnings, up to a bound: kWarningLines lines,
+    // or more where the window is high enough that a third of the room
+    // below the documented components holds more; then it scrolls.
+    const int line = Warnings->fontMetrics().height() + 4;
+    const int bound =
+        std::max(kWarningLines * line + 2 * Warnings->frameWidth(), (viewBottom - kViewTop) / 3);
+    const int height = Warnings->FitRows(std::max(0, w - 2 * kMargin), bound);
     viewBottom -= height + kGap;
     Warnings->setGeometry(kMargin, viewBottom + kGap, std::max(0, w - 2 * kMargin), height);
   }
@@ -412,6 +417,8 @@ void TForm1::RememberSeries(int row) {
   if (Model == nullptr || row < 0 || row >= Model->SeriesCount) return;
   const std::string& name = Model->SeriesNames[row];
   Warnings->SetShown(name, View->FitAxes->isChecked());
+  // Reworded warnings may take more lines.
+  LayOutView();
   series_.Remember(modelPath_, name);
 }
 

@@ -1,5 +1,9 @@
 #include "window/warningspanel.hpp"
 
+#include <QFontMetrics>
+#include <QStyle>
+#include <algorithm>
+
 #include "texts/catalogue.hpp"
 #include "texts/messages.hpp"
 #include "texts/warnings.hpp"
@@ -18,6 +22,33 @@ QString Warning(const std::string& utf8) {
 WarningsPanel::WarningsPanel(QWidget* parent) : QListWidget(parent) {
   setObjectName("Warnings");
   setToolTip(QStringLiteral("Avisos de la última carga"));
+  setWordWrap(true);
+  setTextElideMode(Qt::ElideNone);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+int WarningsPanel::FitRows(int width, int bound) {
+  const int frame = 2 * frameWidth();
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const QFontMetrics fm(font());
+  // The text's room in a row: the row less the item's text margins.
+  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  const auto heightAt = [&](int textWidth) {
+    int total = 0;
+    for (int i = 0; i < count(); ++i) {
+      const QRect wrapped = fm.boundingRect(QRect(0, 0, std::max(1, textWidth), 1 << 20),
+                                            Qt::TextWordWrap, item(i)->text());
+      const int h = wrapped.height() + 4;
+      item(i)->setSizeHint(QSize(std::max(1, textWidth + margin), h));
+      total += h;
+    }
+    return total;
+  };
+  int rows = heightAt(width - frame - margin);
+  if (rows + frame > bound) rows = heightAt(width - frame - margin - scrollBar);
+  doItemsLayout();
+  return std::min(rows + frame, std::max(bound, 0));
 }
 
 void WarningsPanel::Clear() {

@@ -1,5 +1,5 @@
-// Every warning of the last load and its report, one a line, worded in
-// Spanish from the warnings' fields.
+// Every warning of the last load and its report, one a row, worded in
+// Spanish from the warnings' fields; a long warning wraps onto more lines.
 #pragma once
 
 #include <QListWidget>
@@ -30,6 +30,10 @@ class WarningsPanel : public QListWidget {
   QStringList Lines() const;
   // The axis warnings of series, one a line.
   QStringList LinesOf(const std::string& series) const;
+  // Wraps every warning at the panel's width, each row as high as its
+  // wrapped lines, and gives the height that shows them all, or at most
+  // bound (a frame included): beyond it the panel scrolls vertically.
+  int FitRows(int width, int bound);
 
  private:
   struct Entry {

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -379,6 +380,33 @@ TEST_F(Desktop, SeriesWithAWarningAreMarkedAndFittedAxesSayTheFilesKeepTheirs) {
   }
   form_->View->FitAxes->setChecked(false);
   EXPECT_EQ(form_->Warnings->Lines(), plain);
+  // Every warning wraps whole into the panel at any width, the panel as
+  // high as its lines up to a bound, then scrolling (#57).
+  QListWidget& panel = *form_->Warnings;
+  form_->show();
+  for (const int width : {600, 901, 1580}) {
+    form_->resize(width, 700);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel.isVisibleTo(form_.get())) << width;
+    const QRect room = panel.viewport()->rect();
+    const QFontMetrics fm(panel.font());
+    for (int i = 0; i < panel.count(); ++i) {
+      const QRect row = panel.visualItemRect(panel.item(i));
+      EXPECT_TRUE(room.contains(row)) << width << " row " << i;
+      // The row holds the text wrapped at the row's own width.
+      const QRect text = fm.boundingRect(QRect(0, 0, row.width() - 4, 1 << 20), Qt::TextWordWrap,
+                                         panel.item(i)->text());
+      EXPECT_GE(row.height(), text.height()) << width << " row " << i;
+    }
+    EXPECT_FALSE(panel.horizontalScrollBar()->isVisible()) << width;
+    if (width == 600) EXPECT_GT(panel.height(), 2 * (fm.height() + 4)) << "wrapped lines";
+  }
+  // Many warnings: the panel stops at its bound and scrolls.
+  for (int i = 0; i < 30; ++i) form_->Warnings->AddThreads(ThreadShortfall{});
+  form_->resize(901, 700);
+  QCoreApplication::processEvents();
+  EXPECT_LE(panel.height(), form_->height() / 2);
+  EXPECT_GT(panel.verticalScrollBar()->maximum(), 0);
   // The next load starts with none.
   Load(Model("otro.txt", {"TMP_c"}, 1));
   EXPECT_TRUE(form_->Warnings->Lines().isEmpty());
