@@ -170,7 +170,13 @@ double ChartView::LayoutScale() const {
 }
 
 QRect ChartView::ChartBox() const {
-  const QSize box = QSize(2, 1).scaled(size(), Qt::KeepAspectRatio);
+  // The widget itself from 3:2 to 3:1; beyond, the largest box of that
+  // bound.
+  QSize box = size();
+  if (box.width() > 3 * box.height())
+    box = QSize(3, 1).scaled(size(), Qt::KeepAspectRatio);
+  else if (2 * box.width() < 3 * box.height())
+    box = QSize(3, 2).scaled(size(), Qt::KeepAspectRatio);
   return QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box);
 }
 

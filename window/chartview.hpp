@@ -1,5 +1,5 @@
 // One profile chart in the window, drawn for the screen: laid out at the
-// size it is shown (the largest 2:1 box of the widget; a box below 640 x 320,
+// size it is shown (the widget, from 3:2 to 3:1; a box below 640 x 320,
 // or one too small for the chart's texts to lie whole inside it, gets a
 // larger layout scaled down) and painted at the screen's device pixel ratio,
 // so that its text keeps its size in device-independent pixels. The values
@@ -64,7 +64,8 @@ class ChartView : public QWidget {
   // shown (a failed drawing shows its error).
   const QImage& Image();
   const QString& Text() const noexcept { return text_; }
-  // The part of the widget the chart takes: the largest 2:1 box, centred.
+  // The part of the widget the chart takes: the whole widget when it is
+  // from 3:2 to 3:1, else the largest box of the nearer bound, centred.
   QRect ChartBox() const;
   // Layout pixels to a pixel of the chart's box: above 1 for a box smaller
   // than the smallest layout, or than its texts need, which is drawn at that

@@ -30,6 +30,8 @@ namespace {
 
 // Between the charts, and between them and the part below.
 constexpr int kGap = 6;
+// The view's height at the window's first size.
+constexpr int kFirstViewHeight = 352;
 
 }  // namespace
 
@@ -42,10 +44,15 @@ ViewParts ArrangeView(QSize size, int belowHeight) {
   ViewParts parts;
   int used = 0;
   if (beside >= above) {
+    // Beside each other the charts take two thirds of the height the view
+    // has beyond its first size's, down to 3:2; the first size keeps 2:1.
+    const int extra = std::max(0, h - kFirstViewHeight) * 2 / 3;
+    const int high = std::min({beside + extra, 4 * beside / 3, room});
+    const int tall = std::max(beside, high);
     const int left = (w - 4 * beside - kGap) / 2;
-    parts.Charts = {QRect(left, 0, 2 * beside, beside),
-                    QRect(left + 2 * beside + kGap, 0, 2 * beside, beside)};
-    used = beside;
+    parts.Charts = {QRect(left, 0, 2 * beside, tall),
+                    QRect(left + 2 * beside + kGap, 0, 2 * beside, tall)};
+    used = tall;
   } else {
     const int left = (w - 2 * above) / 2;
     parts.Charts = {QRect(left, 0, 2 * above, above), QRect(left, above + kGap, 2 * above, above)};

@@ -29,8 +29,10 @@ namespace borx {
 
 // Where the parts of a view of the size go: the two charts, each 2:1 and
 // as large as the view allows, side by side or one above the other,
-// whichever makes them larger; below them the rest of the view, at least
-// belowHeight high, for the series list and the summary.
+// whichever makes them larger; side by side in a view higher than the first
+// size's they grow taller, down to 3:2, by two thirds of that extra height;
+// below them the rest of the view, at least belowHeight high, for the
+// series list and the summary.
 struct ViewParts {
   std::array<QRect, kProfileCharts.size()> Charts;
   QRect Below;

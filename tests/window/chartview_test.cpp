@@ -58,16 +58,18 @@ void MoveTo(QWidget* w, QPoint at) {
   QCoreApplication::sendEvent(w, &move);
 }
 
-TEST(ViewLayout, TheChartsAreTwoToOneAndAsLargeAsTheViewAllows) {
+TEST(ViewLayout, TheChartsAreTwoToOneAtTheFirstSizeTallerAboveItAndAsLargeAsTheViewAllows) {
   constexpr int below = 100;
   struct Case {
     QSize view;
     bool beside;
+    bool twoToOne;
   } const cases[] = {
-      {{837, 352}, true},   // the window at its documented size
-      {{1856, 900}, true},  // maximised on a full-HD screen
-      {{500, 900}, false},  // tall and narrow: one above the other
-      {{400, 150}, true},   // less than the part below wants
+      {{837, 352}, true, true},    // the window at its documented size
+      {{1856, 900}, true, false},  // maximised on a full-HD screen
+      {{1516, 740}, true, false},  // the window at 1580 x 950
+      {{500, 900}, false, true},   // tall and narrow: one above the other
+      {{400, 150}, true, true},    // less than the part below wants
   };
   for (const Case& c : cases) {
     const ViewParts parts = ArrangeView(c.view, below);
@@ -75,7 +77,15 @@ TEST(ViewLayout, TheChartsAreTwoToOneAndAsLargeAsTheViewAllows) {
     const QRect& b = parts.Charts[1];
     const QRect view(QPoint(0, 0), c.view);
     for (const QRect& r : {a, b}) {
-      EXPECT_EQ(r.width(), 2 * r.height()) << c.view.width();
+      if (c.twoToOne) {
+        EXPECT_EQ(r.width(), 2 * r.height()) << c.view.width();
+      } else {
+        // Taller than 2:1 where the view is higher than at the first size
+        // (#57), never beyond 3:2, and half the view's height or more.
+        EXPECT_GT(2 * r.height(), r.width()) << c.view.width();
+        EXPECT_LE(3 * r.height(), 2 * r.width() + 2) << c.view.width();
+        EXPECT_GE(2 * r.height(), c.view.height() * 2 / 3) << c.view.width();
+      }
       EXPECT_TRUE(view.contains(r) || r.isEmpty()) << c.view.width();
       EXPECT_LE(r.bottom(), parts.Below.top()) << c.view.width();
     }
@@ -141,9 +151,12 @@ TEST_F(ShownCharts, EachIsADrawAtItsSizeAndTheScreensRatioPaintedAsIs) {
         const QRect box = c->ChartBox();
         const double ratio = c->devicePixelRatioF();
         EXPECT_EQ(ratio, ExpectedRatio());
-        // The chart takes its whole widget, 2:1.
+        // The chart takes its whole widget, 2:1 at the first size, taller
+        // down to 3:2 in a higher window (#57).
         EXPECT_EQ(box, c->rect()) << size.width();
-        EXPECT_EQ(box.width(), 2 * box.height()) << size.width();
+        if (size.width() < 1000) EXPECT_EQ(box.width(), 2 * box.height()) << size.width();
+        EXPECT_LE(3 * box.height(), 2 * box.width() + 2) << size.width();
+        EXPECT_GE(3 * box.height(), box.width()) << size.width();
         const QImage& shown = c->Image();
         EXPECT_EQ(shown.size(), box.size() * ratio) << size.width();
         EXPECT_EQ(shown.devicePixelRatio(), ratio) << size.width();
