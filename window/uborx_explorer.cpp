@@ -338,6 +338,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::LayOutView() {
   const int w = Client->width(), h = Client->height();
+  // The path box keeps its first size's width where the window has room for
+  // it, and ends at the margin where it has not (a small screen, a large
+  // scale factor).
+  // Hidden, the client area has no size of its own yet.
+  eArchi->setGeometry(32, 72, Client->isVisible() ? std::clamp(w - kMargin - 32, 0, 781) : 781, 33);
   const int statusTop = h - kGap - kStatusHeight;
   const int right = w - kMargin;
   btCarpeta->setGeometry(right - 150, statusTop, 150, kStatusHeight);

@@ -234,12 +234,15 @@ TEST_F(Desktop, TheFirstShowFitsTheScreenAndTheSmallestSizeKeepsEveryControlUsab
   const QSize frame = form_->frameGeometry().size() - form_->size();
   EXPECT_EQ(form_->width(), std::min(901, area.width() - frame.width()));
   EXPECT_EQ(form_->height(), std::min(513 + menu, area.height() - frame.height()));
+  form_->resize(901, 513 + menu);
+  EXPECT_EQ(form_->eArchi->geometry(), QRect(32, 72, 781, 33));
   form_->resize(100, 100);
   EXPECT_EQ(form_->size(), form_->minimumSize());
   const QRect client = form_->Client->rect();
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{form_->btCargarBORX, form_->View, form_->StatusLine,
-                                       form_->btAbrirCarpeta, form_->btCarpeta}) {
+  // The path box too ends inside the window (#57).
+  for (QWidget* w : std::initializer_list<QWidget*>{form_->btCargarBORX, form_->eArchi, form_->View,
+                                                    form_->StatusLine, form_->btAbrirCarpeta,
+                                                    form_->btCarpeta}) {
     EXPECT_TRUE(client.contains(w->geometry())) << w->objectName().toStdString();
     EXPECT_GE(w->height(), 30) << w->objectName().toStdString();
     EXPECT_GE(w->width(), 100) << w->objectName().toStdString();

@@ -113,10 +113,13 @@ TEST_F(Window, TheViewFillsTheClientAreaBelowTheComponentsAndFollowsItsSize) {
     EXPECT_LT(form_.btCarpeta->geometry().right(), size.width()) << size.width();
     EXPECT_LT(status.bottom(), size.height()) << size.width();
     EXPECT_GT(status.width(), 0) << size.width();
+    // The documented components stay where they are; in a window narrower
+    // than the first size the path box ends at the margin (#57).
+    EXPECT_EQ(form_.btCargarBORX->geometry(), QRect(32, 24, 128, 32));
+    EXPECT_EQ(form_.eArchi->geometry(),
+              QRect(32, 72, size.width() >= 901 ? 781 : size.width() - 64, 33))
+        << size.width();
   }
-  // The documented components stay where they are.
-  EXPECT_EQ(form_.btCargarBORX->geometry(), QRect(32, 24, 128, 32));
-  EXPECT_EQ(form_.eArchi->geometry(), QRect(32, 72, 781, 33));
 }
 
 TEST_F(Window, ALoadShowsThePathWritesTheChartsAndTheNextLoadUsesTheCache) {
