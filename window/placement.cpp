@@ -1,6 +1,8 @@
 #include "window/placement.hpp"
 
+#include <QDataStream>
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -19,8 +21,37 @@ const char* const kStateKey = "windowState";
 }  // namespace
 
 void WindowPlacement::Restore() {
-  window_.restoreGeometry(settings_.Value(kGeometryKey).toByteArray());
+  // The geometry remembered at this scale factor, else the one of scale 1.
+  QByteArray geometry = settings_.Value(GeometryKey()).toByteArray();
+  if (geometry.isEmpty()) geometry = settings_.Value(kGeometryKey).toByteArray();
+  // The toolkit refuses a geometry that does not fit the screen as it is
+  // now (one remembered at another scale factor): its size is taken
+  // instead, and the first show fits it on the screen.
+  if (!geometry.isEmpty() && !window_.restoreGeometry(geometry)) {
+    const QSize size = SavedSize(geometry);
+    if (!size.isEmpty()) window_.resize(size);
+  }
   window_.restoreState(settings_.Value(kStateKey).toByteArray());
+}
+
+// Each scale factor remembers its own geometry, so that a run at another
+// one, fitted to the screen as it is then, leaves the other's alone.
+QString WindowPlacement::GeometryKey() const {
+  const double ratio = window_.devicePixelRatioF();
+  return ratio == 1 ? QString(kGeometryKey) : QStringLiteral("%1@%2").arg(kGeometryKey).arg(ratio);
+}
+
+QSize SavedSize(const QByteArray& geometry) {
+  // The toolkit's layout: a magic number, a major and a minor version, the
+  // frame's rectangle, then the normal geometry.
+  QDataStream in(geometry);
+  in.setVersion(QDataStream::Qt_4_0);
+  quint32 magic = 0;
+  quint16 major = 0, minor = 0;
+  QRect frame, normal;
+  in >> magic >> major >> minor >> frame >> normal;
+  if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB || major < 1) return {};
+  return normal.size();
 }
 
 // A window manager puts its frame around the window only after the first
@@ -40,7 +71,7 @@ void WindowPlacement::FitWithFrame() {
 // Remembered as it changes, not only at a clean exit.
 void WindowPlacement::Save() {
   if (!placed_) return;
-  settings_.SetValue(kGeometryKey, window_.saveGeometry());
+  settings_.SetValue(GeometryKey(), window_.saveGeometry());
   settings_.SetValue(kStateKey, window_.saveState());
 }
 

@@ -4,11 +4,18 @@
 // restored at the next start.
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
+#include <QSize>
+#include <QString>
 
 #include "window/settingsfile.hpp"
 
 namespace borx {
+
+// The window's size in a geometry the toolkit saved; empty when it holds
+// none.
+QSize SavedSize(const QByteArray& geometry);
 
 class WindowPlacement {
  public:
@@ -25,6 +32,8 @@ class WindowPlacement {
  private:
   void FitOnScreen();
   void FitWithFrame();
+  // The settings' key of the geometry at the window's scale factor.
+  QString GeometryKey() const;
 
   QMainWindow& window_;
   SettingsFile& settings_;

@@ -23,6 +23,7 @@
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 #include "texts/messages.hpp"
+#include "window/placement.hpp"
 #include "window/qtspanish.hpp"
 #include "window/uborx_explorer.hpp"
 
@@ -223,6 +224,15 @@ TEST_F(Desktop, TheWindowRemembersItsSizeTheFittedAxesAndTheSeriesOfAModel) {
   Reopen();
   form_->show();
   EXPECT_TRUE(form_->isMaximized());
+}
+
+// A geometry the toolkit refuses (taken at another scale factor) still
+// gives its size, to be fitted to the screen (#57).
+TEST_F(Desktop, ASavedGeometryGivesItsSize) {
+  form_->resize(1000, 700);
+  EXPECT_EQ(SavedSize(form_->saveGeometry()), QSize(1000, 700));
+  for (const QByteArray& junk : {QByteArray(), QByteArray("geometry"), QByteArray(8, '\x01')})
+    EXPECT_TRUE(SavedSize(junk).isEmpty()) << junk.toStdString();
 }
 
 TEST_F(Desktop, TheFirstShowFitsTheScreenAndTheSmallestSizeKeepsEveryControlUsable) {

@@ -156,6 +156,27 @@ keys "$main" ctrl+q
 ends "$last" || fail "Ctrl+Q did not end the program at scale 2"
 echo "ok: at scale 2 the window fits the screen ($WIDTH x $HEIGHT at $X, $Y)"
 
+# A size remembered at scale 1 is fitted at scale 2, and a run at scale 2
+# leaves it to scale 1 (#57).
+QT_SCALE_FACTOR=2 start "$work/desk"
+main=$(window_named Form1) || true
+[ -n "$main" ] || fail "no window at scale 2 with a remembered size"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+if [ "$WIDTH" -gt "${screen% *}" ] || [ "$HEIGHT" -gt "${screen#* }" ]; then
+  fail "at scale 2 the remembered size ($WIDTH x $HEIGHT) is larger than the screen ($screen)"
+fi
+keys "$main" ctrl+q
+ends "$last" || fail "Ctrl+Q did not end the program at scale 2 with a remembered size"
+start "$work/desk"
+main=$(window_named Form1) || true
+[ -n "$main" ] || fail "no window at scale 1 after scale 2"
+size=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')
+[ "$size" = 1000x700 ] || fail "after a run at scale 2 the window reopened at $size, not 1000x700"
+keys "$main" ctrl+q
+ends "$last" || fail "Ctrl+Q did not end the program after scale 2"
+echo "ok: a size remembered at scale 1 is fitted at scale 2 and back at scale 1 after it"
+
 mkdir "$work/fifo"
 mkfifo "$work/fifo/modelo.txt"
 start "$work/desk" "$work/fifo/modelo.txt"
