@@ -2,6 +2,7 @@
 // are heard, the load's warnings as Python warnings, its failure as the
 // Python exception it is.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "model/umodelosintborx.hpp"
 #include "numeric/spareblocks.hpp"
@@ -23,6 +25,7 @@
 #include "python/model.hpp"
 #include "python/paths.hpp"
 #include "python/register.hpp"
+#include "texts/catalogue.hpp"
 #include "texts/messages.hpp"
 #include "texts/warnings.hpp"
 
@@ -152,6 +155,18 @@ class SpareBlocksLoop {
 }  // namespace
 
 void register_load(py::module_& mod) {
+  // The package's own texts, worded from the catalogue in the user's
+  // language as the module's errors and warnings are.
+  mod.def(
+      "_say",
+      [](const std::string& key, const std::vector<std::string>& values) {
+        return Utf8(Words(key, values, UserLanguage()));
+      },
+      py::arg("key"), py::arg("values") = std::vector<std::string>{},
+      "_say(key, values=[]) -> str: the catalogue's text of key, values put in");
+  mod.def(
+      "_system_text", [](int err) { return Utf8(SystemText(err, UserLanguage())); },
+      py::arg("errno"), "_system_text(errno) -> str: the system's text of errno");
   py::class_<SpareBlocksLoop>(mod, "_SpareBlocks",
                               "with _SpareBlocks(): a loop of loads whose freed sample blocks "
                               "serve its next loads")

@@ -127,10 +127,11 @@ def main(argv=None):
     except OSError as error:
         if error.filename is not None:
             raise
-        reason = error.strerror
+        from borx._borx import _say, _system_text
+        reason = _system_text(error.errno) if error.errno else error.strerror
         if error.errno == errno.EBADF and stdout_closed:
-            reason = "standard output is closed"
-        print(f"{PROG}: write error: {reason}", file=sys.stderr)
+            reason = _say("standard output is closed")
+        print(f"{PROG}: {_say('write error: %1$s', [reason])}", file=sys.stderr)
         # What stays buffered would fail again at exit.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return 1

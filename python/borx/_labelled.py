@@ -7,6 +7,7 @@ a function that needs one says so when it is missing."""
 import functools
 import importlib
 import operator
+import os
 import uuid
 import warnings
 
@@ -151,8 +152,10 @@ def first_of_each(names):
 def warn_repeated(path, repeated, stacklevel):
     """One warning for the names that repeat in a model, if any."""
     if repeated:
-        warnings.warn(f"{path}: the series names {', '.join(repeated)} repeat: the first series "
-                      "of each name is kept, as samples(name) gives it", RuntimeWarning,
+        from ._borx import _say
+        warnings.warn(_say("%1$s: the series names %2$s repeat: the first series of each name "
+                           "is kept, as samples(name) gives it",
+                           [os.fsdecode(path), ", ".join(repeated)]), RuntimeWarning,
                       stacklevel=stacklevel + 1)
 
 

@@ -3,6 +3,7 @@ English, or wholly in Spanish when the locale asks for it; the documented
 Spanish messages as they stand."""
 import os
 import subprocess
+import sys
 import warnings
 
 import pytest
@@ -209,3 +210,26 @@ def test_the_language_is_chosen_as_gnu_programs_choose_it(monkeypatch, environme
     with pytest.raises(borx.ExpressionError) as info:
         borx.evaluate("x")
     assert str(info.value).startswith("Error: no se puede" if spanish else "Error: cannot")
+
+
+@pytest.mark.parametrize("language, warning, write_error", [
+    ("en", "m.txt: the series names KTM_a repeat: the first series of each name is kept, as "
+           "samples(name) gives it",
+     "borx: write error: No space left on device\n"),
+    ("es", "m.txt: los nombres de serie KTM_a se repiten: se conserva la primera serie de cada "
+           "nombre, como la da samples(name)",
+     "borx: error de escritura: No queda espacio en el dispositivo\n"),
+])
+def test_the_packages_own_texts_speak_the_users_language(monkeypatch, tmp_path, language,
+                                                         warning, write_error):
+    # The texts the package words in Python come from the catalogue too.
+    from borx._labelled import warn_repeated
+    monkeypatch.setenv("LC_ALL", LOCALES[language])
+    with pytest.warns(RuntimeWarning) as caught:
+        warn_repeated("m.txt", ["KTM_a"], stacklevel=1)
+    assert [str(w.message) for w in caught] == [warning]
+    path = make(tmp_path, "short.txt")
+    with open("/dev/full", "wb") as full:
+        r = subprocess.run([sys.executable, "-m", "borx", "info", str(path)], stdout=full,
+                           stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL=LOCALES[language]))
+    assert (r.returncode, r.stderr.decode()) == (1, write_error)
