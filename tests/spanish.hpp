@@ -13,8 +13,6 @@
 namespace borx::test {
 
 inline std::string Spanish(const std::exception& e) {
-  if (const auto* cache = dynamic_cast<const CacheError*>(&e))
-    return Utf8ToCp1252(CacheFaultText(cache->Fault(), Language::Spanish));
   if (const auto* err = dynamic_cast<const Error*>(&e))
     return Utf8ToCp1252(ErrorWords(*err, Language::Spanish));
   return e.what();

@@ -133,11 +133,4 @@ std::string ValueText(const MessageValue& value, Language language) {
   return Cp1252ToUtf8(value.Text);
 }
 
-std::string ErrorWords(const Error& e, Language language) {
-  if (e.Key() == nullptr) return Cp1252ToUtf8(e.Message());
-  std::vector<std::string> values;
-  for (const MessageValue& v : e.Values()) values.push_back(ValueText(v, language));
-  return Words(e.Key(), values, language);
-}
-
 }  // namespace borx

@@ -27,8 +27,4 @@ std::string SystemText(int err, Language language);
 // A message value in language, UTF-8.
 std::string ValueText(const MessageValue& value, Language language);
 
-// An error's message of the catalogue in language (UTF-8); for a message
-// outside the catalogue, the message as it stands.
-std::string ErrorWords(const Error& e, Language language);
-
 }  // namespace borx

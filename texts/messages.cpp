@@ -181,10 +181,17 @@ std::string CacheFaultText(const CacheFault& f, Language language) {
                {std::to_string(f.Offset), DamageText(f, language)}, language);
 }
 
+std::string ErrorWords(const Error& e, Language language) {
+  if (const auto* cache = dynamic_cast<const CacheError*>(&e))
+    return CacheFaultText(cache->Fault(), language);
+  if (e.Key() == nullptr) return Cp1252ToUtf8(e.Message());
+  std::vector<std::string> values;
+  for (const MessageValue& v : e.Values()) values.push_back(ValueText(v, language));
+  return Words(e.Key(), values, language);
+}
+
 std::string MessageText(const Error& e, Language language) {
-  const auto* cache = dynamic_cast<const CacheError*>(&e);
-  std::string text =
-      cache != nullptr ? CacheFaultText(cache->Fault(), language) : ErrorWords(e, language);
+  std::string text = ErrorWords(e, language);
   std::string detail = FieldLimitText(e.FieldLimit(), language);
   if (const auto* conversion = dynamic_cast<const ConversionError*>(&e); conversion != nullptr)
     if (const std::string fault = FaultText(*conversion, language); !fault.empty())

@@ -21,6 +21,10 @@ std::string Printable(std::string_view utf8);
 // same way.
 std::string PrintableName(const std::string& cp1252);
 
+// An error's own message in language (UTF-8): its words of the catalogue,
+// or a message outside it as it stands.
+std::string ErrorWords(const Error& e, Language language);
+
 // An error's message in language, UTF-8 and printable, with what the
 // message itself leaves out (for example why a range was exceeded) after it.
 std::string MessageText(const Error& e, Language language = Language::English);

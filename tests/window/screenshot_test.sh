@@ -147,11 +147,17 @@ QT_SCALE_FACTOR=2 start "$work/scaled"
 main=$(window_named Form1) || true
 [ -n "$main" ] || fail "no window at scale 2"
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$main")"  # X, Y, WIDTH, HEIGHT
-screen=$(xdotool getdisplaygeometry)
-if [ "$WIDTH" -gt "${screen% *}" ] || [ "$HEIGHT" -gt "${screen#* }" ]; then
-  fail "at scale 2 the window ($WIDTH x $HEIGHT at $X, $Y) is larger than the screen ($screen)"
-fi
+# Fails with $1 unless the window $main fits the screen; sets X, Y, WIDTH
+# and HEIGHT.
+fits_screen() {
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  local screen
+  screen=$(xdotool getdisplaygeometry)
+  if [ "$WIDTH" -gt "${screen% *}" ] || [ "$HEIGHT" -gt "${screen#* }" ]; then
+    fail "$1 ($WIDTH x $HEIGHT at $X, $Y) is larger than the screen ($screen)"
+  fi
+}
+fits_screen "at scale 2 the window"
 keys "$main" ctrl+q
 ends "$last" || fail "Ctrl+Q did not end the program at scale 2"
 echo "ok: at scale 2 the window fits the screen ($WIDTH x $HEIGHT at $X, $Y)"
@@ -162,10 +168,7 @@ QT_SCALE_FACTOR=2 start "$work/desk"
 main=$(window_named Form1) || true
 [ -n "$main" ] || fail "no window at scale 2 with a remembered size"
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$main")"
-if [ "$WIDTH" -gt "${screen% *}" ] || [ "$HEIGHT" -gt "${screen#* }" ]; then
-  fail "at scale 2 the remembered size ($WIDTH x $HEIGHT) is larger than the screen ($screen)"
-fi
+fits_screen "at scale 2 the remembered size"
 keys "$main" ctrl+q
 ends "$last" || fail "Ctrl+Q did not end the program at scale 2 with a remembered size"
 start "$work/desk"
