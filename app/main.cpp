@@ -14,6 +14,7 @@
 #include "platform/process.hpp"
 #include "platform/safefile.hpp"
 #include "texts/catalogue.hpp"
+#include "window/layoutfacts.hpp"
 #include "window/qtspanish.hpp"
 #include "window/uborx_explorer.hpp"
 
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
   form.CommandLineUsage =
       QString::fromUtf8(std::string(borx::Translate(borx::kUsage, borx::Language::Spanish)));
   form.show();
+  // For the tests on a real display: what the window shows of its layout.
+  const QString layoutFile = qEnvironmentVariable("BORX_EXPLORER_LAYOUT");
+  if (!layoutFile.isEmpty()) borx::WriteLayoutWhileShown(form, layoutFile.toStdString());
   if (!args.empty()) form.LoadFile(args[0]);
   return QApplication::exec();
 }

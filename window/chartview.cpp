@@ -14,6 +14,7 @@
 #include "chart/plotmapping.hpp"
 #include "chart/qt/chartraster.hpp"
 #include "chart/qt/measuringsurface.hpp"
+#include "chart/recordingsurface.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/numtext.hpp"
 #include "texts/messages.hpp"
@@ -163,6 +164,21 @@ QImage DrawnForBox(TGrafico& chart, QSize box, double ratio, double* layoutScale
   image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   image.setDevicePixelRatio(ratio);
   return image;
+}
+
+ChartView::TextsShown ChartView::Texts() {
+  if (Image().isNull()) return {};
+  const QSize box = ChartBox().size();
+  const int w = static_cast<int>(std::lround(box.width() * drawnScale_));
+  const int h = static_cast<int>(std::lround(box.height() * drawnScale_));
+  RecordingSurface recorded;
+  chart_->Draw(recorded, w, h);
+  TextsShown texts;
+  for (const TRect& r : recorded.TextBoxes()) {
+    ++texts.Count;
+    if (!AllInside({&r, 1}, w, h)) ++texts.Cut;
+  }
+  return texts;
 }
 
 double ChartView::LayoutScale() const {

@@ -73,6 +73,12 @@ class ChartView : public QWidget {
   double LayoutScale() const;
   // The chart whose layout Image shows, or nullptr.
   const TGrafico* Drawn() const noexcept { return image_.isNull() ? nullptr : chart_.get(); }
+  // The texts of the chart as Image shows it, and how many of them do not
+  // lie whole inside its layout, by the recording surface's measure.
+  struct TextsShown {
+    int Count = 0, Cut = 0;
+  };
+  TextsShown Texts();
 
   // The tip of the values under the mouse, a tool-tip window. Its text is
   // also its window's title, which the window system and assistive tools

@@ -1,6 +1,7 @@
 #include "window/modelview.hpp"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -30,36 +31,41 @@ namespace {
 
 // Between the charts, and between them and the part below.
 constexpr int kGap = 6;
-// The view's height at the window's first size.
-constexpr int kFirstViewHeight = 352;
 
 }  // namespace
 
-ViewParts ArrangeView(QSize size, int belowHeight) {
+std::array<QRect, kProfileCharts.size()> ArrangeCharts(QSize size) {
   const int w = std::max(0, size.width()), h = std::max(0, size.height());
-  const int room = std::max(0, h - belowHeight - kGap);
-  // The charts' height side by side and one above the other.
-  const int beside = std::max(0, std::min((w - kGap) / 4, room));
-  const int above = std::max(0, std::min(w / 2, (room - kGap) / 2));
-  ViewParts parts;
-  int used = 0;
-  if (beside >= above) {
-    // Beside each other the charts take two thirds of the height the view
-    // has beyond its first size's, down to 3:2; the first size keeps 2:1.
-    const int extra = std::max(0, h - kFirstViewHeight) * 2 / 3;
-    const int high = std::min({beside + extra, 4 * beside / 3, room});
-    const int tall = std::max(beside, high);
-    const int left = (w - 4 * beside - kGap) / 2;
-    parts.Charts = {QRect(left, 0, 2 * beside, tall),
-                    QRect(left + 2 * beside + kGap, 0, 2 * beside, tall)};
-    used = tall;
-  } else {
-    const int left = (w - 2 * above) / 2;
-    parts.Charts = {QRect(left, 0, 2 * above, above), QRect(left, above + kGap, 2 * above, above)};
-    used = 2 * above + kGap;
+  // Side by side: half the width each, no taller than 3:2, no wider than
+  // 3:1.
+  int sideHeight = std::min(h, (w - kGap) / 2 * 2 / 3);
+  const int sideWidth = std::max(0, std::min((w - kGap) / 2, 3 * sideHeight));
+  sideHeight = std::max(0, sideHeight);
+  // One above the other: half the height each, the same bounds.
+  const int aboveWidth = std::max(0, std::min(w, 3 * ((h - kGap) / 2)));
+  const int aboveHeight = std::max(0, std::min((h - kGap) / 2, aboveWidth * 2 / 3));
+  if (sideWidth * sideHeight >= aboveWidth * aboveHeight) {
+    const int left = (w - 2 * sideWidth - kGap) / 2;
+    return {QRect(left, 0, sideWidth, sideHeight),
+            QRect(left + sideWidth + kGap, 0, sideWidth, sideHeight)};
   }
-  parts.Below = QRect(0, used + kGap, w, std::max(0, h - used - kGap));
-  return parts;
+  const int left = (w - aboveWidth) / 2;
+  return {QRect(left, 0, aboveWidth, aboveHeight),
+          QRect(left, aboveHeight + kGap, aboveWidth, aboveHeight)};
+}
+
+int ChartsHeight(QSize size) {
+  const auto charts = ArrangeCharts(size);
+  return charts.back().bottom() + 1 - charts.front().top();
+}
+
+int BelowHeight(QSize view, int wanted, int belowAtLeast, int chartsAtLeast, int handle) {
+  const int room = std::max(0, view.height() - handle);
+  if (wanted == 0) return 0;
+  const int area = std::max(room - wanted, std::min(chartsAtLeast, room));
+  // What the charts cannot use goes below them.
+  const int below = room - ChartsHeight(QSize(view.width(), area));
+  return below < belowAtLeast ? 0 : below;
 }
 
 ModelView::ModelView(QWidget* parent) : QWidget(parent) {
@@ -72,8 +78,12 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
   Summary->setLineWrapMode(QPlainTextEdit::NoWrap);
   Summary->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
+  // The charts' part of the view, laid out again at each size.
+  charts_ = new QWidget(this);
+  charts_->setObjectName("Charts");
+  charts_->installEventFilter(this);
   for (std::size_t i = 0; i < Charts.size(); ++i) {
-    Charts[i] = new ChartView(kProfileCharts[i], this);
+    Charts[i] = new ChartView(kProfileCharts[i], charts_);
     Charts[i]->setObjectName(i == 0 ? "SeasonalChart" : "AnnualChart");
     ConnectChartMenu(Charts[i]);
   }
@@ -83,6 +93,18 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
       "El eje vertical ajustado a los valores; los archivos de la carga conservan los ejes fijos"));
   MakeSaveMenu();
   below_ = MakeBelow();
+  Split = new QSplitter(Qt::Vertical, this);
+  Split->setObjectName("Split");
+  Split->addWidget(charts_);
+  Split->addWidget(below_);
+  Split->setCollapsible(0, false);
+  Split->setStretchFactor(0, 1);
+  Split->setToolTip(QStringLiteral(
+      "Arrastre la división para dar más sitio a los gráficos o a la lista de series"));
+  connect(Split, &QSplitter::splitterMoved, this, [this] {
+    wantedBelow_ = Split->sizes().at(1);
+    if (BelowHeightMoved) BelowHeightMoved(wantedBelow_);
+  });
 
   connect(SeriesList, &QListWidget::currentRowChanged, this, [this](int row) { ShowSeries(row); });
   connect(FitAxes, &QCheckBox::toggled, this, [this] { Redraw(); });
@@ -151,16 +173,41 @@ QWidget* ModelView::MakeBelow() {
 
 void ModelView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  Split->setGeometry(rect());
   PlaceParts();
 }
 
+bool ModelView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == charts_ && event->type() == QEvent::Resize) {
+    const auto places = ArrangeCharts(charts_->size());
+    for (std::size_t i = 0; i < Charts.size(); ++i) Charts[i]->setGeometry(places[i]);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+int ModelView::FirstBelowHeight() const {
+  return std::max(below_->minimumSizeHint().height(), 6 * fontMetrics().height());
+}
+
+void ModelView::SetChartsAtLeast(int height) {
+  chartsAtLeast_ = height;
+  PlaceParts();
+}
+
+void ModelView::SetWantedBelowHeight(int height) {
+  wantedBelow_ = std::max(-1, height);
+  PlaceParts();
+}
+
+bool ModelView::BelowFolded() const { return Split->sizes().at(1) == 0; }
+
 void ModelView::PlaceParts() {
-  // The list and the summary keep room for a few lines; the charts take
-  // the rest they can use at 2:1.
-  const int belowHeight = std::max(below_->minimumSizeHint().height(), 6 * fontMetrics().height());
-  const ViewParts parts = ArrangeView(size(), belowHeight);
-  for (std::size_t i = 0; i < Charts.size(); ++i) Charts[i]->setGeometry(parts.Charts[i]);
-  below_->setGeometry(parts.Below);
+  const int handle = Split->handleWidth();
+  // Less than a few lines of the list is folded away.
+  const int least = std::max(below_->minimumSizeHint().height(), 3 * fontMetrics().height());
+  const int below = BelowHeight(size(), wantedBelow_ < 0 ? FirstBelowHeight() : wantedBelow_, least,
+                                chartsAtLeast_, handle);
+  Split->setSizes({std::max(0, height() - handle - below), below});
 }
 
 std::optional<std::string> ModelView::AskForFile(ProfileChart which, OutputFormat first) {

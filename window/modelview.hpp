@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QSize>
+#include <QSplitter>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -27,17 +28,20 @@
 
 namespace borx {
 
-// Where the parts of a view of the size go: the two charts, each 2:1 and
-// as large as the view allows, side by side or one above the other,
-// whichever makes them larger; side by side in a view higher than the first
-// size's they grow taller, down to 3:2, by two thirds of that extra height;
-// below them the rest of the view, at least belowHeight high, for the
-// series list and the summary.
-struct ViewParts {
-  std::array<QRect, kProfileCharts.size()> Charts;
-  QRect Below;
-};
-ViewParts ArrangeView(QSize size, int belowHeight);
+// Where the two charts go in a box of the size: side by side or one above
+// the other, whichever makes them larger, each from 3:2 to 3:1 and as large
+// as the box allows, centred across and from the top down.
+std::array<QRect, kProfileCharts.size()> ArrangeCharts(QSize size);
+// The height the charts of ArrangeCharts use in a box of the size.
+int ChartsHeight(QSize size);
+
+// How the view's height goes to the charts and to the part below them (the
+// series list and the summary): the part below gets the height wanted for
+// it (the first size's unless the user moved the split), the charts the
+// rest, and the part below what the charts cannot use; but the charts get
+// at least chartsAtLeast, and the part below folds (0) when less than
+// belowAtLeast would be left to it. Gives the part below's height.
+int BelowHeight(QSize view, int wanted, int belowAtLeast, int chartsAtLeast, int handle);
 
 class ModelView : public QWidget {
  public:
@@ -55,6 +59,17 @@ class ModelView : public QWidget {
   // Raises when nothing is shown, for another extension and when the file
   // cannot be written.
   void SaveChart(ProfileChart which, const std::string& fileName);
+  // The height the charts get at least, whatever the part below wants
+  // (the window asks for half its client area's).
+  void SetChartsAtLeast(int height);
+  // The part below the charts: the height the user gave it by moving the
+  // split (0 folded), or -1 for the first size's; heard when the user
+  // moves the split.
+  int WantedBelowHeight() const noexcept { return wantedBelow_; }
+  void SetWantedBelowHeight(int height);
+  std::function<void(int)> BelowHeightMoved;
+  // Whether the series list and the summary are folded away.
+  bool BelowFolded() const;
   // The same chart's 1200 x 600 image, on the clipboard.
   void CopyChart(ProfileChart which);
 
@@ -67,6 +82,9 @@ class ModelView : public QWidget {
   // "Guardar como...": a menu of the two charts, each asking for a file.
   QPushButton* SaveAs;
   QMenu* SaveMenu;
+  // Between the charts and the part below: the user moves it, and folds
+  // the part below by moving it to the bottom.
+  QSplitter* Split;
 
   // The save dialogs, of the chart (an image first) and of its numbers
   // (CSV first): the chosen file (UTF-8), or nothing. A name typed without
@@ -84,6 +102,7 @@ class ModelView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowSeries(int row);
@@ -104,7 +123,13 @@ class ModelView : public QWidget {
   // format given first.
   std::optional<std::string> AskForFile(ProfileChart which, OutputFormat first);
 
+  // The first size's height of the part below.
+  int FirstBelowHeight() const;
+
+  QWidget* charts_;
   QWidget* below_;
+  int wantedBelow_ = -1;
+  int chartsAtLeast_ = 0;
   const TModeloSintetizadorBORX* model_ = nullptr;
   int row_ = -1;
   std::unique_ptr<ProfileStatistics> stats_;  // of series row_, when it has any

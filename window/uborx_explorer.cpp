@@ -32,13 +32,19 @@ constexpr int kStatusHeight = 32;
 constexpr int kGap = 8;
 // The warnings panel shows this many lines at most; it scrolls for more.
 constexpr int kWarningLines = 3;
-// The smallest client area at which every control can still be used.
+// The smallest client area at which every control can still be used, and
+// the margins there.
 constexpr int kMinClientWidth = 600;
 constexpr int kMinClientHeight = 360;
+constexpr int kSmallMargin = 8;
+constexpr int kSmallGap = 4;
+// The documented client area.
+constexpr QSize kFirstClient(901, 513);
 
 const char* const kOutputFolderKey = "outputFolder";
 const char* const kModelFolderKey = "modelFolder";
 const char* const kFitAxesKey = "fitAxes";
+const char* const kBelowHeightKey = "belowHeight";
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -113,6 +119,8 @@ TForm1::TForm1(QWidget* parent, const std::string& settingsFile)
   if (!remembered.isEmpty()) Report.Folder = WithSeparator(remembered.toStdString());
   View->FitAxes->setChecked(settings_.Value(kFitAxesKey, false).toBool());
   Menus.FitAxes->setChecked(View->FitAxes->isChecked());
+  View->SetWantedBelowHeight(settings_.Value(kBelowHeightKey, -1).toInt());
+  View->BelowHeightMoved = [this](int height) { settings_.SetValue(kBelowHeightKey, height); };
   const QString settingsShown = Q(Printable(settings_.Path()));
   if (settings_.Refused())
     SettingsUnsaved(QStringLiteral("La configuración ") + settingsShown +
@@ -154,7 +162,10 @@ void TForm1::MakeComponents() {
   Warnings->hide();
   StatusLine = new QLabel(Client);
   StatusLine->setObjectName("StatusLine");
-  StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  StatusLine->setTextFormat(Qt::RichText);
+  StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                      Qt::LinksAccessibleByKeyboard);
+  connect(StatusLine, &QLabel::linkActivated, this, [this] { FoldWarnings(!warningsFolded_); });
   // A long path or hint on a second line rather than cut off.
   StatusLine->setWordWrap(true);
   btAbrirCarpeta = new QPushButton(QStringLiteral("Abrir carpeta"), Client);
@@ -338,32 +349,59 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::LayOutView() {
   const int w = Client->width(), h = Client->height();
-  // The path box keeps its first size's width where the window has room for
-  // it, and ends at the margin where it has not (a small screen, a large
-  // scale factor).
-  // Hidden, the client area has no size of its own yet.
-  eArchi->setGeometry(32, 72, Client->isVisible() ? std::clamp(w - kMargin - 32, 0, 781) : 781, 33);
-  const int statusTop = h - kGap - kStatusHeight;
-  const int right = w - kMargin;
-  btCarpeta->setGeometry(right - 150, statusTop, 150, kStatusHeight);
-  btAbrirCarpeta->setGeometry(right - 150 - kGap - 120, statusTop, 120, kStatusHeight);
-  StatusLine->setGeometry(kMargin, statusTop, std::max(0, btAbrirCarpeta->x() - kGap - kMargin),
-                          kStatusHeight);
-  int viewBottom = statusTop - kGap;
-  if (Warnings->count() > 0) {
+  // Hidden, the client area has no size of its own yet: it is taken at
+  // the first size.
+  const bool hidden = !Client->isVisible();
+  const bool low = !hidden && h < kFirstClient.height();
+  // The margins narrow from the first size's down to the smallest width.
+  const int margin = hidden || w >= kFirstClient.width()
+                         ? kMargin
+                         : kSmallMargin + (kMargin - kSmallMargin) *
+                                              std::max(0, w - kMinClientWidth) /
+                                              (kFirstClient.width() - kMinClientWidth);
+  int viewTop = kViewTop, gap = kGap, statusHeight = kStatusHeight;
+  if (!low) {
+    // The documented components at their places; the path box keeps its
+    // first size's width where the window has room for it, and ends at the
+    // margin where it has not (a small screen, a large scale factor).
+    btCargarBORX->setGeometry(margin, 24, 128, 32);
+    eArchi->setGeometry(margin, 72, hidden ? 781 : std::clamp(w - 2 * margin, 0, 781), 33);
+  } else {
+    // Lower than the first size the charts need the room: the button and
+    // the path box share one lower row.
+    const int row = 30;
+    gap = kSmallGap;
+    statusHeight = row;
+    btCargarBORX->setGeometry(margin, gap, 128, row);
+    const int pathLeft = margin + 128 + kGap;
+    eArchi->setGeometry(pathLeft, gap, std::clamp(w - margin - pathLeft, 0, 781), row);
+    viewTop = 2 * gap + row;
+  }
+  const int statusTop = h - gap - statusHeight;
+  const int right = w - margin;
+  btCarpeta->setGeometry(right - 150, statusTop, 150, statusHeight);
+  btAbrirCarpeta->setGeometry(right - 150 - kGap - 120, statusTop, 120, statusHeight);
+  StatusLine->setGeometry(margin, statusTop, std::max(0, btAbrirCarpeta->x() - kGap - margin),
+                          statusHeight);
+  int viewBottom = statusTop - gap;
+  const bool warnings = Warnings->count() > 0 && !warningsFolded_;
+  if (warnings) {
     // As high as its wrapped warnings, up to a bound: kWarningLines lines,
     // or more where the window is high enough that a third of the room
     // below the documented components holds more; then it scrolls.
     const int line = Warnings->fontMetrics().height() + 4;
     const int bound =
-        std::max(kWarningLines * line + 2 * Warnings->frameWidth(), (viewBottom - kViewTop) / 3);
-    const int height = Warnings->FitRows(std::max(0, w - 2 * kMargin), bound);
-    viewBottom -= height + kGap;
-    Warnings->setGeometry(kMargin, viewBottom + kGap, std::max(0, w - 2 * kMargin), height);
+        std::max(kWarningLines * line + 2 * Warnings->frameWidth(), (viewBottom - viewTop) / 3);
+    const int height = Warnings->FitRows(std::max(0, w - 2 * margin), bound);
+    viewBottom -= height + gap;
+    Warnings->setGeometry(margin, viewBottom + gap, std::max(0, w - 2 * margin), height);
   }
-  Warnings->setVisible(Warnings->count() > 0);
-  View->setGeometry(kMargin, kViewTop, std::max(0, w - 2 * kMargin),
-                    std::max(0, viewBottom - kViewTop));
+  Warnings->setVisible(warnings);
+  // Below the first size's height the charts take half the client area's
+  // height at least; the series list and the summary fold away for it.
+  View->SetChartsAtLeast(low ? (h + 1) / 2 : 0);
+  View->setGeometry(margin, viewTop, std::max(0, w - 2 * margin),
+                    std::max(0, viewBottom - viewTop));
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
@@ -408,14 +446,23 @@ void TForm1::SettingsUnsaved(const QString& why) {
 void TForm1::SetStatus(const QString& text) {
   status_ = text;
   const int n = Warnings->count();
-  QString shown = status_;
-  if (n > 0)
-    shown += QStringLiteral(" · ") + QString::number(n) +
-             (n == 1 ? QStringLiteral(" aviso") : QStringLiteral(" avisos"));
-  if (!settingsNote_.isEmpty()) shown += QStringLiteral(" · ") + settingsNote_;
-  StatusLine->setText(shown);
-  StatusLine->setToolTip(n > 0 ? shown + QStringLiteral("\n") + Warnings->Lines().join('\n')
-                               : shown);
+  const QString count =
+      n == 0 ? QString()
+             : QString::number(n) + (n == 1 ? QStringLiteral(" aviso") : QStringLiteral(" avisos"));
+  const QString note = settingsNote_.isEmpty() ? QString() : QStringLiteral(" · ") + settingsNote_;
+  statusText_ = status_ + (n > 0 ? QStringLiteral(" · ") + count : QString()) + note;
+  // The count of warnings is a link that opens and folds their panel.
+  StatusLine->setText(
+      status_.toHtmlEscaped() +
+      (n > 0 ? QStringLiteral(" · <a href=\"#avisos\">%1</a>").arg(count) : QString()) +
+      note.toHtmlEscaped());
+  StatusLine->setToolTip(n > 0 ? statusText_ + QStringLiteral("\n") + Warnings->Lines().join('\n')
+                               : statusText_);
+}
+
+void TForm1::FoldWarnings(bool folded) {
+  warningsFolded_ = folded;
+  LayOutView();
 }
 
 void TForm1::RememberSeries(int row) {
@@ -446,6 +493,7 @@ void TForm1::LoadFile(const std::string& fileName) {
   if (running_ || jobs_.Stopped()) return;
   SetRunning(true);
   Warnings->Clear();
+  warningsFolded_ = false;
   LayOutView();
   const QString shown = Q(Printable(fileName));
   SetStatus(QStringLiteral("Cargando ") + shown + QStringLiteral("..."));

@@ -51,8 +51,14 @@ class TForm1 : public QMainWindow {
   WarningsPanel* Warnings;
   // The status line: what the last load wrote where and how many warnings
   // it had, or the progress of the load running; and, once the settings
-  // could not be saved, that they are not.
+  // could not be saved, that they are not. The count of warnings opens
+  // their panel, and folds it.
   QLabel* StatusLine;
+  // The status line's text as it reads.
+  const QString& StatusText() const noexcept { return statusText_; }
+  // Folds the warnings panel away or opens it; each load opens it.
+  void FoldWarnings(bool folded);
+  bool WarningsFolded() const noexcept { return warningsFolded_; }
   // Opens the output folder in the desktop's file manager.
   QPushButton* btAbrirCarpeta;
   // Chooses another output folder.
@@ -155,6 +161,8 @@ class TForm1 : public QMainWindow {
   QPointer<HelpWindow> help_;
   bool running_ = false;
   QString status_;
+  QString statusText_;
+  bool warningsFolded_ = false;
   QString settingsNote_;
   // The load and the report. Stopped when the window closes: their results
   // are dropped (a message box after the close would keep the process

@@ -58,52 +58,73 @@ void MoveTo(QWidget* w, QPoint at) {
   QCoreApplication::sendEvent(w, &move);
 }
 
-TEST(ViewLayout, TheChartsAreTwoToOneAtTheFirstSizeTallerAboveItAndAsLargeAsTheViewAllows) {
-  constexpr int below = 100;
+TEST(ViewLayout, TheChartsAreFromThreeToTwoToThreeToOneAndAsLargeAsTheirBoxAllows) {
   struct Case {
-    QSize view;
+    QSize box;
     bool beside;
-    bool twoToOne;
   } const cases[] = {
-      {{837, 352}, true, true},    // the window at its documented size
-      {{1856, 900}, true, false},  // maximised on a full-HD screen
-      {{1516, 740}, true, false},  // the window at 1580 x 950
-      {{500, 900}, false, true},   // tall and narrow: one above the other
-      {{400, 150}, true, true},    // less than the part below wants
+      {{837, 246}, true},    // the window at its documented size
+      {{1516, 600}, true},   // the window at 1580 x 950
+      {{1856, 900}, false},  // maximised on a full-HD screen: larger one above the other
+      {{584, 195}, true},    // the smallest window
+      {{500, 900}, false},   // tall and narrow: one above the other
+      {{2000, 150}, true},   // wide and low: 3:1, centred
   };
   for (const Case& c : cases) {
-    const ViewParts parts = ArrangeView(c.view, below);
-    const QRect& a = parts.Charts[0];
-    const QRect& b = parts.Charts[1];
-    const QRect view(QPoint(0, 0), c.view);
+    const auto charts = ArrangeCharts(c.box);
+    const QRect& a = charts[0];
+    const QRect& b = charts[1];
+    const QRect box(QPoint(0, 0), c.box);
+    const std::string what = std::to_string(c.box.width()) + " x " + std::to_string(c.box.height());
     for (const QRect& r : {a, b}) {
-      if (c.twoToOne) {
-        EXPECT_EQ(r.width(), 2 * r.height()) << c.view.width();
-      } else {
-        // Taller than 2:1 where the view is higher than at the first size
-        // (#57), never beyond 3:2, and half the view's height or more.
-        EXPECT_GT(2 * r.height(), r.width()) << c.view.width();
-        EXPECT_LE(3 * r.height(), 2 * r.width() + 2) << c.view.width();
-        EXPECT_GE(2 * r.height(), c.view.height() * 2 / 3) << c.view.width();
-      }
-      EXPECT_TRUE(view.contains(r) || r.isEmpty()) << c.view.width();
-      EXPECT_LE(r.bottom(), parts.Below.top()) << c.view.width();
+      EXPECT_LE(2 * r.width(), 6 * r.height() + 2) << what;  // at most 3:1
+      EXPECT_GE(2 * r.width() + 3, 3 * r.height()) << what;  // at least 3:2
+      EXPECT_TRUE(box.contains(r)) << what;
     }
-    EXPECT_FALSE(a.intersects(b)) << c.view.width();
-    EXPECT_EQ(b.top() == a.top(), c.beside) << c.view.width();
-    EXPECT_EQ(parts.Below.bottom(), view.bottom()) << c.view.width();
-    EXPECT_EQ(parts.Below.width(), c.view.width()) << c.view.width();
-    // No room left: the charts fill the width, or the height the part below
-    // leaves them.
+    EXPECT_EQ(a.size(), b.size()) << what;
+    EXPECT_FALSE(a.intersects(b)) << what;
+    EXPECT_EQ(b.top() == a.top(), c.beside) << what;
+    EXPECT_EQ(ChartsHeight(c.box), c.beside ? a.height() : b.bottom() + 1) << what;
+    // No room left: the charts fill the width or the height, or keep 3:2.
     const int across = c.beside ? a.width() + b.width() : a.width();
     const int down = c.beside ? a.height() : a.height() + b.height();
-    const bool fullWidth = across + 10 >= c.view.width();
-    const bool fullHeight = down + below + 20 >= c.view.height();
-    EXPECT_TRUE(fullWidth || fullHeight) << c.view.width() << " x " << c.view.height();
-    if (c.view.height() > below + 50) {
-      EXPECT_GE(parts.Below.height(), below) << c.view.width();
-    }
+    const bool threeToTwo = 2 * a.width() <= 3 * a.height() + 3;
+    EXPECT_TRUE(across + 10 >= c.box.width() || down + 10 >= c.box.height() || threeToTwo) << what;
   }
+}
+
+TEST(ViewLayout, ThePartBelowTheChartsGetsWhatTheyCannotUseAndFoldsWhenTheyNeedItsRoom) {
+  constexpr int handle = 5, least = 50;
+  struct Case {
+    QSize view;
+    int wanted, chartsAtLeast;
+    int below;  // -1: what the charts leave of the room beside the wanted height
+  } const cases[] = {
+      {{837, 352}, 100, 0, -1},   // the first size
+      {{1516, 714}, 100, 0, -1},  // 1580 x 950: the charts stop at 3:2
+      {{837, 352}, 0, 0, 0},      // folded by the user
+      {{584, 200}, 100, 180, 0},  // the smallest window: the charts take it
+      {{584, 290}, 60, 180, -1},  // higher: both
+      {{837, 352}, 300, 0, -1},   // a split moved far up: the user chose it
+  };
+  for (const Case& c : cases) {
+    const int below = BelowHeight(c.view, c.wanted, least, c.chartsAtLeast, handle);
+    const std::string what = std::to_string(c.view.width()) + " x " +
+                             std::to_string(c.view.height()) + " " + std::to_string(c.wanted);
+    const int charts = c.view.height() - handle - below;
+    if (c.below == 0) {
+      EXPECT_EQ(below, 0) << what;
+      continue;
+    }
+    EXPECT_GE(below, std::min(c.wanted, c.view.height() - handle - c.chartsAtLeast)) << what;
+    EXPECT_GE(below, least) << what;
+    EXPECT_GE(charts, c.chartsAtLeast) << what;
+    // The charts use all of their part.
+    EXPECT_EQ(ChartsHeight(QSize(c.view.width(), charts)), charts) << what;
+  }
+  // At 1580 x 950 the charts take more than half the client area's height.
+  const int below = BelowHeight({1516, 714}, 100, least, 0, handle);
+  EXPECT_GE(2 * (714 - handle - below), 925);
 }
 
 class ShownCharts : public ::testing::Test {
@@ -151,12 +172,10 @@ TEST_F(ShownCharts, EachIsADrawAtItsSizeAndTheScreensRatioPaintedAsIs) {
         const QRect box = c->ChartBox();
         const double ratio = c->devicePixelRatioF();
         EXPECT_EQ(ratio, ExpectedRatio());
-        // The chart takes its whole widget, 2:1 at the first size, taller
-        // down to 3:2 in a higher window (#57).
+        // The chart takes its whole widget, from 3:2 to 3:1 (#57).
         EXPECT_EQ(box, c->rect()) << size.width();
-        if (size.width() < 1000) EXPECT_EQ(box.width(), 2 * box.height()) << size.width();
         EXPECT_LE(3 * box.height(), 2 * box.width() + 2) << size.width();
-        EXPECT_GE(3 * box.height(), box.width()) << size.width();
+        EXPECT_GE(3 * box.height(), box.width() - 2) << size.width();
         const QImage& shown = c->Image();
         EXPECT_EQ(shown.size(), box.size() * ratio) << size.width();
         EXPECT_EQ(shown.devicePixelRatio(), ratio) << size.width();

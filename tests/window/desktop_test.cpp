@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "tests/model/yearmodels.hpp"
 #include "tests/testutil.hpp"
 #include "texts/messages.hpp"
+#include "window/layoutfacts.hpp"
 #include "window/placement.hpp"
 #include "window/qtspanish.hpp"
 #include "window/uborx_explorer.hpp"
@@ -70,7 +72,7 @@ class Desktop : public ::testing::Test {
     form_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   }
-  std::string Status() const { return form_->StatusLine->text().toStdString(); }
+  std::string Status() const { return form_->StatusText().toStdString(); }
 
   test::TempDir dir_;
   std::unique_ptr<TForm1> form_;
@@ -426,6 +428,81 @@ TEST_F(Desktop, SeriesWithAWarningAreMarkedAndFittedAxesSayTheFilesKeepTheirs) {
   EXPECT_FALSE(form_->Warnings->isVisibleTo(form_.get()));
 }
 
+// #57: at the first size, larger, at the smallest size and (in the ctest
+// run at scale 2) at twice the scale, with two warnings shown: every text
+// of the charts and every warning line whole, and the charts taking half
+// the client area's height where the window is larger or smaller than the
+// first size; at the first size the documented components where they are.
+TEST_F(Desktop, TheChartsTakeTheRoomAndNoTextOfAChartOrAWarningIsCut) {
+  Load(Model("modelo.txt", {"VEL_a", "TMP_b"}, 1));
+  ShowActive();
+  const int menu = form_->height() - form_->Client->height();
+  struct Case {
+    QSize client;
+    bool halfForCharts;
+  } const cases[] = {{{901, 513}, false}, {{1580, 931}, true}, {{600, 360}, true}, {{750, 420}, true}};
+  for (const Case& c : cases) {
+    form_->resize(c.client + QSize(0, menu));
+    QCoreApplication::processEvents();
+    const LayoutFacts facts = ReadLayout(*form_);
+    const std::string what = LayoutText(facts).toStdString();
+    ASSERT_EQ(facts.Client, c.client) << what;
+    EXPECT_EQ(facts.Warnings, 2) << what;
+    EXPECT_TRUE(facts.WarningsShown) << what;
+    EXPECT_EQ(facts.WarningsCut, 0) << what;
+    EXPECT_GT(facts.ChartTexts, 20) << what;
+    EXPECT_EQ(facts.ChartTextsCut, 0) << what;
+    if (c.halfForCharts) EXPECT_GE(2 * facts.ChartsHeight, c.client.height()) << what;
+    if (c.client == QSize(901, 513)) {
+      EXPECT_EQ(facts.Button, QRect(32, 24, 128, 32));
+      EXPECT_EQ(facts.Path, QRect(32, 72, 781, 33));
+      EXPECT_FALSE(facts.BelowFolded);
+    }
+  }
+  // The smallest window folds the list and the summary for the charts.
+  form_->resize(form_->minimumSize());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ReadLayout(*form_).BelowFolded);
+}
+
+TEST_F(Desktop, TheCountOfWarningsFoldsAndOpensTheirPanelAndTheSplitIsRemembered) {
+  Load(Model("modelo.txt", {"VEL_a"}, 1));
+  ShowActive();
+  form_->resize(1200, 800);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(form_->Warnings->isVisible());
+  const int viewHeight = form_->View->height();
+  // The count is a link in the status line; its text reads as before.
+  EXPECT_NE(form_->StatusLine->text().indexOf("<a href"), -1);
+  EXPECT_EQ(Status(), "2 gr\u00e1ficos escritos en " + Out() + " \u00b7 2 avisos");
+  emit form_->StatusLine->linkActivated(QStringLiteral("#avisos"));
+  EXPECT_FALSE(form_->Warnings->isVisible());
+  EXPECT_GT(form_->View->height(), viewHeight) << "the view takes the panel's room";
+  emit form_->StatusLine->linkActivated(QStringLiteral("#avisos"));
+  EXPECT_TRUE(form_->Warnings->isVisible());
+  EXPECT_EQ(form_->View->height(), viewHeight);
+  // Folded, the next load opens it again.
+  form_->FoldWarnings(true);
+  Load(Model("otro.txt", {"VEL_c"}, 1));
+  EXPECT_TRUE(form_->Warnings->isVisible());
+
+  // The split between the charts and the list, moved by the user, is kept
+  // at other sizes and in the next window.
+  QSplitter& split = *form_->View->Split;
+  const int handleAt = split.handle(1)->mapTo(&split, QPoint(0, 0)).y();
+  QTest::mousePress(split.handle(1), Qt::LeftButton, {}, QPoint(10, 2));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(10, -98), split.handle(1)->mapToGlobal(QPointF(10, -98)),
+                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(split.handle(1), &drag);
+  QTest::mouseRelease(split.handle(1), Qt::LeftButton, {}, QPoint(10, -98));
+  const int wanted = form_->View->WantedBelowHeight();
+  EXPECT_GT(wanted, split.sizes()[1] - 5);
+  EXPECT_LT(split.handle(1)->mapTo(&split, QPoint(0, 0)).y(), handleAt - 50);
+  form_->close();
+  Reopen();
+  EXPECT_EQ(form_->View->WantedBelowHeight(), wanted);
+}
+
 TEST_F(Desktop, TheButtonsAndTheEmptyWindowSayWhatHappensAndWhatToDo) {
   EXPECT_EQ(Status().rfind("Cargue un modelo BORX", 0), 0u) << Status();
   Load(Model("modelo.txt", {"TMP_a"}));
@@ -454,20 +531,22 @@ TEST_F(Desktop, TheButtonsAndTheEmptyWindowSayWhatHappensAndWhatToDo) {
     bool fails;
   } openers[] = {{"/bin/false", true}, {dir_.File("no-such-opener"), true}, {opens, false}};
   for (const auto& o : openers) {
-    form_->StatusLine->setText(QStringLiteral("antes"));
+    // A status the opener's failure would replace.
+    form_->SetOutputFolder(Out());
+    const std::string before = Status();
     form_->FolderOpener = QString::fromStdString(o.program);
     QTest::mouseClick(form_->btAbrirCarpeta, Qt::LeftButton);
     // Until the failure is told, or the opener that opens has run and its
     // end is handled (a bound far beyond either, not a timing).
     const QDeadlineTimer bound(20000);
-    while (!bound.hasExpired() && (o.fails ? Status() == "antes" : !fs::exists(marker)))
+    while (!bound.hasExpired() && (o.fails ? Status() == before : !fs::exists(marker)))
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     if (!o.fails) {
       const QDeadlineTimer settle(300);
       while (!settle.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
-    EXPECT_EQ(Status(), o.fails ? none : "antes") << o.program;
+    EXPECT_EQ(Status(), o.fails ? none : before) << o.program;
   }
 #endif
   fs::remove_all(Out());

@@ -88,7 +88,7 @@ class SaveDialog : public ::testing::Test {
     return met;
   }
 
-  std::string Status() const { return form_.StatusLine->text().toStdString(); }
+  std::string Status() const { return form_.StatusText().toStdString(); }
   // The bytes the window saves of the shown series' chart as file.
   std::string ChartFileBytes(ProfileChart which, const std::string& file) const {
     const TModeloSintetizadorBORX& m = *form_.LoadedModel();

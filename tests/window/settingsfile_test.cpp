@@ -96,7 +96,7 @@ class SettingsFileTest : public ::testing::Test {
     form->ShowError = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
     return form;
   }
-  static std::string Status(const TForm1& form) { return form.StatusLine->text().toStdString(); }
+  static std::string Status(const TForm1& form) { return form.StatusText().toStdString(); }
 
   test::TempDir dir_;
   std::vector<std::unique_ptr<Descriptor>> held_;

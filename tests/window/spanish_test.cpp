@@ -66,7 +66,7 @@ class SpanishWindow : public ::testing::Test {
     form_->LoadFile(file);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form_->LoadRunning(); }, 120000));
   }
-  QString Status() const { return form_->StatusLine->text(); }
+  QString Status() const { return form_->StatusText(); }
 
   test::TempDir dir_;
   test::ToolkitSettingsIn toolkit_{dir_.File("toolkit")};

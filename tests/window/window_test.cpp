@@ -57,7 +57,7 @@ class Window : public ::testing::Test {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_.Path() / "out")) ++n;
     return n;
   }
-  std::string Status() const { return form_.StatusLine->text().toStdString(); }
+  std::string Status() const { return form_.StatusText().toStdString(); }
   // The chart the files have for the series, drawn at the size and ratio
   // of the view's chart (the files' own size by default).
   static QImage SeriesRaster(const TModeloSintetizadorBORX& m, int series, ProfileChart which,
@@ -102,23 +102,38 @@ TEST_F(Window, ComponentsAsDesigned) {
 
 TEST_F(Window, TheViewFillsTheClientAreaBelowTheComponentsAndFollowsItsSize) {
   form_.show();
-  for (const QSize size : {QSize(901, 513), QSize(1400, 900), QSize(700, 400)}) {
-    form_.resize(size);
+  const int menu = form_.height() - form_.Client->height();
+  // Client areas: the first size, larger, narrower, and lower (#57).
+  for (const QSize size : {QSize(901, 513), QSize(1400, 900), QSize(700, 600), QSize(700, 400)}) {
+    form_.resize(size + QSize(0, menu));
+    ASSERT_EQ(form_.Client->size(), size);
+    const std::string what = std::to_string(size.width()) + " x " + std::to_string(size.height());
     const QRect view = form_.View->geometry();
     const QRect status = form_.StatusLine->geometry();
-    EXPECT_GT(view.top(), form_.eArchi->geometry().bottom()) << size.width();
-    EXPECT_LT(view.bottom(), status.top()) << size.width();
-    EXPECT_EQ(view.left(), 32) << size.width();
-    EXPECT_EQ(view.right(), size.width() - 33) << size.width();
-    EXPECT_LT(form_.btCarpeta->geometry().right(), size.width()) << size.width();
-    EXPECT_LT(status.bottom(), size.height()) << size.width();
-    EXPECT_GT(status.width(), 0) << size.width();
-    // The documented components stay where they are; in a window narrower
-    // than the first size the path box ends at the margin (#57).
-    EXPECT_EQ(form_.btCargarBORX->geometry(), QRect(32, 24, 128, 32));
-    EXPECT_EQ(form_.eArchi->geometry(),
-              QRect(32, 72, size.width() >= 901 ? 781 : size.width() - 64, 33))
-        << size.width();
+    const QRect button = form_.btCargarBORX->geometry();
+    const QRect path = form_.eArchi->geometry();
+    // The margins narrow in a window narrower than the first size.
+    const int margin = view.left();
+    EXPECT_EQ(margin == 32, size.width() >= 901) << what;
+    EXPECT_GE(margin, 8) << what;
+    EXPECT_EQ(view.right(), size.width() - margin - 1) << what;
+    EXPECT_GT(view.top(), std::max(button.bottom(), path.bottom())) << what;
+    EXPECT_LT(view.bottom(), status.top()) << what;
+    EXPECT_LT(form_.btCarpeta->geometry().right(), size.width()) << what;
+    EXPECT_LT(status.bottom(), size.height()) << what;
+    EXPECT_GT(status.width(), 0) << what;
+    EXPECT_LE(path.right(), size.width() - margin - 1) << what;
+    if (size.height() >= 513) {
+      // The documented components where they are; in a window narrower
+      // than the first size the path box ends at the margin.
+      EXPECT_EQ(button, QRect(margin, 24, 128, 32)) << what;
+      EXPECT_EQ(path, QRect(margin, 72, std::min(781, size.width() - 2 * margin), 33)) << what;
+    } else {
+      // Lower, the button and the path box share a row, for the charts.
+      EXPECT_EQ(button.top(), path.top()) << what;
+      EXPECT_GT(path.left(), button.right()) << what;
+      EXPECT_GE(2 * form_.View->Split->widget(0)->height(), size.height()) << what;
+    }
   }
 }
 

@@ -1,0 +1,96 @@
+#include "window/layoutfacts.hpp"
+
+#include <QFontMetrics>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "platform/safefile.hpp"
+#include "window/uborx_explorer.hpp"
+
+namespace borx {
+
+namespace {
+
+QString Numbers(const QRect& r) {
+  return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Rows of the panel not wholly in its view, or lower than their text
+// wrapped at their width.
+int RowsCut(const WarningsPanel& panel) {
+  const QRect room = panel.viewport()->rect();
+  const QFontMetrics fm(panel.font());
+  int cut = 0;
+  for (int i = 0; i < panel.count(); ++i) {
+    const QRect row = panel.visualItemRect(panel.item(i));
+    const QRect text = fm.boundingRect(QRect(0, 0, std::max(1, row.width() - 4), 1 << 20),
+                                       Qt::TextWordWrap, panel.item(i)->text());
+    if (!room.contains(row) || row.height() < text.height()) ++cut;
+  }
+  return cut;
+}
+
+}  // namespace
+
+LayoutFacts ReadLayout(TForm1& form) {
+  LayoutFacts facts;
+  facts.Client = form.Client->size();
+  facts.Ratio = form.devicePixelRatioF();
+  facts.Button = form.btCargarBORX->geometry();
+  facts.Path = form.eArchi->geometry();
+  int top = facts.Client.height(), bottom = 0;
+  for (ChartView* chart : form.View->Charts) {
+    if (!chart->isVisibleTo(&form) || chart->Drawn() == nullptr) continue;
+    const QRect box = chart->ChartBox().translated(chart->mapTo(form.Client, QPoint(0, 0)));
+    top = std::min(top, box.top());
+    bottom = std::max(bottom, box.bottom() + 1);
+    const ChartView::TextsShown texts = chart->Texts();
+    facts.ChartTexts += texts.Count;
+    facts.ChartTextsCut += texts.Cut;
+  }
+  facts.ChartsHeight = std::max(0, bottom - top);
+  facts.Warnings = form.Warnings->count();
+  facts.WarningsShown = form.Warnings->isVisibleTo(&form);
+  facts.WarningsCut = facts.WarningsShown ? RowsCut(*form.Warnings) : facts.Warnings;
+  facts.BelowFolded = form.View->BelowFolded();
+  return facts;
+}
+
+QString LayoutText(const LayoutFacts& f) {
+  return QStringLiteral(
+             "client %1 %2\nratio %3\nbutton %4\npath %5\ncharts_height %6\n"
+             "chart_texts %7\nchart_texts_cut %8\nwarnings %9\nwarnings_shown %10\n"
+             "warnings_cut %11\nbelow_folded %12\n")
+      .arg(f.Client.width())
+      .arg(f.Client.height())
+      .arg(f.Ratio)
+      .arg(Numbers(f.Button), Numbers(f.Path))
+      .arg(f.ChartsHeight)
+      .arg(f.ChartTexts)
+      .arg(f.ChartTextsCut)
+      .arg(f.Warnings)
+      .arg(f.WarningsShown ? 1 : 0)
+      .arg(f.WarningsCut)
+      .arg(f.BelowFolded ? 1 : 0);
+}
+
+void WriteLayoutWhileShown(TForm1& form, const std::string& file) {
+  auto* timer = new QTimer(&form);
+  auto last = std::make_shared<QString>();
+  QObject::connect(timer, &QTimer::timeout, &form, [&form, file, last] {
+    if (!form.isVisible()) return;
+    const QString text = LayoutText(ReadLayout(form));
+    if (text == *last) return;
+    try {
+      WriteFileSafely(file, text.toStdString());
+      *last = text;
+    } catch (const std::exception&) {
+      // Tried again at the next tick; the window goes on without it.
+    }
+  });
+  timer->start(200);
+}
+
+}  // namespace borx
