@@ -50,9 +50,7 @@ void NoteSamplesHeld(Error& e, std::string_view line, int samples, int headerLin
 }
 
 // The next count fields of the line, as reals.
-void ReadReals(std::string_view& line, double* out, int count) {
-  for (int k = 0; k < count; ++k) out[k] = NextReal(line);
-}
+void ReadReals(std::string_view& line, double* out, int count) { NextReals(line, out, count); }
 
 // One deformer line: two leading tokens skipped, then the samples, straight
 // into out[0..samples-1].

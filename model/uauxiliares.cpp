@@ -1,5 +1,6 @@
 #include "model/uauxiliares.hpp"
 
+#include "eval/uevaluador.hpp"
 #include "numeric/xmatdefs.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/errors.hpp"
@@ -143,6 +144,32 @@ int NextLabelledInt(std::string& line, std::string_view label) {
 }
 
 double NextReal(std::string_view& line) { return TextToReal(NextParam(line)); }
+
+void NextReals(std::string_view& line, double* out, int count) {
+  const char sep = CurrentFormat().DecimalSeparator;
+  // TextToReal's plain numerals, read in place: the field is the numeral
+  // when a separator or the line's end follows it.
+  const bool plainSep = sep == '.' || sep == ',';
+  for (int k = 0; k < count; ++k) {
+    if (plainSep) {
+      const char* p = line.data();
+      const char* const end = p + line.size();
+      while (p < end && IsFieldSeparator(*p)) ++p;
+      const bool negative = p < end && *p == '-';
+      double d;
+      const char* stop;
+      if (ReadShortNumeralAsDouble(p + negative, end, sep, d, stop) &&
+          (stop == end || IsFieldSeparator(*stop)) &&
+          static_cast<std::size_t>(stop - p) <= TMathParser::kMaxLength) {
+        out[k] = negative ? -d : d;
+        const std::size_t cut = static_cast<std::size_t>(stop - line.data());
+        line = cut + 1 < line.size() ? line.substr(cut + 1) : std::string_view();
+        continue;
+      }
+    }
+    out[k] = NextReal(line);
+  }
+}
 
 double NextReal(std::string& line) {
   std::string_view v = line;

@@ -64,5 +64,8 @@ int NextLabelledInt(std::string& line, std::string_view label);
 // double (TextToReal); the field is cut off as by NextParam.
 double NextReal(std::string_view& line);
 double NextReal(std::string& line);
+// The next count fields of the line, as NextReal reads them one after the
+// other, into out[0..count-1].
+void NextReals(std::string_view& line, double* out, int count);
 
 }  // namespace borx

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "platform/errors.hpp"
 
@@ -169,7 +170,7 @@ TDAofNReal TVectR::ToRealArray() const {
 // holds a NaN (unordered) or zeros of both signs (equal, with different
 // bits): only then does the partition scheme decide where they land, and it
 // runs. Otherwise an ordered range is left alone (cache reads give ordered
-// samples) and a short one is sorted by ranks.
+// samples) and a short one is sorted by a network (up to 32) or by ranks.
 constexpr int kShortRange = 48;
 
 // x[0..n-1], n <= kShortRange, without NaNs: each element goes to its rank,
@@ -203,6 +204,67 @@ void RankSort(double* x, int n, Before before) {
   std::copy_n(sorted, n, x);
 }
 
+#if defined(__SSE2__)
+// The most samples SortUpTo32 sorts.
+constexpr int kNetworkRange = 32;
+
+// x[0..n-1] ascending, 2 <= n <= kNetworkRange, without NaNs and without
+// zeros of both signs, so that min and max of two elements are the
+// elements themselves. Padded with +inf to 32 elements in 16 registers of
+// two: the even and the odd elements are each sorted by one network of 16
+// inputs, lane by lane, and the two sorted columns merged by a bitonic
+// half-cleaner of 16 and four of 8 down to 1, also lane by lane. A model's
+// step holds 30 samples; the branch-free network takes a third of the time
+// of ranking them.
+void SortUpTo32(double* x, int n) {
+  alignas(16) double in[kNetworkRange];
+  std::copy_n(x, n, in);
+  std::fill(in + n, in + kNetworkRange, HUGE_VAL);
+  __m128d r[16];
+  for (int m = 0; m < 16; ++m) r[m] = _mm_load_pd(in + 2 * m);
+  const auto cmpx = [&r](int a, int b) {
+    const __m128d lo = _mm_min_pd(r[a], r[b]);
+    r[b] = _mm_max_pd(r[a], r[b]);
+    r[a] = lo;
+  };
+  // Batcher's odd-even merge sort of 16 inputs, 63 comparators.
+  static constexpr unsigned char kNet16[63][2] = {
+      {0, 1},   {2, 3},   {0, 2},   {1, 3},   {1, 2},   {4, 5},  {6, 7},   {4, 6},   {5, 7},
+      {5, 6},   {0, 4},   {2, 6},   {2, 4},   {1, 5},   {3, 7},  {3, 5},   {1, 2},   {3, 4},
+      {5, 6},   {8, 9},   {10, 11}, {8, 10},  {9, 11},  {9, 10}, {12, 13}, {14, 15}, {12, 14},
+      {13, 15}, {13, 14}, {8, 12},  {10, 14}, {10, 12}, {9, 13}, {11, 15}, {11, 13}, {9, 10},
+      {11, 12}, {13, 14}, {0, 8},   {4, 12},  {4, 8},   {2, 10}, {6, 14},  {6, 10},  {2, 4},
+      {6, 8},   {10, 12}, {1, 9},   {5, 13},  {5, 9},   {3, 11}, {7, 15},  {7, 11},  {3, 5},
+      {7, 9},   {11, 13}, {1, 2},   {3, 4},   {5, 6},   {7, 8},  {9, 10},  {11, 12}, {13, 14}};
+#pragma GCC unroll 63
+  for (const auto& c : kNet16) cmpx(c[0], c[1]);
+    // Lane 0 holds the even elements sorted (A), lane 1 the odd ones (B).
+    // A followed by B reversed is bitonic: its half-cleaner pairs A[i] with
+    // B[15 - i] into the lows L[i] (lane 0) and the highs H[i] (lane 1).
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    const __m128d a = _mm_unpacklo_pd(r[i], r[15 - i]);  // A[i], A[15 - i]
+    const __m128d b = _mm_unpackhi_pd(r[15 - i], r[i]);  // B[15 - i], B[i]
+    const __m128d lo = _mm_min_pd(a, b);
+    const __m128d hi = _mm_max_pd(a, b);
+    r[i] = _mm_unpacklo_pd(lo, hi);
+    r[15 - i] = _mm_unpackhi_pd(lo, hi);
+  }
+  // L and H are bitonic: half-cleaners of 8, 4, 2 and 1 sort both at once.
+#pragma GCC unroll 4
+  for (int d = 8; d >= 1; d /= 2)
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
+      if ((i & d) == 0) cmpx(i, i + d);
+  alignas(16) double out[kNetworkRange];
+  for (int m = 0; m < 8; ++m) {
+    _mm_store_pd(out + 2 * m, _mm_unpacklo_pd(r[2 * m], r[2 * m + 1]));
+    _mm_store_pd(out + 16 + 2 * m, _mm_unpackhi_pd(r[2 * m], r[2 * m + 1]));
+  }
+  std::copy_n(out, n, x);
+}
+#endif
+
 template <class Before>
 void SortRangeFast(double* a, int lo, int hi, Before before) {
   // One branch-free pass: ordered? any zero or NaN?
@@ -223,6 +285,13 @@ void SortRangeFast(double* a, int lo, int hi, Before before) {
     QuickSortRange(a, lo, hi, before);
   } else if (ordered) {
     return;
+#if defined(__SSE2__)
+  } else if (hi - lo < kNetworkRange) {
+    // Without NaNs and mixed zeros, the ascending order reversed is the
+    // descending one, bit for bit.
+    SortUpTo32(a + lo, hi - lo + 1);
+    if constexpr (std::is_same_v<Before, Descending>) std::reverse(a + lo, a + hi + 1);
+#endif
   } else if (hi - lo < kShortRange) {
     // Each element goes to its rank: the elements before it, and the equal
     // ones to its left. Branch-free counting beats insertion here, whose

@@ -34,6 +34,12 @@ double TextToReal(std::string_view text) {
     // numeral's own value is the evaluator's, bit for bit.
     const bool negative = text[0] == '-';
     const char* const end = text.data() + text.size();
+    // The common numeral straight to its double, as rounding its extended
+    // value gives it.
+    double d;
+    const char* stop;
+    if (ReadShortNumeralAsDouble(text.data() + negative, end, sep, d, stop) && stop == end)
+      return negative ? -d : d;
     long double x;
     const NumeralResult numeral = ReadNumeral(text.data() + negative, end, sep, x);
     if (numeral.ok && numeral.ptr == end) return ToDouble(negative ? -x : x);

@@ -38,6 +38,16 @@ struct NumeralResult {
 NumeralResult ReadNumeral(const char* first, const char* last, char decimalSeparator,
                           long double& value) noexcept;
 
+// The numeral at the front of [first, last) when ReadNumeral reads it as a
+// common one (at most 19 significant digits, no positive power of ten),
+// its value rounded to a double without the extended value between:
+// exactly static_cast<double> of ReadNumeral's value, and finite. stop is
+// where it ends. False for any other text, and for the rare numeral whose
+// value lies too near a halfway point of the extended format to tell
+// (ReadNumeral then decides).
+bool ReadShortNumeralAsDouble(const char* first, const char* last, char decimalSeparator,
+                              double& value, const char*& stop) noexcept;
+
 // Real number format kinds.
 enum class FloatFormat { General = 0, Exponent = 1, Fixed = 2, Number = 3, Currency = 4 };
 

@@ -10,6 +10,7 @@
 // format by hand, subnormals included. The result is assembled from its bits,
 // so the conversion never raises a floating-point flag: an infinite numeral
 // is no floating-point error (the evaluator relies on this).
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -412,13 +413,14 @@ long double ScaleExact(u64 w, long long e) noexcept {
 
 // The common numeral at the front of [p, last) in one lean pass: at most 19
 // digits from the first nonzero one on, an exponent of at most 4 digits (a
-// fifth is no longer the numeral's), a decimal exponent within +-27. stop is
-// where the numeral ends. False when it is anything else, and for an
-// exponent mark followed by neither a sign nor a digit (the general path
-// decides).
-bool ConvertShortPrefix(const char* p, const char* const last, char sep, long double& value,
-                        const char*& stop) noexcept {
-  u64 w = 0;
+// fifth is no longer the numeral's), a decimal exponent within +-27. Its
+// value is w * 10^e; stop is where the numeral ends. False when it is
+// anything else, and for an exponent mark followed by neither a sign nor a
+// digit (the general path decides).
+[[gnu::always_inline]] inline bool ScanShortPrefix(const char* p, const char* const last, char sep,
+                                                   u64& w, long long& e,
+                                                   const char*& stop) noexcept {
+  w = 0;
   int nd = 0;
   long long frac = 0;
   const char* const start = p;
@@ -438,7 +440,7 @@ bool ConvertShortPrefix(const char* p, const char* const last, char sep, long do
     return false;
   }
   if (nd > 19) return false;
-  long long e = 0;
+  e = 0;
   if (p < last && (*p | 0x20) == 'e') {
     if (++p == last) return false;
     const bool neg = *p == '-';
@@ -452,8 +454,93 @@ bool ConvertShortPrefix(const char* p, const char* const last, char sep, long do
   }
   e -= frac;
   if (e < -27 || e > 27) return false;
-  value = ScaleExact(w, e);
   stop = p;
+  return true;
+}
+
+bool ConvertShortPrefix(const char* p, const char* const last, char sep, long double& value,
+                        const char*& stop) noexcept {
+  u64 w;
+  long long e;
+  if (!ScanShortPrefix(p, last, sep, w, e, stop)) return false;
+  value = ScaleExact(w, e);
+  return true;
+}
+
+// 10^k, k = 0..27, as R = ceil(2^Shift / 10^k) with 2^127 <= R < 2^128.
+struct Reciprocal {
+  u64 Hi, Lo;
+  int Shift;
+};
+
+constexpr Reciprocal MakeReciprocal(int k) {
+  u128 d = 1;
+  for (int i = 0; i < k; ++i) d *= 10;
+  if (k == 0) return {u64{1} << 63, 0, 127};
+  int bits = 0;
+  for (u128 t = d; t != 0; t >>= 1) ++bits;
+  const int shift = 127 + bits;
+  // Long division of 2^shift by d, one bit at a time; 10^k is no power of
+  // two, so the quotient is rounded up.
+  u128 r = 0, q = 0;
+  for (int i = shift; i >= 0; --i) {
+    r = r * 2 + (i == shift ? 1 : 0);
+    q <<= 1;
+    if (r >= d) {
+      r -= d;
+      q |= 1;
+    }
+  }
+  ++q;
+  return {static_cast<u64>(q >> 64), static_cast<u64>(q), shift};
+}
+
+constexpr auto kReciprocals = [] {
+  std::array<Reciprocal, 28> t{};
+  for (int k = 0; k < 28; ++k) t[static_cast<std::size_t>(k)] = MakeReciprocal(k);
+  return t;
+}();
+
+// w / 10^k rounded to the extended format and that rounded to a double, as
+// ScaleExact and the conversion to double give it, in integer arithmetic:
+// the quotient's top 128 bits from one 64 x 128-bit product, within 1 of
+// the truth. False when they lie too near the halfway point of the first
+// rounding to tell it.
+[[gnu::always_inline]] inline bool QuotientToDouble(u64 w, int k, double& out) noexcept {
+  if (w == 0) {
+    out = 0.0;
+    return true;
+  }
+  const Reciprocal& rc = kReciprocals[static_cast<std::size_t>(k)];
+  const int lz = __builtin_clzll(w);
+  const u64 wn = w << lz;
+  const u128 low = static_cast<u128>(wn) * rc.Lo;
+  const u128 q = static_cast<u128>(wn) * rc.Hi + (low >> 64);  // >= 2^126
+  // Branch-free: the bits of the numerals are random, and a branch on
+  // them would be mispredicted half of the time.
+  const auto top = static_cast<int>(q >> 127);
+  const u128 qn = q << (1 - top);  // bit 127 set; the error is now within 2
+  u64 mant = static_cast<u64>(qn >> 64);
+  const u64 below = static_cast<u64>(qn);
+  constexpr u64 kHalf = u64{1} << 63;
+  if (below - (kHalf - 4) <= 8) return false;
+  // The value is mant * 2^unit.
+  int unit = 127 + top - rc.Shift - lz;
+  mant += below > kHalf;
+  const u64 carried = mant == 0;  // out of 64 bits: 2^64 is 2^63 * 2
+  mant |= carried << 63;
+  unit += static_cast<int>(carried);
+  // To 53 bits, ties to even: the extended value is exact here.
+  u64 m53 = mant >> 11;
+  const u64 rest = mant & 0x7FF;
+  m53 += static_cast<u64>(rest > 0x400) | (static_cast<u64>(rest == 0x400) & m53);
+  const u64 over = m53 >> 53;
+  m53 >>= over;
+  unit += 11 + static_cast<int>(over);
+  // m53 * 2^unit, m53 in [2^52, 2^53): a normal double for every such
+  // numeral (1e-27 .. 1e19).
+  const u64 bits = (static_cast<u64>(unit + 52 + 1023) << 52) | (m53 & ((u64{1} << 52) - 1));
+  std::memcpy(&out, &bits, 8);
   return true;
 }
 
@@ -495,6 +582,14 @@ NumeralResult ReadNumeral(const char* first, const char* last, char decimalSepar
   const bool ok = TextToExtended(std::string_view(first, static_cast<std::size_t>(p - first)),
                                  decimalSeparator, value);
   return {p, ok};
+}
+
+bool ReadShortNumeralAsDouble(const char* first, const char* last, char decimalSeparator,
+                              double& value, const char*& stop) noexcept {
+  u64 w;
+  long long e;
+  if (!ScanShortPrefix(first, last, decimalSeparator, w, e, stop) || e > 0) return false;
+  return QuotientToDouble(w, static_cast<int>(-e), value);
 }
 
 bool TextToExtended(std::string_view text, char decimalSeparator, long double& value) noexcept {

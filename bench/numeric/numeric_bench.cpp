@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -41,6 +42,26 @@ void BM_CreateDeformers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDistributions);
 }
 BENCHMARK(BM_CreateDeformers)->Unit(benchmark::kMillisecond);
+
+// The sort a text read gives every step: 30 samples in random order, as
+// the model files hold them (a copy of the unsorted row, then the sort).
+void BM_SortSamples(benchmark::State& state) {
+  constexpr int kRows = 1024;
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> value(0.0, 40.0);
+  std::vector<double> rows(static_cast<std::size_t>(kRows) * kSamples);
+  for (double& x : rows) x = value(rng);
+  borx::TVectR v(kSamples);
+  std::size_t r = 0;
+  for (auto _ : state) {
+    std::copy_n(rows.data() + r * kSamples, kSamples, v.Data() + 1);
+    v.Sort(true);
+    benchmark::DoNotOptimize(v.Data());
+    r = (r + 1) % kRows;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SortSamples);
 
 // The profile report's statistics on one deformer's samples.
 void BM_SampleStatistics(benchmark::State& state) {

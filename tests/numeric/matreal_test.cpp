@@ -340,6 +340,41 @@ TEST(QuickSort, VectorSortGivesTheBitsOfThePartitionScheme) {
   }
 }
 
+TEST(QuickSort, ShortVectorsOfEveryLengthSortToThePartitionSchemesBits) {
+  // The samples of a step (up to 32 of them) are sorted by a network of
+  // minima and maxima: every length, with infinities, zeros of one sign,
+  // ties and values that differ in their last bit, both ways.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double pool[] = {kInf, -kInf, 0.0,     1.0,  std::nextafter(1.0, 2.0),
+                         -3.5, 1e300, -1e-300, 0.25, 42.0};
+  std::mt19937 rng(2024);
+  for (int trial = 0; trial < 4000; ++trial) {
+    const int n = 1 + trial % 34;
+    const bool negativeZero = trial % 5 == 0;
+    TVectR v(n);
+    v.SetElement(0, -7.0);
+    for (int k = 1; k <= n; ++k) {
+      double x = trial % 3 == 0 ? pool[rng() % std::size(pool)]
+                                : static_cast<double>(static_cast<int>(rng() % 2001) - 1000) / 7;
+      if (x == 0 && negativeZero) x = -0.0;
+      v.SetElement(k, x);
+    }
+    std::vector<double> expected(v.Data(), v.Data() + n + 1);
+    const bool ascending = trial % 2 == 0;
+    if (ascending)
+      QuickSortAscending(expected, 1, n);
+    else
+      QuickSortDescending(expected, 1, n);
+    v.Sort(ascending);
+    for (int k = 0; k <= n; ++k) {
+      std::uint64_t a, b;
+      std::memcpy(&a, &expected[static_cast<std::size_t>(k)], 8);
+      std::memcpy(&b, v.Data() + k, 8);
+      ASSERT_EQ(a, b) << "trial " << trial << " n " << n << " element " << k;
+    }
+  }
+}
+
 TEST(QuickSort, SortsOnlyTheGivenRange) {
   std::vector<double> a{9, 8, 7, 6, 5, 4};
   QuickSortAscending(a, 1, 4);

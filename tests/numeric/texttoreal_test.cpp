@@ -59,6 +59,39 @@ TEST_F(TextToRealTest, NextRealCutsTheFieldAndEvaluatesIt) {
   }
 }
 
+TEST_F(TextToRealTest, NextRealsReadsAsNextRealOneAfterTheOther) {
+  // The deformer lines' reader takes common numerals in place: every line
+  // gives the values, the rest and the error of NextReal called in turn.
+  const char* lines[] = {
+      "1 2.5 -3", "  0.1;;-0.0,\t7e-3 x",
+      "1/3 2 3",  "-.5 -5. 1e-27",
+      "1e5 2 3",  "0.30000000000000004 1 2",
+      "1 2",      "1 2 -",
+      "1 2 +3",   "1.5e 2 3",
+      "1 abc 3",  "12345678901234567890 1 2",
+      "1 2 3",    "9e-28 1 1",
+      "1 2 3\r",  "--1 2 3",
+  };
+  for (const char* text : lines) {
+    std::string_view bulk = text, each = text;
+    double got[3] = {}, want[3] = {};
+    std::string bulkError, eachError;
+    try {
+      NextReals(bulk, got, 3);
+    } catch (const Error& e) {
+      bulkError = e.what();
+    }
+    try {
+      for (double& x : want) x = NextReal(each);
+    } catch (const Error& e) {
+      eachError = e.what();
+    }
+    EXPECT_EQ(bulkError, eachError) << text;
+    EXPECT_EQ(bulk, each) << text;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(Bits(got[k]), Bits(want[k])) << text << " value " << k;
+  }
+}
+
 TEST_F(TextToRealTest, Failures) {
   std::string empty;
   EXPECT_THROW_SPANISH(NextReal(empty), ConversionError, Message(""));

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -290,6 +291,94 @@ TEST(ReadNumeral, EndsWhereTheScannerEndsTheNumeral) {
       EXPECT_EQ(v, whole) << r.text;
     }
   }
+}
+
+// The double a numeral gives by the extended value, as the model reader
+// rounds it; false where ReadNumeral does not read it whole.
+bool ByExtended(std::string_view t, double& d) {
+  long double v;
+  const NumeralResult n = ReadNumeral(t.data(), t.data() + t.size(), '.', v);
+  d = static_cast<double>(v);
+  return n.ok && n.ptr == t.data() + t.size();
+}
+
+// Checks the direct double of t against the double of its extended value,
+// bit for bit; counts the numerals it leaves to ReadNumeral.
+void ExpectSameDouble(const std::string& t, int& declined) {
+  double direct = -1;
+  const char* stop = nullptr;
+  if (!ReadShortNumeralAsDouble(t.data(), t.data() + t.size(), '.', direct, stop)) {
+    ++declined;
+    return;
+  }
+  double expected;
+  ASSERT_TRUE(
+      ByExtended(std::string_view(t.data(), static_cast<std::size_t>(stop - t.data())), expected))
+      << t;
+  std::uint64_t a, b;
+  std::memcpy(&a, &expected, 8);
+  std::memcpy(&b, &direct, 8);
+  ASSERT_EQ(a, b) << t << ": " << Hex(expected) << " by the extended value, " << Hex(direct);
+}
+
+TEST(ReadShortNumeralAsDouble, GivesTheDoubleOfTheExtendedValueBitForBit) {
+  // The model's numerals: up to 19 digits, up to 27 decimals, with and
+  // without exponents; and numerals near the halfway points between two
+  // doubles, where rounding twice (to the extended format, then to a
+  // double) differs from rounding once.
+  std::mt19937_64 rng(54);
+  int declined = 0;
+  char buf[64];
+  for (int trial = 0; trial < 400000; ++trial) {
+    std::string t;
+    const int kind = trial % 4;
+    if (kind == 0) {  // digits with a separator somewhere
+      const int digits = 1 + static_cast<int>(rng() % 19);
+      const int point = static_cast<int>(rng() % static_cast<unsigned>(digits + 1));
+      for (int k = 0; k < digits; ++k) {
+        if (k == point) t += '.';
+        t += static_cast<char>('0' + rng() % 10);
+      }
+      if (point == digits) t += ".5";
+    } else if (kind == 1) {  // with an exponent
+      std::snprintf(buf, sizeof buf, "%llue-%d",
+                    static_cast<unsigned long long>(rng() % 10000000000000000000ULL),
+                    static_cast<int>(rng() % 28));
+      t = buf;
+    } else {  // a halfway point between doubles, to 17..19 digits
+      const double x = std::ldexp(static_cast<double>((rng() >> 11) | (1ULL << 52)),
+                                  -52 - static_cast<int>(rng() % 26));
+      const long double mid = (static_cast<long double>(x) + std::nextafter(x, 2 * x + 1)) / 2;
+      std::snprintf(buf, sizeof buf, "%.*Le", 16 + static_cast<int>(rng() % 3), mid);
+      t = buf;
+      if (t.find("e+") != std::string::npos) continue;
+    }
+    ExpectSameDouble(t, declined);
+  }
+  for (const char* t : {"0", "0.0", "000.000", "1", "1.5", "0.1", "9999999999999999999",
+                        "0.9999999999999999999", "1e-27", "18446744073709551615e-27", ".5", "5.",
+                        "0.30000000000000004", "123456789012345678.9e-10"})
+    ExpectSameDouble(t, declined);
+  // Left to ReadNumeral: rare, and only near halfway points.
+  EXPECT_LT(declined, 400);
+}
+
+TEST(ReadShortNumeralAsDouble, DeclinesWhatIsNoCommonNumeral) {
+  // Longer numerals, positive powers of ten and what ReadNumeral itself
+  // refuses are left to it; stop is where a common numeral ends.
+  for (const char* t :
+       {"", ".", "-1", "+1", "1e5", "1e", "1e*", "12345678901234567890", "1e-28", "x", ".e1"}) {
+    double d = -1;
+    const char* stop = nullptr;
+    const std::string_view v = t;
+    EXPECT_FALSE(ReadShortNumeralAsDouble(v.data(), v.data() + v.size(), '.', d, stop)) << t;
+  }
+  const std::string_view t = "2.5e-1,7";
+  double d = 0;
+  const char* stop = nullptr;
+  ASSERT_TRUE(ReadShortNumeralAsDouble(t.data(), t.data() + t.size(), '.', d, stop));
+  EXPECT_EQ(d, 0.25);
+  EXPECT_EQ(stop - t.data(), 6);
 }
 
 }  // namespace
