@@ -62,6 +62,10 @@ std::pair<double, double> YDataRange(const TGrafico& chart) {
 
 }  // namespace
 
+std::string YAxisTitle(ProfileChart which, SeriesKind kind) {
+  return VerticalAxis(which, kind).title;
+}
+
 const char* XUnit(ProfileChart which) { return which == ProfileChart::Seasonal ? "hora" : "mes"; }
 
 std::unique_ptr<TGrafico> MakeProfileChartFrame(ProfileChart which, SeriesKind kind,

@@ -35,6 +35,9 @@ std::unique_ptr<TGrafico> MakeProfileChart(ProfileChart which, SeriesKind kind,
 std::unique_ptr<TGrafico> MakeProfileChartFrame(ProfileChart which, SeriesKind kind,
                                                 const std::string& seriesName);
 
+// The title of the chart's y axis for a series of the kind (Windows-1252).
+std::string YAxisTitle(ProfileChart which, SeriesKind kind);
+
 // The unit of the chart's x values: "hora" or "mes".
 const char* XUnit(ProfileChart which);
 

@@ -18,25 +18,6 @@ void Refuse(const std::string& seriesName, MessageValue why) {
   throw e;
 }
 
-// The report reads a year of steps and S samples of every deformer; the
-// result is the number of steps.
-int CheckedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers) {
-  const int t = deformers.Length();
-  if (t < kHoursPerYear)
-    Refuse(seriesName, MessageValue::Words(
-                           N_("has %1$s steps and the report needs at least %2$s (an hourly year)"),
-                           {std::to_string(t), std::to_string(kHoursPerYear)}));
-  const int s = deformers[0]->Samples->N;
-  for (int k = 1; k <= t; ++k) {
-    const int n = deformers[k - 1]->Samples->N;
-    if (n < s)
-      Refuse(seriesName, MessageValue::Words(
-                             N_("the deformer of step %1$s has %2$s samples and the first %3$s"),
-                             {std::to_string(k), std::to_string(n), std::to_string(s)}));
-  }
-  return t;
-}
-
 // A mean of finite samples of a season-hour cell, or of one of its steps,
 // that left the double range: told with the cell, as the Python module's
 // labels name it.
@@ -62,9 +43,49 @@ SeriesKind KindOf(const std::string& seriesName) {
   return SeriesKind::Wind;
 }
 
+// The report reads a year of steps and S samples of every deformer.
+int ReportedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers) {
+  const int t = deformers.Length();
+  if (t < kHoursPerYear)
+    Refuse(seriesName, MessageValue::Words(
+                           N_("has %1$s steps and the report needs at least %2$s (an hourly year)"),
+                           {std::to_string(t), std::to_string(kHoursPerYear)}));
+  const int s = deformers[0]->Samples->N;
+  for (int k = 1; k <= t; ++k) {
+    const int n = deformers[k - 1]->Samples->N;
+    if (n < s)
+      Refuse(seriesName, MessageValue::Words(
+                             N_("the deformer of step %1$s has %2$s samples and the first %3$s"),
+                             {std::to_string(k), std::to_string(n), std::to_string(s)}));
+  }
+  return t;
+}
+
+SeasonHour CellOfStep(int k) {
+  const int r = (k - 1 + kSeasonShift) % kHoursPerYear;
+  return {r / 2190, (k - 1) % 24};
+}
+
+PointValues ValuesOf(const TVectR& ascending) {
+  return {ascending.Mean(), ascending.ExceedanceValue(0.2), ascending.ExceedanceValue(0.8)};
+}
+
+void AverageCell(TVectR& sum, int steps) {
+  const double factor = 1.0 / steps;
+  sum.ScaleFrom(1, factor);
+}
+
+bool DailyMaxima(const std::string& seriesName) {
+  return KindOf(seriesName) == SeriesKind::ClearnessIndex;
+}
+
+double DailyValue(const TVectR& stepValues, int first, bool maxima) {
+  return maxima ? stepValues.MaxOfRange(first, 24) : stepValues.MeanOfRange(first, 24);
+}
+
 ProfileStatistics::ProfileStatistics(const std::string& seriesName,
                                      const TDAOf_ddp_VectDeMuestras& deformers)
-    : StepMean(CheckedSteps(seriesName, deformers)), StepPE20(StepMean.N), StepPE80(StepMean.N) {
+    : StepMean(ReportedSteps(seriesName, deformers)), StepPE20(StepMean.N), StepPE80(StepMean.N) {
   FloatGuard guard;
   const int t = deformers.Length();
   const int s = deformers[0]->Samples->N;
@@ -77,52 +98,43 @@ ProfileStatistics::ProfileStatistics(const std::string& seriesName,
   bool finiteSamples = true;
   for (int k = 1; k <= t; ++k) {
     const TVectR& v = *deformers[k - 1]->Samples;
-    const int r = (k - 1 + kSeasonShift) % kHoursPerYear;
-    const int season = r / 2190;
-    const int hour = (k - 1) % 24;
+    const auto [season, hour] = CellOfStep(k);
     cellSum[season][hour]->AddVector(v);
     ++cellCount[season][hour];
-    const double mean = v.Mean();
-    if (!std::isfinite(mean)) {
+    const PointValues step = ValuesOf(v);
+    if (!std::isfinite(step.Mean)) {
       // An infinite sample (the first or the last: a deformer's samples are
       // sorted) is left to the checks that follow.
       if (std::isfinite(v.Element(1)) && std::isfinite(v.Element(v.N)))
-        MeanBeyondRange(mean, season, hour);
+        MeanBeyondRange(step.Mean, season, hour);
       finiteSamples = false;
     }
-    StepMean.SetElement(k, mean);
-    StepPE20.SetElement(k, v.ExceedanceValue(0.2));
-    StepPE80.SetElement(k, v.ExceedanceValue(0.8));
+    StepMean.SetElement(k, step.Mean);
+    StepPE20.SetElement(k, step.PE20);
+    StepPE80.SetElement(k, step.PE80);
   }
 
   // Seasonal daily profiles from the averaged quantile curves.
   for (int season = 0; season < 4; ++season)
     for (int hour = 0; hour < 24; ++hour) {
       TVectR& cell = *cellSum[season][hour];
-      const double factor = 1.0 / cellCount[season][hour];
-      cell.ScaleFrom(1, factor);
+      AverageCell(cell, cellCount[season][hour]);
       const int p = season * 24 + hour + 1;
-      const double mean = cell.Mean();
-      if (!std::isfinite(mean) && finiteSamples) MeanBeyondRange(mean, season, hour);
-      ProfileMean.SetElement(p, mean);
-      ProfilePE20.SetElement(p, cell.ExceedanceValue(0.2));
-      ProfilePE80.SetElement(p, cell.ExceedanceValue(0.8));
+      const PointValues point = ValuesOf(cell);
+      if (!std::isfinite(point.Mean) && finiteSamples) MeanBeyondRange(point.Mean, season, hour);
+      ProfileMean.SetElement(p, point.Mean);
+      ProfilePE20.SetElement(p, point.PE20);
+      ProfilePE80.SetElement(p, point.PE80);
     }
   for (int i = 1; i <= 96; ++i) HourAxis.SetElement(i, i - 1);
 
   // Annual cycle over the first year, without the seasonal shift.
-  const bool maxima = KindOf(seriesName) == SeriesKind::ClearnessIndex;
+  const bool maxima = DailyMaxima(seriesName);
   for (int d = 1; d <= 365; ++d) {
     const int first = (d - 1) * 24 + 1;
-    if (maxima) {
-      AnnualMean.SetElement(d, StepMean.MaxOfRange(first, 24));
-      AnnualPE20.SetElement(d, StepPE20.MaxOfRange(first, 24));
-      AnnualPE80.SetElement(d, StepPE80.MaxOfRange(first, 24));
-    } else {
-      AnnualMean.SetElement(d, StepMean.MeanOfRange(first, 24));
-      AnnualPE20.SetElement(d, StepPE20.MeanOfRange(first, 24));
-      AnnualPE80.SetElement(d, StepPE80.MeanOfRange(first, 24));
-    }
+    AnnualMean.SetElement(d, DailyValue(StepMean, first, maxima));
+    AnnualPE20.SetElement(d, DailyValue(StepPE20, first, maxima));
+    AnnualPE80.SetElement(d, DailyValue(StepPE80, first, maxima));
     MonthAxis.SetElement(d, (d - 1) / 365.0 * 12);
   }
   guard.Check();

@@ -39,4 +39,36 @@ struct ProfileStatistics {
 enum class SeriesKind { ClearnessIndex, Temperature, Wind };
 SeriesKind KindOf(const std::string& seriesName);
 
+// The report's statistics one point at a time: ProfileStatistics is built
+// from them, and so is what lies behind a point of its charts
+// (pointdetail.hpp), so that both give the same numbers bit for bit.
+
+// Refuses a series the report cannot summarise, as ProfileStatistics does;
+// the number of its steps.
+int ReportedSteps(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers);
+
+// The season (0..3) and hour of day (0..23) of step k (1-based): the
+// season-hour cell the step feeds.
+struct SeasonHour {
+  int Season = 0, Hour = 0;
+};
+SeasonHour CellOfStep(int k);
+
+// The mean of an ascending vector and its values exceeded with probability
+// 20 % and 80 %: a step's, or a season-hour cell's from its averaged
+// quantile curve.
+struct PointValues {
+  double Mean = 0, PE20 = 0, PE80 = 0;
+};
+PointValues ValuesOf(const TVectR& ascending);
+
+// The sum of the sorted samples of a cell's steps, element by element,
+// turned into their mean: the cell's averaged quantile curve.
+void AverageCell(TVectR& sum, int steps);
+
+// The annual cycle's value of a day from its 24 step values starting at
+// element first: their maximum (a clearness index) or their mean.
+bool DailyMaxima(const std::string& seriesName);
+double DailyValue(const TVectR& stepValues, int first, bool maxima);
+
 }  // namespace borx
