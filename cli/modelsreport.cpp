@@ -484,11 +484,12 @@ int ReportCommand(const std::vector<std::string>& args, std::ostream& out, std::
       models.push_back(std::move(in));
   }
   r.Models = std::move(models);
-  // The charts are drawn and encoded on a few threads that set up their
-  // fonts while the first model loads; the series' statistics and the
-  // files' writing go to the report's workers.
-  const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(
-      std::min(r.Settings.Jobs, r.Models.size() > 1 ? kManyModelChartDrawers : kChartDrawers));
+  // The charts are drawn and encoded on threads the first of which sets up
+  // its fonts while the first model loads; the report adds those its
+  // charts pay for. The series' statistics and the files' writing go to
+  // the report's workers.
+  const std::unique_ptr<WorkQueue> drawers =
+      StartChartDrawers(std::min(r.Settings.Jobs, kEarlyChartDrawers));
   return ModelsReport(r, out, err, errIsTerminal).Run(drawers.get());
 }
 

@@ -107,20 +107,33 @@ int WorkQueue::Cores() noexcept {
 
 WorkQueue::WorkQueue(int threads) : WorkQueue(threads < 2 ? 0 : threads, nullptr) {}
 
-WorkQueue::WorkQueue(int threads, std::function<void()> onStart, std::size_t onStartRoom) {
-  if (threads < 1) return;
+WorkQueue::WorkQueue(int threads, std::function<void()> onStart, std::size_t onStartRoom)
+    : onStart_(std::move(onStart)), onStartRoom_(onStartRoom) {
+  Start(threads);
+}
+
+void WorkQueue::Start(int threads) {
+  if (threads <= Threads()) return;
   wanted_ = threads;
+  reason_.clear();
   workers_.reserve(static_cast<std::size_t>(threads));
-  for (int i = 0; i < threads; ++i) {
+  while (Threads() < threads) {
     std::thread worker;
-    const std::string failed = StartThread(worker, onStart, onStartRoom, [this] { Work(); });
+    const std::string failed = StartThread(worker, onStart_, onStartRoom_, [this] { Work(); });
     if (!failed.empty()) {
       reason_ = failed;
       break;
     }
     workers_.push_back(std::move(worker));
+    started_.store(static_cast<int>(workers_.size()), std::memory_order_release);
   }
+  const std::lock_guard lock(mutex_);
   limit_ = 2 * workers_.size();
+  room_.notify_all();
+}
+
+void WorkQueue::Grow(int threads) {
+  if (!Inline()) Start(threads);
 }
 
 WorkQueue::~WorkQueue() {
@@ -134,7 +147,7 @@ WorkQueue::~WorkQueue() {
 }
 
 void WorkQueue::Submit(std::function<void()> task) {
-  if (workers_.empty()) {
+  if (Inline()) {
     task();
     return;
   }

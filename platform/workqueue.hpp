@@ -5,6 +5,7 @@
 // workers, down to none: then Submit runs every task itself.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,9 +60,13 @@ class WorkQueue {
   void Submit(std::function<void()> task);
   // Returns once every submitted task has finished.
   void Wait();
-  bool Inline() const noexcept { return workers_.empty(); }
+  bool Inline() const noexcept { return Threads() == 0; }
   // The workers started (0 when every task runs inline).
-  int Threads() const noexcept { return static_cast<int>(workers_.size()); }
+  int Threads() const noexcept { return started_.load(std::memory_order_acquire); }
+  // More workers, up to threads in all, each set up as the first ones
+  // (within the room of each); a queue that runs its tasks inline stays
+  // so. Called by the queue's owner, while other threads may submit.
+  void Grow(int threads);
   // Fewer threads started than asked for, or nothing when every one was.
   std::optional<ThreadShortfall> Shortfall() const {
     if (reason_.empty()) return std::nullopt;
@@ -73,6 +78,7 @@ class WorkQueue {
 
  private:
   void Work();
+  void Start(int threads);
 
   std::mutex mutex_;
   std::condition_variable ready_;  // a task is queued, or the queue stops
@@ -83,6 +89,9 @@ class WorkQueue {
   std::size_t limit_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
+  std::atomic<int> started_{0};  // workers_.size(), read by the submitting threads
+  std::function<void()> onStart_;
+  std::size_t onStartRoom_ = 0;
   int wanted_ = 0;
   std::string reason_;
 };

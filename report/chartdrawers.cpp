@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <new>
 
 #include "chart/qt/chartraster.hpp"
@@ -35,13 +36,29 @@ std::unique_ptr<WorkQueue> StartChartDrawers(int threads) {
       std::max(1, threads),
       [] {
         try {
-          PrepareChartFont();
-          ThreadImage();
+          {
+            // One set-up at a time: the toolkit's font database takes them
+            // one after the other anyway, and threads that wait here sleep
+            // instead of contending for its lock at each font engine.
+            static std::mutex settingUp;
+            const std::lock_guard lock(settingUp);
+            PrepareChartFont();
+          }
+          // The image's pages are first touched here rather than by the
+          // thread's first chart (every chart fills it anew).
+          QImage& image = ThreadImage();
+          if (!image.isNull()) image.fill(Qt::white);
         } catch (...) {
           // The first chart meets the same failure and reports it.
         }
       },
       kDrawingRoom);
+}
+
+int ChartDrawersFor(long long charts, int jobs) {
+  const long long most = std::min(jobs, WorkQueue::Cores());
+  return static_cast<int>(
+      std::clamp((charts + kChartsPerDrawer - 1) / kChartsPerDrawer, 1LL, std::max(1LL, most)));
 }
 
 void DrawOn(WorkQueue* drawers, const std::function<void()>& draw) {

@@ -13,20 +13,26 @@ namespace borx {
 
 class TGrafico;
 
-// Threads that draw charts, each of which sets up its fonts as it starts:
-// the first text drawn on a thread waits for that (several milliseconds,
-// one thread after the other), so these are made before a model loads and
-// get ready while it does. Each is started only while room is left for
-// its fonts and its image (fewer threads, down to none, where memory is
-// short: the queue's Shortfall). Needs the toolkit's application object.
+// Threads that draw charts, each of which sets up its fonts and its image
+// as it starts: the first text drawn on a thread waits for that (a few
+// milliseconds of CPU, one thread after the other), so the first of these
+// are made before a model loads and get ready while it does; the report
+// adds those its charts pay for (ChartDrawersFor, WorkQueue::Grow). Each
+// is started only while room is left for its fonts and its image (fewer
+// threads, down to none, where memory is short: the queue's Shortfall).
+// Needs the toolkit's application object.
 std::unique_ptr<WorkQueue> StartChartDrawers(int threads);
-// Drawing threads enough for the report's charts: each draws and encodes
-// its raster charts (on its own image and encoder buffer), and every one
-// more waits longer for its fonts and keeps one more image.
-inline constexpr int kChartDrawers = 4;
-// For a report over many models, whose series keep more of them busy at
-// once than one model's do.
-inline constexpr int kManyModelChartDrawers = 8;
+// Drawing threads made before the first model loads: those whose set-up
+// the smallest report pays for.
+inline constexpr int kEarlyChartDrawers = 1;
+// The drawing threads that pay for their set-up in a report of that many
+// charts drawn (images and vector files) with that many jobs: one for
+// every kChartsPerDrawer charts, at most one a job and one a core. Each
+// draws and encodes its charts on its own image and encoder buffer; one
+// more sets up its own fonts and image, and only the charts it takes from
+// the others make up for that.
+int ChartDrawersFor(long long charts, int jobs);
+inline constexpr int kChartsPerDrawer = 5;
 
 // Runs draw on one of the drawing threads, if there are any (drawers may be
 // nullptr), and waits for it; its error is passed on.

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "platform/process.hpp"
+#include "report/chartdrawers.hpp"
+#include "report/chartformats.hpp"
 
 namespace borx {
 
@@ -185,6 +187,20 @@ void ModelsPipeline::StartWorkers(int seriesCount) {
   queue_ = std::make_unique<WorkQueue>(workers);
   if (const std::optional<ThreadShortfall> shortfall = queue_->Shortfall())
     listener_.ThreadsShort(*shortfall);
+  // As many drawing threads as the charts pay for, counting on the later
+  // models to have as many series as the first.
+  if (run_.Drawers != nullptr) {
+    const long long images =
+        std::count_if(settings_.Formats.begin(), settings_.Formats.end(),
+                      [](OutputFormat format) { return FormatOf(format).Image; });
+    const long long charts = static_cast<long long>(slots_.size()) * seriesCount *
+                             static_cast<long long>(kProfileCharts.size()) * images;
+    if (charts > 0) {
+      run_.Drawers->Grow(ChartDrawersFor(charts, settings_.Jobs));
+      if (const std::optional<ThreadShortfall> shortfall = run_.Drawers->Shortfall())
+        listener_.ThreadsShort(*shortfall);
+    }
+  }
   const std::lock_guard lock(mutex_);
   // Two tasks a series: the queue holds them without blocking.
   ahead_ = queue_->Inline() ? 1 : workers;

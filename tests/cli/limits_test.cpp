@@ -48,12 +48,15 @@ TEST(CommandLineLimits, ThreadsThatCannotBeStartedAreOneWarningARun) {
     int models;
     std::string err;
   } cases[] = {
-      {0, 1, kWarning + "0 of 3" + kReason},
-      // The drawers take 3, the cache read 1 of 3, the report none.
-      {4, 1, kWarning + "1 of 3" + kReason},
+      // The first drawing thread (the report adds none for 4 charts, #53).
+      {0, 1, kWarning + "0 of 1" + kReason},
+      // The drawer takes 1, the cache read 1 of 3.
+      {2, 1, kWarning + "1 of 3" + kReason},
+      // The drawer 1, the cache read 3, the report's workers none.
+      {4, 1, kWarning + "0 of 2" + kReason},
       // Nor the loading thread, nor each model's load.
-      {0, 3, kWarning + "0 of 3" + kReason + kRun},
-      {3, 3, kWarning + "0 of 1" + kReason + kRun},
+      {0, 3, kWarning + "0 of 1" + kReason + kRun},
+      {1, 3, kWarning + "0 of 1" + kReason + kRun},
   };
   SetThreadStartHook(FailAfterAllowed);
   for (const auto& c : cases) {

@@ -6,7 +6,8 @@
 #   threads  under `ulimit -v 1300000`, --jobs 200 on a 64-series model
 #            starts the threads it can, says so, and writes every file;
 #   memory   under `ulimit -v` from 420,000 to 540,000 KB, a report of two
-#            models (8 drawing threads asked for) never ends by a signal
+#            models of 10 series (charts enough for 8 drawing threads at
+#            --jobs 8, #53) never ends by a signal
 #            (#50: the font set-up of threads started where no room was
 #            left crashed, and an exception left a destructor): it writes
 #            its files, or says that memory ran out and what it was doing.
@@ -65,9 +66,9 @@ case $what in
     if grep -Ev "$pattern" "$dir/err" | grep -q .; then fail "other messages"; fi
     ;;
   memory)
-    model 2 "$dir/a.txt"
-    model 2 "$dir/b.txt"
-    oom='^borx-explorer: .*/[ab]\.txt: (series TMP_[01]: )?out of memory( while (loading the model|drawing its charts))?$'
+    model 10 "$dir/a.txt"
+    model 10 "$dir/b.txt"
+    oom='^borx-explorer: .*/[ab]\.txt: (series TMP_[0-9]: )?out of memory( while (loading the model|drawing its charts))?$'
     for kb in 420000 430000 440000 450000 460000 470000 480000 490000 500000 510000 520000 540000; do
       rm -rf "$dir/out" "$dir"/*.bin
       (ulimit -v "$kb" && exec "$program" report -q --per-model -o "$dir/out" --jobs 8 \
@@ -77,7 +78,7 @@ case $what in
       # Warnings, and the run's summary line.
       warnings='^borx-explorer: (warning: |2 models: )'
       if [ "$status" -eq 0 ]; then
-        [ "$(count)" -eq 8 ] || fail "under $kb KB: $(count) files, not 8"
+        [ "$(count)" -eq 40 ] || fail "under $kb KB: $(count) files, not 40"
         if grep -Ev "$warnings" "$dir/err" | grep -q .; then fail "under $kb KB: an error"; fi
       else
         grep -Eq "$oom" "$dir/err" || fail "under $kb KB: exit status $status, no memory said"

@@ -99,6 +99,72 @@ TEST(WorkQueue, ThreadsThatCannotBeStartedLeaveFewerWorkersOrNone) {
   t.join();
 }
 
+// A queue grows to the workers asked for while tasks are submitted from
+// other threads (#53: the report adds drawing threads once it knows its
+// charts): each new worker runs the set-up before its first task, the
+// queue never shrinks, one that runs its tasks inline stays so, and the
+// starts that fail are its shortfall, as at its making.
+TEST(WorkQueue, AQueueGrowsToTheWorkersAskedForEachSetUpAsTheFirst) {
+  const struct {
+    int first, grow;
+    int allowed;  // thread starts the hook lets through after the first workers
+    int threads;  // after Grow
+    bool short_;
+  } cases[] = {
+      {1, 4, 100, 4, false},
+      {3, 2, 100, 3, false},
+      {2, 5, 1, 3, true},
+      {2, 2, 0, 2, false},
+  };
+  for (const auto& c : cases) {
+    std::atomic<int> setUps{0}, unprepared{0}, ran{0};
+    {
+      WorkQueue queue(c.first, [&] {
+        t_setUp = true;
+        ++setUps;
+      });
+      ASSERT_EQ(queue.Threads(), c.first);
+      std::thread producer([&] {
+        for (int i = 0; i < 2000; ++i)
+          queue.Submit([&] {
+            if (!t_setUp) ++unprepared;
+            ++ran;
+          });
+      });
+      g_startsAllowed = c.allowed;
+      SetThreadStartHook(FailAfterAllowed);
+      queue.Grow(c.grow);
+      SetThreadStartHook(nullptr);
+      producer.join();
+      queue.Wait();
+      EXPECT_EQ(queue.Threads(), c.threads) << c.first << " " << c.grow;
+      ASSERT_EQ(queue.Shortfall().has_value(), c.short_) << c.first << " " << c.grow;
+      if (c.short_) {
+        EXPECT_EQ(queue.Shortfall()->Started, c.threads);
+        EXPECT_EQ(queue.Shortfall()->Wanted, c.grow);
+      }
+      // Every worker takes tasks after growing.
+      std::mutex mutex;
+      std::condition_variable all;
+      int waiting = 0;
+      for (int i = 0; i < c.threads; ++i)
+        queue.Submit([&] {
+          std::unique_lock lock(mutex);
+          ++waiting;
+          all.notify_all();
+          all.wait(lock, [&] { return waiting == c.threads; });
+        });
+      queue.Wait();
+    }
+    EXPECT_EQ(setUps, c.threads) << c.first << " " << c.grow;
+    EXPECT_EQ(unprepared, 0);
+    EXPECT_EQ(ran, 2000);
+  }
+  WorkQueue inlineQueue(1);
+  inlineQueue.Grow(4);
+  EXPECT_TRUE(inlineQueue.Inline());
+}
+
 // A thread whose set-up needs room starts only while that room is there,
 // beside the room the set-ups still running hold (#50: drawing threads
 // started together each found room for themselves alone, and their font

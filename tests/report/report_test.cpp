@@ -561,6 +561,43 @@ TEST(ParallelReport, FilesAreByteIdenticalToAOneThreadRun) {
   }
 }
 
+// The drawing threads a report adds are those its charts pay for (#53):
+// one for every few charts drawn as images, within the jobs and the cores,
+// never fewer than were made, and none for numbers alone.
+TEST(ParallelReport, TheReportAddsTheDrawingThreadsItsChartsPayFor) {
+  test::TempDir dir;
+  const int cores = WorkQueue::Cores();
+  const struct {
+    int Series;
+    std::vector<OutputFormat> Formats;
+    int Jobs, Made, Drawers;
+  } runs[] = {
+      {1, {OutputFormat::Jpeg}, 8, 1, 1},
+      {10, {OutputFormat::Jpeg}, 8, 1, std::min(4, cores)},
+      {10, {OutputFormat::Jpeg, OutputFormat::Csv}, 2, 1, std::min(2, cores)},
+      {10, {OutputFormat::Jpeg, OutputFormat::Png}, 16, 1, std::min(8, cores)},
+      {10, {OutputFormat::Csv}, 8, 1, 1},
+      {1, {OutputFormat::Jpeg}, 8, 3, 3},
+  };
+  for (const auto& run : runs) {
+    std::vector<std::string> names;
+    for (int s = 0; s < run.Series; ++s) names.push_back("TMP_" + std::to_string(s));
+    const std::string text = dir.File("m" + std::to_string(run.Series) + ".txt");
+    test::WriteFile(text, test::YearModelText(names, 2));
+    TModeloSintetizadorBORX m(text);
+    const auto out = dir.Path() / "out";
+    std::filesystem::create_directories(out);
+    ReportSettings o;
+    o.Folder = out.string() + "/";
+    o.Formats = run.Formats;
+    o.Jobs = run.Jobs;
+    const std::unique_ptr<WorkQueue> drawers = StartChartDrawers(run.Made);
+    RunSeriesReport(m, o, NoListener(), {drawers.get()});
+    EXPECT_EQ(drawers->Threads(), run.Drawers)
+        << run.Series << " series, " << run.Formats.size() << " formats, " << run.Jobs << " jobs";
+  }
+}
+
 TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
   test::TempDir dir;
   const std::string text = dir.File("m.txt");
