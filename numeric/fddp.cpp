@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -223,16 +224,39 @@ Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(TVectR* row, bool ordered)
 namespace {
 
 static_assert(alignof(Tf_ddp_VectDeMuestras) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
-              sizeof(Tf_ddp_VectDeMuestras) % alignof(TVectR) == 0 &&
-              sizeof(TVectR) % alignof(double) == 0);
+              sizeof(TVectR) % alignof(double) == 0 && alignof(TVectR) <= alignof(double));
 
 std::size_t BytesPerStep(int samples) {
   // Fits: samples + 1 was checked by the caller.
-  return sizeof(Tf_ddp_VectDeMuestras) + sizeof(TVectR) +
-         sizeof(double) * (static_cast<std::size_t>(samples) + 1) + sizeof(Tf_ddp_VectDeMuestras*);
+  return sizeof(double) * (static_cast<std::size_t>(samples) + 1) + sizeof(TVectR) + 1;
 }
 
 }  // namespace
+
+// Guards the making of every row's deformer objects.
+std::mutex& ObjectsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// A row's deformer objects: each step's in a block of them, or adopted.
+struct DeformerRow::Objects {
+  explicit Objects(int steps)
+      : Block(TakeBlock(static_cast<std::size_t>(steps) * sizeof(Tf_ddp_VectDeMuestras))),
+        At(std::make_unique<std::atomic<Tf_ddp_VectDeMuestras*>[]>(
+            static_cast<std::size_t>(steps))) {}
+  std::byte* DeformerAt(int j) const noexcept {
+    return Block.get() + static_cast<std::size_t>(j) * sizeof(Tf_ddp_VectDeMuestras);
+  }
+  bool InBlock(const Tf_ddp_VectDeMuestras* d, int steps) const noexcept {
+    const auto* p = reinterpret_cast<const std::byte*>(d);
+    return p >= Block.get() && p < DeformerAt(steps);
+  }
+  SpareBlock Block;
+  std::unique_ptr<std::atomic<Tf_ddp_VectDeMuestras*>[]> At;  // nullptr: none yet
+};
+
+DeformerRow::DeformerRow() noexcept = default;
 
 DeformerRow::DeformerRow(int steps, int samples) {
   if (steps < 0 || samples < 0) throw RangeError();
@@ -245,7 +269,7 @@ DeformerRow::DeformerRow(int steps, int samples) {
   steps_ = steps;
   samples_ = samples;
   sourcesAtStart_ = Tf_ddp::SourcesCreatedLate();
-  std::fill_n(At(), Steps(), nullptr);
+  std::fill_n(MadeFlags(), Steps(), 0);
 }
 
 DeformerRow::DeformerRow(DeformerRow&& other) noexcept
@@ -253,7 +277,8 @@ DeformerRow::DeformerRow(DeformerRow&& other) noexcept
       steps_(std::exchange(other.steps_, 0)),
       samples_(std::exchange(other.samples_, 0)),
       adopted_(std::exchange(other.adopted_, 0)),
-      sourcesAtStart_(other.sourcesAtStart_) {}
+      sourcesAtStart_(other.sourcesAtStart_),
+      objects_(other.objects_.exchange(nullptr)) {}
 
 DeformerRow& DeformerRow::operator=(DeformerRow&& other) noexcept {
   if (this != &other) {
@@ -263,69 +288,104 @@ DeformerRow& DeformerRow::operator=(DeformerRow&& other) noexcept {
     samples_ = std::exchange(other.samples_, 0);
     adopted_ = std::exchange(other.adopted_, 0);
     sourcesAtStart_ = other.sourcesAtStart_;
+    objects_.store(other.objects_.exchange(nullptr));
   }
   return *this;
 }
 
 DeformerRow::~DeformerRow() { Release(); }
 
-double* DeformerRow::Samples() const noexcept {
-  return reinterpret_cast<double*>(storage_.get() +
-                                   Steps() * (sizeof(Tf_ddp_VectDeMuestras) + sizeof(TVectR)));
+DeformerRow::Objects& DeformerRow::TheObjects() const {
+  if (Objects* o = objects_.load(std::memory_order_acquire)) return *o;
+  const std::lock_guard lock(ObjectsLock());
+  Objects* o = objects_.load(std::memory_order_relaxed);
+  if (o == nullptr) {
+    o = std::make_unique<Objects>(steps_).release();
+    for (int j = 0; j < steps_; ++j) o->At[j].store(nullptr, std::memory_order_relaxed);
+    objects_.store(o, std::memory_order_release);
+  }
+  return *o;
 }
 
-Tf_ddp_VectDeMuestras** DeformerRow::At() const noexcept {
-  return reinterpret_cast<Tf_ddp_VectDeMuestras**>(Samples() + Steps() * Stride());
+const TVectR* DeformerRow::StepSamples(int j) const noexcept {
+  // An adopted deformer has samples of its own.
+  if (const Objects* o = objects_.load(std::memory_order_acquire)) {
+    const Tf_ddp_VectDeMuestras* d = o->At[j].load(std::memory_order_acquire);
+    if (d != nullptr && !o->InBlock(d, steps_)) return d->Samples.get();
+  }
+  if (MadeFlags()[j] == 0) return nullptr;
+  return std::launder(reinterpret_cast<const TVectR*>(VectorAt(j)));
 }
 
-bool DeformerRow::InBlock(const Tf_ddp_VectDeMuestras* d) const noexcept {
-  const auto* p = reinterpret_cast<const std::byte*>(d);
-  return p >= storage_.get() && p < DeformerAt(steps_);
+bool DeformerRow::HasDeformerObject(int j) const noexcept {
+  const Objects* o = objects_.load(std::memory_order_acquire);
+  return o != nullptr && o->At[j].load(std::memory_order_acquire) != nullptr;
 }
 
-void DeformerRow::Unmake(int j) noexcept {
-  Tf_ddp_VectDeMuestras*& d = At()[j];
+Tf_ddp_VectDeMuestras* DeformerRow::Deformer(int j) const {
+  if (const Objects* o = objects_.load(std::memory_order_acquire))
+    if (Tf_ddp_VectDeMuestras* d = o->At[j].load(std::memory_order_acquire)) return d;
+  if (MadeFlags()[j] == 0) return nullptr;
+  Objects& o = TheObjects();
+  const std::lock_guard lock(ObjectsLock());
+  Tf_ddp_VectDeMuestras* d = o.At[j].load(std::memory_order_relaxed);
+  if (d == nullptr) {
+    // Over the step's made row, ascending already: never sorted again.
+    auto* v = std::launder(reinterpret_cast<TVectR*>(VectorAt(j)));
+    d = ::new (o.DeformerAt(j)) Tf_ddp_VectDeMuestras(v, true);
+    o.At[j].store(d, std::memory_order_release);
+  }
+  return d;
+}
+
+void DeformerRow::Unmake(Objects& o, int j) noexcept {
+  Tf_ddp_VectDeMuestras* d = o.At[j].load(std::memory_order_relaxed);
   if (d == nullptr) return;
-  if (InBlock(d)) {
+  if (o.InBlock(d, steps_)) {
     std::destroy_at(d);
-    std::destroy_at(std::launder(reinterpret_cast<TVectR*>(VectorAt(j))));
   } else {
     std::default_delete<Tf_ddp_VectDeMuestras>()(d);
   }
-  d = nullptr;
+  o.At[j].store(nullptr, std::memory_order_relaxed);
 }
 
 void DeformerRow::Release() noexcept {
-  if (!storage_) return;
-  // The deformers made in the block own nothing (their samples are views)
-  // unless a draw gave one a source; their destructors would only clear
-  // this thread's CurrentDistribution. Without adopted deformers and late
-  // sources, the block goes in one free, untouched.
-  if (adopted_ == 0 && Tf_ddp::SourcesCreatedLate() == sourcesAtStart_) {
-    const auto current = reinterpret_cast<std::uintptr_t>(CurrentDistribution);
-    if (current >= reinterpret_cast<std::uintptr_t>(storage_.get()) &&
-        current < reinterpret_cast<std::uintptr_t>(DeformerAt(steps_)))
-      CurrentDistribution = nullptr;
-  } else {
-    for (int j = 0; j < steps_; ++j) Unmake(j);
+  // The sample vectors are views, which own nothing: the block goes in one
+  // free, untouched.
+  if (Objects* o = objects_.exchange(nullptr)) {
+    // The deformers made in the objects' block own nothing (their samples
+    // are views) unless a draw gave one a source; their destructors would
+    // only clear this thread's CurrentDistribution.
+    if (adopted_ == 0 && Tf_ddp::SourcesCreatedLate() == sourcesAtStart_) {
+      const auto* current = reinterpret_cast<const std::byte*>(CurrentDistribution);
+      if (current >= o->Block.get() && current < o->DeformerAt(steps_))
+        CurrentDistribution = nullptr;
+    } else {
+      for (int j = 0; j < steps_; ++j) Unmake(*o, j);
+    }
+    std::default_delete<Objects>()(o);
   }
   storage_.reset();
 }
 
 void DeformerRow::Make(int j, bool ordered) {
+  // A deformer reads its first and last sample.
+  if (samples_ < 1) throw RangeError();
   double* row = Row(j);
   row[0] = 0.0;
-  // Placement in the block (the constructors are private to it). A view
-  // needs no release: a deformer that fails (no samples) leaves the step
-  // unmade.
+  // Placement in the block (the constructor is private to it); a view
+  // needs no release.
   TVectR* v = ::new (VectorAt(j)) TVectR(samples_, row);
-  At()[j] = ::new (DeformerAt(j)) Tf_ddp_VectDeMuestras(v, ordered);
+  if (!ordered) v->Sort(true);
+  MadeFlags()[j] = 1;
 }
 
 void DeformerRow::Adopt(int j, std::unique_ptr<Tf_ddp_VectDeMuestras> deformer) {
   if (j < 0 || j >= steps_) throw RangeError();
-  Unmake(j);
-  At()[j] = deformer.release();
+  Objects& o = TheObjects();
+  const std::lock_guard lock(ObjectsLock());
+  Unmake(o, j);
+  o.At[j].store(deformer.release(), std::memory_order_release);
   ++adopted_;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <memory>
@@ -173,13 +174,18 @@ class Tf_ddp_VectDeMuestras final : public Tf_ddp {
 
 // The deformers of one series: the samples of all its steps in one block of
 // Length() rows of SampleCount() + 1 doubles each (element 0, then elements
-// 1..N, ascending once the step's deformer is made), and the deformers and
-// their sample vectors, views of those rows, in arrays of the same block. So
-// a series costs one allocation and one free, whatever its steps. Moving a
-// row moves the block's ownership; nothing in the block moves. A deformer
-// made on its own, with its own samples, may be adopted into a step instead.
+// 1..N, ascending once the step is made), with a sample vector per step, a
+// view of its row, in the same block. So a series costs one allocation and
+// one free, whatever its steps. Moving a row moves the block's ownership;
+// nothing in the block moves. A deformer made on its own, with its own
+// samples, may be adopted into a step instead.
 //
-// What lets the row free its block without running the destructors of the
+// A step's deformer object is made only when something asks for it (a
+// draw, a distribution function): reading the samples needs none. The
+// objects of a row live in a second block, made at the first request; a
+// request from several threads at once makes each object once.
+//
+// What lets the row free its blocks without running the destructors of the
 // deformers it made: a made deformer owns nothing unless a draw created a
 // source. Its samples and their vector are views of the block, and its
 // source is only pending until something asks for it (a draw, a reseeding
@@ -193,11 +199,30 @@ class Tf_ddp_VectDeMuestras final : public Tf_ddp {
 // and the constructor over a row.
 class DeformerRow {
  public:
-  DeformerRow() = default;
-  // Room for steps rows of samples samples; no deformer is made yet, and
-  // the rows hold nothing defined until written. Negative sizes are the
-  // range error; a block beyond the address space, the integer-overflow
-  // error.
+  // What a read-only row gives for a step: its samples, read from the
+  // block, and its deformer, made when it is asked for. row[j]->Samples is
+  // the step's ascending sample vector (nullptr while the step is not
+  // made); *row[j], or row[j] taken as a deformer pointer, is its deformer
+  // (nullptr while not made).
+  class Step {
+   public:
+    const TVectR* const Samples;
+    const Step* operator->() const noexcept { return this; }
+    operator const Tf_ddp_VectDeMuestras*() const { return row_->Deformer(j_); }
+    const Tf_ddp_VectDeMuestras& operator*() const { return *row_->Deformer(j_); }
+
+   private:
+    friend class DeformerRow;
+    Step(const TVectR* samples, const DeformerRow* row, int j) noexcept
+        : Samples(samples), row_(row), j_(j) {}
+    const DeformerRow* row_;
+    int j_;
+  };
+
+  DeformerRow() noexcept;
+  // Room for steps rows of samples samples; no step is made yet, and the
+  // rows hold nothing defined until written. Negative sizes are the range
+  // error; a block beyond the address space, the integer-overflow error.
   DeformerRow(int steps, int samples);
   DeformerRow(DeformerRow&& other) noexcept;
   DeformerRow& operator=(DeformerRow&& other) noexcept;
@@ -209,56 +234,67 @@ class DeformerRow {
   // The SampleCount() + 1 doubles of step j, element 0 first: elements
   // 1..N are to be written before Make(j). Unchecked.
   double* Row(int j) noexcept { return Samples() + static_cast<std::size_t>(j) * Stride(); }
-  // Makes step j's deformer over its row: element 0 := 0.0, the samples
-  // sorted ascending in place. Once per step; different steps may be made
-  // on different threads at once. A caller that knows the samples ascending,
-  // with equal samples equal in every bit, says so (ordered): the sort would
-  // leave such a row exactly as it is, and is skipped.
+  // Makes step j over its row: element 0 := 0.0, the samples sorted
+  // ascending in place, its sample vector a view of the row. Once per step;
+  // different steps may be made on different threads at once. A caller that
+  // knows the samples ascending, with equal samples equal in every bit, says
+  // so (ordered): the sort would leave such a row exactly as it is, and is
+  // skipped. A row of no samples makes no step: the range error.
   void Make(int j, bool ordered = false);
 
   // Puts a deformer made on its own into step j, in place of the step's
   // own; the row frees it. j outside 0..Length()-1 is the range error.
   void Adopt(int j, std::unique_ptr<Tf_ddp_VectDeMuestras> deformer);
 
-  // Step j's deformer; nullptr while it is not made. j outside
-  // 0..Length()-1 is the range error.
+  // Step j's deformer, made now if it was not; nullptr while the step is
+  // not made. j outside 0..Length()-1 is the range error.
   Tf_ddp_VectDeMuestras* operator[](int j) {
     if (j < 0 || j >= steps_) throw RangeError();
-    return At()[j];
+    return Deformer(j);
   }
-  const Tf_ddp_VectDeMuestras* operator[](int j) const {
+  // Step j's samples and, when asked for, its deformer (Step). j outside
+  // 0..Length()-1 is the range error.
+  Step operator[](int j) const {
     if (j < 0 || j >= steps_) throw RangeError();
-    return At()[j];
+    return Step(StepSamples(j), this, j);
   }
 
   // The block of samples: step j's row starts at SampleData() + j *
   // (SampleCount() + 1).
   const double* SampleData() const noexcept { return Samples(); }
+  // Whether step j's deformer object exists (made or adopted), unchecked.
+  bool HasDeformerObject(int j) const noexcept;
 
  private:
+  struct Objects;
+
   std::size_t Stride() const noexcept { return static_cast<std::size_t>(samples_) + 1; }
   std::size_t Steps() const noexcept { return static_cast<std::size_t>(steps_); }
-  std::byte* DeformerAt(int j) const noexcept {
-    return storage_.get() + static_cast<std::size_t>(j) * sizeof(Tf_ddp_VectDeMuestras);
-  }
+  double* Samples() const noexcept { return reinterpret_cast<double*>(storage_.get()); }
   std::byte* VectorAt(int j) const noexcept {
-    return storage_.get() + Steps() * sizeof(Tf_ddp_VectDeMuestras) +
+    return storage_.get() + Steps() * Stride() * sizeof(double) +
            static_cast<std::size_t>(j) * sizeof(TVectR);
   }
-  double* Samples() const noexcept;
-  // Each step's deformer: in the block, adopted, or nullptr.
-  Tf_ddp_VectDeMuestras** At() const noexcept;
-  bool InBlock(const Tf_ddp_VectDeMuestras* d) const noexcept;
-  void Unmake(int j) noexcept;
+  // Per step: 1 once made.
+  unsigned char* MadeFlags() const noexcept {
+    return reinterpret_cast<unsigned char*>(VectorAt(steps_));
+  }
+  const TVectR* StepSamples(int j) const noexcept;
+  Tf_ddp_VectDeMuestras* Deformer(int j) const;
+  Objects& TheObjects() const;
+  void Unmake(Objects& o, int j) noexcept;
   void Release() noexcept;
 
-  // Deformers, vectors, samples, then a deformer pointer per step; a
-  // spare block of a freed row where one fits.
+  // Samples, their vectors, then a made flag per step; a spare block of a
+  // freed row where one fits.
   SpareBlock storage_;
   int steps_ = 0;
   int samples_ = 0;
   int adopted_ = 0;
   unsigned long long sourcesAtStart_ = 0;
+  // The deformer objects, made at the first request (under one lock of
+  // the process: requests are rare, and the objects are read lock-free).
+  mutable std::atomic<Objects*> objects_{nullptr};
 };
 
 // The uniform distribution on [0, 1) and the random number generator:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/process.hpp"
@@ -27,7 +28,25 @@ Spares& TheSpares() {
   return *spares;
 }
 
-void Free(std::byte* block) noexcept { std::default_delete<std::byte[]>()(block); }
+// Blocks of a huge page or more are aligned to one, and the kernel asked
+// to back them with huge pages: a series' samples then cost a page fault
+// for each 2 MiB they fill rather than for each 4 KiB.
+constexpr std::size_t kHuge = kHugePageBytes;
+
+std::byte* Allocate(std::size_t bytes) {
+  if (bytes < kHuge) return std::make_unique_for_overwrite<std::byte[]>(bytes).release();
+  auto* block = static_cast<std::byte*>(::operator new (bytes, std::align_val_t{kHuge}));
+  AdviseHugePages(block, bytes);
+  return block;
+}
+
+void Free(std::byte* block, std::size_t capacity) noexcept {
+  if (capacity < kHuge) {
+    std::default_delete<std::byte[]>()(block);
+  } else {
+    ::operator delete (block, std::align_val_t{kHuge});
+  }
+}
 
 }  // namespace
 
@@ -55,8 +74,7 @@ SpareBlock TakeBlock(std::size_t bytes) {
       return SpareBlock(block, SpareBlockReturn{capacity});
     }
   }
-  return SpareBlock(std::make_unique_for_overwrite<std::byte[]>(bytes).release(),
-                    SpareBlockReturn{bytes});
+  return SpareBlock(Allocate(bytes), SpareBlockReturn{bytes});
 }
 
 void SpareBlockReturn::operator()(std::byte* block) const noexcept {
@@ -65,12 +83,12 @@ void SpareBlockReturn::operator()(std::byte* block) const noexcept {
     Spares& s = TheSpares();
     const std::lock_guard lock(s.Lock);
     if (s.Loops == 0) {
-      Free(block);
+      Free(block, Capacity);
       return;
     }
     // The oldest spares make room for this one.
     while (s.Bytes + Capacity > SpareBlocksBound() && !s.Blocks.empty()) {
-      Free(s.Blocks.front().second);
+      Free(s.Blocks.front().second, s.Blocks.front().first);
       s.Bytes -= s.Blocks.front().first;
       s.Blocks.erase(s.Blocks.begin());
     }
@@ -81,7 +99,7 @@ void SpareBlockReturn::operator()(std::byte* block) const noexcept {
     } catch (...) {  // no room to note it: freed instead
     }
   }
-  Free(block);
+  Free(block, Capacity);
 }
 
 std::size_t SpareBytes() {
@@ -105,7 +123,7 @@ SpareBlocksKept::~SpareBlocksKept() {
     blocks.swap(s.Blocks);
     s.Bytes = 0;
   }
-  for (const auto& [capacity, block] : blocks) Free(block);
+  for (const auto& [capacity, block] : blocks) Free(block, capacity);
 }
 
 }  // namespace borx

@@ -36,4 +36,12 @@ int OpenableFiles() noexcept;
 // The machine's physical memory in bytes (0 when it cannot be told).
 std::size_t PhysicalMemoryBytes() noexcept;
 
+// The size of the kernel's huge pages that a block aligned to it may be
+// backed with (2 MiB on x86-64).
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// Asks the kernel to back the whole huge pages inside [block, block +
+// bytes) with huge pages, so that the first touch of 2 MiB costs one page
+// fault rather than 512; nothing where the kernel does not have them.
+void AdviseHugePages(void* block, std::size_t bytes) noexcept;
+
 }  // namespace borx

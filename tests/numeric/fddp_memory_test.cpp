@@ -81,12 +81,21 @@ TEST(DistributionMemory, ARowOfStepsIsOneBlock) {
     row.Make(j);
   }
   EXPECT_EQ(heap.Allocations(), 1u);
+  // Element 0, the view of the row and a flag: no deformer object yet.
   const std::size_t overhead = heap.Bytes() / 1000 - 30 * sizeof(double);
-  EXPECT_LE(overhead, 136u) << "bytes per step beyond the samples: " << overhead;
-  // Each deformer is a view of its row, sorted in place.
-  EXPECT_EQ(row[7]->Samples->Data(), row.SampleData() + 7 * 31);
-  EXPECT_EQ(row[7]->Samples->Element(1), 1);
+  EXPECT_LE(overhead, 25u) << "bytes per step beyond the samples: " << overhead;
+  // Each step's samples are a view of its row, sorted in place, read
+  // without a deformer.
+  const DeformerRow& read = row;
+  EXPECT_EQ(read[7]->Samples->Data(), row.SampleData() + 7 * 31);
+  EXPECT_EQ(read[7]->Samples->Element(1), 1);
   EXPECT_EQ(row.SampleData()[7 * 31 + 30], 30);
+  EXPECT_EQ(heap.Allocations(), 1u);
+  for (int j = 0; j < row.Length(); ++j) ASSERT_FALSE(row.HasDeformerObject(j)) << j;
+  // The deformers, asked for, are made over the same views.
+  EXPECT_EQ(row[7]->Samples.get(), read[7]->Samples);
+  EXPECT_TRUE(row.HasDeformerObject(7));
+  EXPECT_FALSE(row.HasDeformerObject(6));
 }
 
 }  // namespace

@@ -65,6 +65,33 @@ TEST(DeformerRow, EachStepIsADeformerOverItsSortedRow) {
   EXPECT_EQ(empty[0], nullptr);
 }
 
+// A step's deformer is made at the first request, once, whichever of the
+// threads that read the row asks first; the samples need none.
+TEST(DeformerRow, DeformersAskedForOnManyThreadsAreMadeOnce) {
+  const DeformerRow row = Row(3000, 5);
+  for (int j = 0; j < row.Length(); ++j) ASSERT_FALSE(row.HasDeformerObject(j));
+  constexpr int kThreads = 8;
+  std::vector<std::vector<const Tf_ddp_VectDeMuestras*>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&row, &seen, t] {
+      for (int k = 0; k < row.Length(); ++k) {
+        const int j = t % 2 == 0 ? k : row.Length() - 1 - k;  // from both ends
+        EXPECT_EQ(row[j]->Samples->Element(1), j + 1);
+        seen[t].push_back(row[j]);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int k = 0; k < row.Length(); ++k) {
+    const Tf_ddp_VectDeMuestras* d = seen[0][k];
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->XMin, k + 1);
+    EXPECT_EQ(d->Samples.get(), row[k]->Samples);
+    for (int t = 1; t < kThreads; ++t)
+      ASSERT_EQ(seen[t][t % 2 == 0 ? k : row.Length() - 1 - k], d) << "step " << k;
+  }
+}
+
 // Releasing a row frees what its deformers took on (a draw's source, an
 // adopted deformer; the sanitizer build reports a leak otherwise) and
 // clears this thread's CurrentDistribution when it points into the row.
