@@ -49,11 +49,17 @@ AxisSettings VerticalAxis(ProfileChart which, SeriesKind kind) {
   return {-12, 12, 24, 0, "[m/s]"};
 }
 
-// The lowest and highest value of the chart's y series.
-std::pair<double, double> YDataRange(const TGrafico& chart) {
+constexpr double kEverywhere = std::numeric_limits<double>::infinity();
+
+// The lowest and highest value of the chart's y series, of the rows whose
+// x value lies in [xFrom, xTo].
+std::pair<double, double> YDataRange(const TGrafico& chart, double xFrom = -kEverywhere,
+                                     double xTo = kEverywhere) {
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  const TDAofNReal* x = chart.XSeriesList.empty() ? nullptr : &chart.XSeriesList.front()->Values;
   for (const auto& y : chart.YSeriesList)
     for (int i = 0; i < y->Values.Length(); ++i) {
+      if (x != nullptr && i < x->Length() && !((*x)[i] >= xFrom && (*x)[i] <= xTo)) continue;
       lo = std::min(lo, y->Values[i]);
       hi = std::max(hi, y->Values[i]);
     }
@@ -64,6 +70,11 @@ std::pair<double, double> YDataRange(const TGrafico& chart) {
 
 std::string YAxisTitle(ProfileChart which, SeriesKind kind) {
   return VerticalAxis(which, kind).title;
+}
+
+std::pair<double, double> XRangeOf(ProfileChart which) {
+  const AxisSettings x = HorizontalAxis(which);
+  return {x.min, x.max};
 }
 
 const char* XUnit(ProfileChart which) { return which == ProfileChart::Seasonal ? "hora" : "mes"; }
@@ -155,8 +166,10 @@ void LabelsApart(TEjeGrafico& y) {
 
 }  // namespace
 
-void FitYAxisToData(TGrafico& chart) {
-  auto [lo, hi] = YDataRange(chart);
+void FitYAxisToData(TGrafico& chart) { FitYAxisToData(chart, -kEverywhere, kEverywhere); }
+
+void FitYAxisToData(TGrafico& chart, double xFrom, double xTo) {
+  auto [lo, hi] = YDataRange(chart, xFrom, xTo);
   if (lo > hi) return;  // no values: the axis stays as it is
   WidenConstant(lo, hi);
   const long double scale = TinyScale(lo, hi);
@@ -169,6 +182,17 @@ void FitYAxisToData(TGrafico& chart) {
   y.SetDivisions(fit.Divisions);
   y.Digits = LabelDigitsOf(static_cast<double>(fit.Step / scale));
   LabelsApart(y);
+}
+
+void ZoomXAxis(TGrafico& chart, double from, double to) {
+  double lo = std::min(from, to), hi = std::max(from, to);
+  TEjeGrafico fit;  // a new axis: automatic bounds, 10 divisions wanted
+  fit.FitScale(lo, hi);
+  TEjeGrafico& x = chart.XAxis;
+  x.SetMinimum(fit.AxisMin);
+  x.SetMaximum(fit.AxisMax);
+  x.SetDivisions(fit.Divisions);
+  x.Digits = LabelDigitsOf(fit.Step);
 }
 
 std::optional<AxisWarning> OutsideAxis(const TGrafico& chart, ProfileChart which) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "chart/ugraficador.hpp"
 #include "profiles/profiles.hpp"
@@ -38,6 +39,10 @@ std::unique_ptr<TGrafico> MakeProfileChartFrame(ProfileChart which, SeriesKind k
 // The title of the chart's y axis for a series of the kind (Windows-1252).
 std::string YAxisTitle(ProfileChart which, SeriesKind kind);
 
+// The documented range of the chart's x axis: 0 to 96 hours, 0 to 12
+// months.
+std::pair<double, double> XRangeOf(ProfileChart which);
+
 // The unit of the chart's x values: "hora" or "mes".
 const char* XUnit(ProfileChart which);
 
@@ -47,6 +52,15 @@ const char* XUnit(ProfileChart which);
 // its settings. The range error of the selection passes (values far from
 // zero compared with their spread).
 void FitYAxisToData(TGrafico& chart);
+
+// The same over the rows whose x value lies in [xFrom, xTo] only: the y
+// axis of a chart zoomed to that range.
+void FitYAxisToData(TGrafico& chart, double xFrom, double xTo);
+
+// Zooms the chart's x axis to [from, to] as the axis' own nice-scale
+// selection rounds it (outward, aiming at 10 divisions), labelled with as
+// many decimals as the step needs. The range error of the selection passes.
+void ZoomXAxis(TGrafico& chart, double from, double to);
 
 // The label decimals that tell apart the labels of a nice step (1, 2 or 5
 // times a power of ten): 0 for steps of 1 and more, 1 for 0.1 to 0.5, ...

@@ -1,10 +1,13 @@
 #include "window/chartview.hpp"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -96,6 +99,15 @@ ChartView::ChartView(ProfileChart which, QWidget* parent) : QWidget(parent), whi
   Tip->setMargin(4);
   Tip->setAttribute(Qt::WA_ShowWithoutActivating);
   Tip->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  // Its keys (zoom, pan, Escape) after a click or a turn of the wheel on it.
+  setFocusPolicy(Qt::WheelFocus);
+  band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  click_ = new QTimer(this);
+  click_->setSingleShot(true);
+  connect(click_, &QTimer::timeout, this, [this] {
+    if (const std::optional<int> i = PointAt(clickAt_); i && PointClicked) PointClicked(*i);
+  });
 
   Menu = new QMenu(this);
   CopyAction = Menu->addAction(QStringLiteral("Copiar el gráfico"));
@@ -255,11 +267,6 @@ void ChartView::ShowValuesAt(QPoint at) {
   Tip->show();
 }
 
-void ChartView::mouseMoveEvent(QMouseEvent* event) {
-  ShowValuesAt(event->position().toPoint());
-  QWidget::mouseMoveEvent(event);
-}
-
 void ChartView::leaveEvent(QEvent* event) {
   Tip->hide();
   QWidget::leaveEvent(event);
@@ -274,6 +281,165 @@ void ChartView::contextMenuEvent(QContextMenuEvent* event) {
   if (Drawn() == nullptr) return;
   Tip->hide();
   Menu->popup(event->globalPos());
+}
+
+std::optional<double> ChartView::XAt(int column) const {
+  const TGrafico* drawn = Drawn();
+  if (drawn == nullptr) return std::nullopt;
+  const PlotMapping plot = drawn->Mapping();
+  if (!plot.HasXScale()) return std::nullopt;
+  return plot.XAt(static_cast<int>(std::lround((column - ChartBox().left()) * LayoutScale())));
+}
+
+std::optional<int> ChartView::PointAt(QPoint at) const {
+  const TGrafico* drawn = Drawn();
+  if (drawn == nullptr || drawn->XSeriesList.empty()) return std::nullopt;
+  const PlotMapping plot = drawn->Mapping();
+  const QPoint inBox = at - ChartBox().topLeft();
+  const int x = static_cast<int>(std::lround(inBox.x() * LayoutScale()));
+  const int y = static_cast<int>(std::lround(inBox.y() * LayoutScale()));
+  const TDAofNReal& xs = drawn->XSeriesList.front()->Values;
+  if (!plot.Contains(x, y) || !plot.HasXScale() || xs.Length() == 0) return std::nullopt;
+  return NearestIndex(xs, plot.XAt(x));
+}
+
+ChartView::XRange ChartView::Asked() const {
+  if (zoom_) return *zoom_;
+  const auto [from, to] = XRangeOf(which_);
+  return {from, to};
+}
+
+void ChartView::SetZoom(std::optional<XRange> range) {
+  if (range) {
+    const auto [first, last] = XRangeOf(which_);
+    const double full = last - first;
+    double from = std::min(range->From, range->To), to = std::max(range->From, range->To);
+    if (to - from < full / 48) {
+      const double middle = from + (to - from) / 2;
+      from = middle - full / 96;
+      to = middle + full / 96;
+    }
+    // Moved back inside the documented range; as wide as it, no zoom.
+    if (from < first) to += first - from, from = first;
+    if (to > last) from -= to - last, to = last;
+    if (from <= first && to >= last)
+      range.reset();
+    else
+      range = XRange{std::max(from, first), to};
+  }
+  const bool same = range.has_value() == zoom_.has_value() &&
+                    (!range || (range->From == zoom_->From && range->To == zoom_->To));
+  zoom_ = range;
+  if (!same && ZoomChanged) ZoomChanged();
+}
+
+void ChartView::ZoomBy(double factor, double about) {
+  const XRange r = Asked();
+  SetZoom(XRange{about - (about - r.From) * factor, about + (r.To - about) * factor});
+}
+
+void ChartView::PanBy(double units) {
+  if (!zoom_) return;
+  SetZoom(XRange{zoom_->From + units, zoom_->To + units});
+}
+
+void ChartView::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 120;
+  const std::optional<double> about = XAt(event->position().toPoint().x());
+  if (steps == 0 || !about || Drawn() == nullptr) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  const XRange r = Asked();
+  ZoomBy(std::pow(0.8, steps), std::clamp(*about, r.From, r.To));
+  event->accept();
+}
+
+void ChartView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || Drawn() == nullptr) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  pressAt_ = event->position().toPoint();
+  pressRange_ = Asked();
+  const PlotMapping plot = Drawn()->Mapping();
+  pressUnitsPerPixel_ = plot.HasXScale() ? LayoutScale() / plot.XScale : 0;
+  gesture_ = event->modifiers() & Qt::ShiftModifier ? Gesture::Band : Gesture::Click;
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (gesture_ != Gesture::None && (event->buttons() & Qt::LeftButton)) {
+    const bool far = (at - pressAt_).manhattanLength() >= QApplication::startDragDistance();
+    if (gesture_ == Gesture::Click && far) gesture_ = Gesture::Pan;
+    if (gesture_ == Gesture::Pan && zoom_) {
+      const double units = (pressAt_.x() - at.x()) * pressUnitsPerPixel_;
+      SetZoom(XRange{pressRange_.From + units, pressRange_.To + units});
+    } else if (gesture_ == Gesture::Band && far) {
+      band_->setGeometry(QRect(QPoint(std::min(pressAt_.x(), at.x()), ChartBox().top()),
+                               QPoint(std::max(pressAt_.x(), at.x()), ChartBox().bottom())));
+      band_->show();
+    }
+    Tip->hide();
+    return;
+  }
+  ShowValuesAt(at);
+  QWidget::mouseMoveEvent(event);
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || gesture_ == Gesture::None) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  const Gesture done = gesture_;
+  gesture_ = Gesture::None;
+  if (done == Gesture::Band && band_->isVisible()) {
+    band_->hide();
+    const std::optional<double> from = XAt(pressAt_.x()), to = XAt(at.x());
+    if (from && to) SetZoom(XRange{*from, *to});
+  } else if (done == Gesture::Click) {
+    // A click, unless the second of a double click follows.
+    clickAt_ = at;
+    click_->start(QApplication::doubleClickInterval());
+  }
+}
+
+void ChartView::mouseDoubleClickEvent(QMouseEvent* event) {
+  click_->stop();
+  gesture_ = Gesture::None;
+  if (event->button() == Qt::LeftButton) SetZoom(std::nullopt);
+}
+
+void ChartView::keyPressEvent(QKeyEvent* event) {
+  const XRange r = Asked();
+  const double middle = r.From + (r.To - r.From) / 2;
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomBy(0.8, middle);
+      return;
+    case Qt::Key_Minus:
+      ZoomBy(1.25, middle);
+      return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (zoom_) {
+        PanBy((event->key() == Qt::Key_Left ? -0.1 : 0.1) * (r.To - r.From));
+        return;
+      }
+      break;
+    case Qt::Key_Escape:
+      if (zoom_) {
+        SetZoom(std::nullopt);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace borx

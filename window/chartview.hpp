@@ -12,11 +12,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRect>
+#include <QRubberBand>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "chart/surface.hpp"
@@ -80,6 +83,24 @@ class ChartView : public QWidget {
   };
   TextsShown Texts();
 
+  // The x range shown, when the chart is zoomed: the wheel zooms about the
+  // pointer, a drag pans, a drag with Shift zooms to the range it covers,
+  // + and - zoom about the middle, the arrows pan, and a double click or
+  // Escape goes back to the documented axis. Always within the documented
+  // range, never narrower than a 48th of it.
+  struct XRange {
+    double From = 0, To = 0;
+  };
+  const std::optional<XRange>& Zoom() const noexcept { return zoom_; }
+  void SetZoom(std::optional<XRange> range);
+  // Heard when the zoom changed: the owner gives the chart zoomed anew.
+  std::function<void()> ZoomChanged;
+  // A single click on the plot (told from a double click by the
+  // platform's interval): the index of the point nearest to it.
+  std::function<void(int)> PointClicked;
+  // The index of the point nearest to the widget's point on the plot.
+  std::optional<int> PointAt(QPoint at) const;
+
   // The tip of the values under the mouse, a tool-tip window. Its text is
   // also its window's title, which the window system and assistive tools
   // read.
@@ -96,12 +117,23 @@ class ChartView : public QWidget {
   void leaveEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Shows the values at a point of the widget in the tip, or hides it.
   void ShowValuesAt(QPoint at);
 
   void Invalidate();
+  // The x value at a column of the widget, by the drawn chart's scale.
+  std::optional<double> XAt(int column) const;
+  // The range asked for now: the zoom, or the documented range.
+  XRange Asked() const;
+  void ZoomBy(double factor, double about);
+  void PanBy(double units);
 
   ProfileChart which_;
   SeriesKind kind_ = SeriesKind::Wind;
@@ -112,6 +144,16 @@ class ChartView : public QWidget {
   QSize drawnSize_;
   double drawnRatio_ = 0;
   double drawnScale_ = 1;
+  std::optional<XRange> zoom_;
+  // A press of the left button: where, the range then, and what it does.
+  enum class Gesture { None, Click, Pan, Band };
+  Gesture gesture_ = Gesture::None;
+  QPoint pressAt_;
+  XRange pressRange_;
+  double pressUnitsPerPixel_ = 0;
+  QRubberBand* band_;
+  QTimer* click_;
+  QPoint clickAt_;
 };
 
 }  // namespace borx

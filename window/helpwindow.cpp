@@ -19,6 +19,10 @@ QString HelpText(const QString& usage, const HelpKeys& keys) {
              "Guardar gráfico como... (%2) guarda el gráfico mostrado como JPEG, PNG, SVG o "
              "PDF, o sus valores como CSV. Los avisos de la última carga se listan bajo los "
              "gráficos.\n\n"
+             "En un gráfico, la rueda del ratón amplía el eje horizontal en torno al puntero, "
+             "arrastrar lo desplaza, arrastrar con Mayús amplía el tramo marcado, y un doble "
+             "clic o Esc vuelve a los ejes documentados (+, - y las flechas desde el teclado). "
+             "Un clic en un punto muestra, al lado, de qué se formó.\n\n"
              "La línea de órdenes:\n\n")
              .arg(keys.Load, keys.Save, keys.Enter) +
          usage;

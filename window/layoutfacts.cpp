@@ -55,6 +55,11 @@ LayoutFacts ReadLayout(TForm1& form) {
   facts.WarningsShown = form.Warnings->isVisibleTo(&form);
   facts.WarningsCut = facts.WarningsShown ? RowsCut(*form.Warnings) : facts.Warnings;
   facts.BelowFolded = form.View->BelowFolded();
+  ChartView* seasonal = form.View->Charts[0];
+  const QRect box = seasonal->ChartBox();
+  const QPoint origin = seasonal->mapToGlobal(box.topLeft());
+  facts.SeasonalOnScreen = QRect(origin * facts.Ratio, box.size() * facts.Ratio);
+  facts.DetailShown = form.View->Detail->isVisibleTo(&form);
   return facts;
 }
 
@@ -62,7 +67,7 @@ QString LayoutText(const LayoutFacts& f) {
   return QStringLiteral(
              "client %1 %2\nratio %3\nbutton %4\npath %5\ncharts_height %6\n"
              "chart_texts %7\nchart_texts_cut %8\nwarnings %9\nwarnings_shown %10\n"
-             "warnings_cut %11\nbelow_folded %12\n")
+             "warnings_cut %11\nbelow_folded %12\nseasonal_on_screen %13\ndetail_shown %14\n")
       .arg(f.Client.width())
       .arg(f.Client.height())
       .arg(f.Ratio)
@@ -73,7 +78,9 @@ QString LayoutText(const LayoutFacts& f) {
       .arg(f.Warnings)
       .arg(f.WarningsShown ? 1 : 0)
       .arg(f.WarningsCut)
-      .arg(f.BelowFolded ? 1 : 0);
+      .arg(f.BelowFolded ? 1 : 0)
+      .arg(Numbers(f.SeasonalOnScreen))
+      .arg(f.DetailShown ? 1 : 0);
 }
 
 void WriteLayoutWhileShown(TForm1& form, const std::string& file) {

@@ -27,6 +27,10 @@ struct LayoutFacts {
   int Warnings = 0, WarningsCut = 0;
   bool WarningsShown = false;
   bool BelowFolded = false;
+  // The seasonal chart's box on the screen, in the screen's pixels, and
+  // whether what lies behind a point is shown beside the charts (#58).
+  QRect SeasonalOnScreen;
+  bool DetailShown = false;
 };
 LayoutFacts ReadLayout(TForm1& form);
 

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPixmap>
@@ -32,6 +33,23 @@ namespace {
 // Between the charts, and between them and the part below.
 constexpr int kGap = 6;
 
+// The numbers of a zoomed chart as shown: the heading and the rows whose x
+// value lies on its x axis, each as the whole chart's CSV has it.
+std::string RowsShown(const TGrafico& chart, const std::string& csv) {
+  const TDAofNReal& x = chart.XSeriesList.front()->Values;
+  std::string shown;
+  std::size_t at = 0;
+  for (int line = 0; at < csv.size(); ++line) {
+    const std::size_t end = std::min(csv.find('\n', at), csv.size() - 1) + 1;
+    const int row = line - 1;
+    if (row < 0 ||
+        (row < x.Length() && x[row] >= chart.XAxis.FixedMin && x[row] <= chart.XAxis.FixedMax))
+      shown.append(csv, at, end - at);
+    at = end;
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::array<QRect, kProfileCharts.size()> ArrangeCharts(QSize size) {
@@ -52,6 +70,12 @@ std::array<QRect, kProfileCharts.size()> ArrangeCharts(QSize size) {
   const int left = (w - aboveWidth) / 2;
   return {QRect(left, 0, aboveWidth, aboveHeight),
           QRect(left, aboveHeight + kGap, aboveWidth, aboveHeight)};
+}
+
+ChartsAndDetail SplitForDetail(QSize size) {
+  const int detail = std::max(0, (size.width() - kGap) / 3);
+  const int charts = std::max(0, size.width() - kGap - detail);
+  return {QRect(0, 0, charts, size.height()), QRect(charts + kGap, 0, detail, size.height())};
 }
 
 int ChartsHeight(QSize size) {
@@ -87,6 +111,16 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
     Charts[i]->setObjectName(i == 0 ? "SeasonalChart" : "AnnualChart");
     ConnectChartMenu(Charts[i]);
   }
+  Detail = new PointDetailView(charts_);
+  Detail->setObjectName("PointDetail");
+  Detail->Chart->setFocusPolicy(Qt::NoFocus);
+  Detail->hide();
+  CloseDetail = new QPushButton(QStringLiteral("×"), charts_);
+  CloseDetail->setObjectName("CloseDetail");
+  CloseDetail->setToolTip(QStringLiteral("Cerrar lo que hay detrás del punto (Esc)"));
+  CloseDetail->setFlat(true);
+  CloseDetail->hide();
+  connect(CloseDetail, &QPushButton::clicked, this, [this] { HideDetail(); });
   FitAxes = new QCheckBox(QStringLiteral("Ejes ajustados"), this);
   FitAxes->setObjectName("FitAxes");
   FitAxes->setToolTip(QStringLiteral(
@@ -148,6 +182,15 @@ void ModelView::MakeSaveMenu() {
 
 void ModelView::ConnectChartMenu(ChartView* chart) {
   const ProfileChart which = chart->Which();
+  chart->PointClicked = [this, which](int index) { ShowDetail(which, index); };
+  chart->ZoomChanged = [this, chart] {
+    if (!stats_) return;
+    try {
+      chart->SetChart(Chart(chart->Which()), KindOf(model_->SeriesNames[row_]));
+    } catch (const std::exception& e) {
+      chart->SetText(QString::fromStdString(Describe(e, Language::Spanish).Message));
+    }
+  };
   connect(chart->CopyAction, &QAction::triggered, this,
           [this, which] { Try([&] { CopyChart(which); }); });
   connect(chart->SaveAction, &QAction::triggered, this,
@@ -178,11 +221,47 @@ void ModelView::resizeEvent(QResizeEvent* event) {
 }
 
 bool ModelView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == charts_ && event->type() == QEvent::Resize) {
-    const auto places = ArrangeCharts(charts_->size());
-    for (std::size_t i = 0; i < Charts.size(); ++i) Charts[i]->setGeometry(places[i]);
-  }
+  if (watched == charts_ && event->type() == QEvent::Resize) PlaceCharts();
   return QWidget::eventFilter(watched, event);
+}
+
+void ModelView::keyPressEvent(QKeyEvent* event) {
+  // Escape that no zoomed chart took closes what lies behind a point.
+  if (event->key() == Qt::Key_Escape && Detail->isVisibleTo(this)) {
+    HideDetail();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ModelView::PlaceCharts() {
+  QRect box(QPoint(0, 0), charts_->size());
+  if (Detail->isVisibleTo(this)) {
+    const ChartsAndDetail parts = SplitForDetail(box.size());
+    box = parts.Charts;
+    Detail->setGeometry(parts.Detail);
+    const QSize close = CloseDetail->sizeHint();
+    CloseDetail->setGeometry(parts.Detail.right() + 1 - close.width(), 0, close.width(),
+                             close.height());
+    CloseDetail->raise();
+  }
+  const auto places = ArrangeCharts(box.size());
+  for (std::size_t i = 0; i < Charts.size(); ++i) Charts[i]->setGeometry(places[i]);
+}
+
+void ModelView::ShowDetail(ProfileChart which, int index) {
+  if (model_ == nullptr || row_ < 0) return;
+  Detail->Show(model_->SeriesNames[row_], model_->Deformers[row_], which, index);
+  Detail->show();
+  CloseDetail->show();
+  PlaceCharts();
+}
+
+void ModelView::HideDetail() {
+  Detail->Clear();
+  Detail->hide();
+  CloseDetail->hide();
+  PlaceCharts();
 }
 
 int ModelView::FirstBelowHeight() const {
@@ -245,8 +324,20 @@ std::optional<std::string> ModelView::AskForFile(ProfileChart which, OutputForma
 std::unique_ptr<TGrafico> ModelView::Chart(ProfileChart which) const {
   const std::string& name = model_->SeriesNames[row_];
   std::unique_ptr<TGrafico> chart = MakeProfileChart(which, KindOf(name), name, *stats_);
-  if (FitAxes->isChecked()) FitYAxisToData(*chart);
+  const std::optional<ChartView::XRange>& zoom = ViewOf(which).Zoom();
+  if (zoom) ZoomXAxis(*chart, zoom->From, zoom->To);
+  if (FitAxes->isChecked()) {
+    // Zoomed, the y axis fits the rows shown.
+    if (zoom)
+      FitYAxisToData(*chart, chart->XAxis.FixedMin, chart->XAxis.FixedMax);
+    else
+      FitYAxisToData(*chart);
+  }
   return chart;
+}
+
+ChartView& ModelView::ViewOf(ProfileChart which) const {
+  return *Charts[which == ProfileChart::Seasonal ? 0 : 1];
 }
 
 void ModelView::SaveChart(ProfileChart which, const std::string& fileName) {
@@ -256,7 +347,9 @@ void ModelView::SaveChart(ProfileChart which, const std::string& fileName) {
     throw Error(N_("A chart is saved as .jpg, .png, .svg, .pdf or .csv, not as %1$s"),
                 {Utf8ToCp1252(fileName)});
   const std::unique_ptr<TGrafico> chart = Chart(which);
-  WriteFileSafely(fileName, ChartBytes(*chart, which, *format, fileName));
+  std::string bytes = ChartBytes(*chart, which, *format, fileName);
+  if (*format == OutputFormat::Csv && ViewOf(which).Zoom()) bytes = RowsShown(*chart, bytes);
+  WriteFileSafely(fileName, bytes);
 }
 
 void ModelView::CopyChart(ProfileChart which) {
@@ -289,6 +382,8 @@ void ModelView::SetModel(const TModeloSintetizadorBORX* model, const std::string
 
 void ModelView::Clear() {
   model_ = nullptr;
+  // A new model starts at the documented axes.
+  for (ChartView* c : Charts) c->SetZoom(std::nullopt);
   row_ = -1;
   stats_.reset();
   SaveAs->setEnabled(false);
@@ -308,6 +403,7 @@ void ModelView::SelectSeries(int row) {
 }
 
 void ModelView::ShowSeries(int row) {
+  HideDetail();
   stats_.reset();
   row_ = -1;
   SaveAs->setEnabled(false);

@@ -25,8 +25,16 @@
 #include "profiles/profiles.hpp"
 #include "report/chartformats.hpp"
 #include "window/chartview.hpp"
+#include "window/pointdetail.hpp"
 
 namespace borx {
+
+// The part of the charts' box that what lies behind a point takes beside
+// them (a third of its width), and the rest, for the charts.
+struct ChartsAndDetail {
+  QRect Charts, Detail;
+};
+ChartsAndDetail SplitForDetail(QSize size);
 
 // Where the two charts go in a box of the size: side by side or one above
 // the other, whichever makes them larger, each from 3:2 to 3:1 and as large
@@ -76,6 +84,11 @@ class ModelView : public QWidget {
   QListWidget* SeriesList;
   std::array<ChartView*, kProfileCharts.size()> Charts{};
   QPlainTextEdit* Summary;
+  // What lies behind the point last clicked on a chart, beside the charts;
+  // hidden until a click, closed by its button or Escape, and cleared with
+  // the series shown.
+  PointDetailView* Detail;
+  QPushButton* CloseDetail;
   // Draws the y axes fitted to the data: the view and what SaveChart saves,
   // never the files of the load action.
   QCheckBox* FitAxes;
@@ -103,12 +116,19 @@ class ModelView : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ShowSeries(int row);
+  // Shows what lies behind point index of the chart, or hides it.
+  void ShowDetail(ProfileChart which, int index);
+  void HideDetail();
+  void PlaceCharts();
   // Draws the shown series' charts again (after FitAxes changed).
   void Redraw();
+  // The chart as shown: zoomed, its y axis fitted when asked.
   std::unique_ptr<TGrafico> Chart(ProfileChart which) const;
+  ChartView& ViewOf(ProfileChart which) const;
   // The parts of the view: SaveAs and its menu, the charts' menus, the
   // part below the charts, and where each part goes.
   void MakeSaveMenu();

@@ -50,9 +50,19 @@ void PointDetailView::Clear() {
 }
 
 bool PointDetailView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Chart &&
-      (event->type() == QEvent::MouseMove || event->type() == QEvent::ContextMenu))
-    return true;
+  // Nor does it zoom: its axes are not a profile chart's.
+  switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::ContextMenu:
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      if (watched == Chart) return true;
+      break;
+    default:
+      break;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -440,7 +440,8 @@ TEST_F(Desktop, TheChartsTakeTheRoomAndNoTextOfAChartOrAWarningIsCut) {
   struct Case {
     QSize client;
     bool halfForCharts;
-  } const cases[] = {{{901, 513}, false}, {{1580, 931}, true}, {{600, 360}, true}, {{750, 420}, true}};
+  } const cases[] = {
+      {{901, 513}, false}, {{1580, 931}, true}, {{600, 360}, true}, {{750, 420}, true}};
   for (const Case& c : cases) {
     form_->resize(c.client + QSize(0, menu));
     QCoreApplication::processEvents();
@@ -491,8 +492,9 @@ TEST_F(Desktop, TheCountOfWarningsFoldsAndOpensTheirPanelAndTheSplitIsRemembered
   QSplitter& split = *form_->View->Split;
   const int handleAt = split.handle(1)->mapTo(&split, QPoint(0, 0)).y();
   QTest::mousePress(split.handle(1), Qt::LeftButton, {}, QPoint(10, 2));
-  QMouseEvent drag(QEvent::MouseMove, QPointF(10, -98), split.handle(1)->mapToGlobal(QPointF(10, -98)),
-                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(10, -98),
+                   split.handle(1)->mapToGlobal(QPointF(10, -98)), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QCoreApplication::sendEvent(split.handle(1), &drag);
   QTest::mouseRelease(split.handle(1), Qt::LeftButton, {}, QPoint(10, -98));
   const int wanted = form_->View->WantedBelowHeight();

@@ -136,6 +136,10 @@ TEST_F(SpanishWindow, TheErrorBoxTheWarningsTheStatusLineAndTheHelpSpeakSpanishO
          "los datos en la vista (los archivos conservan los ejes documentados). Guardar gráfico "
          "como... (Control+S) guarda el gráfico mostrado como JPEG, PNG, SVG o PDF, o sus "
          "valores como CSV. Los avisos de la última carga se listan bajo los gráficos.\n\n"
+         "En un gráfico, la rueda del ratón amplía el eje horizontal en torno al puntero, "
+         "arrastrar lo desplaza, arrastrar con Mayús amplía el tramo marcado, y un doble clic o "
+         "Esc vuelve a los ejes documentados (+, - y las flechas desde el teclado). Un clic en "
+         "un punto muestra, al lado, de qué se formó.\n\n"
          "La línea de órdenes:\n\n") +
            Usage(Language::Spanish)},
   };
