@@ -77,15 +77,34 @@ void EncodeStepRecord(const TVectR& v, int s, unsigned char* out) {
   if (!std::isfinite(scale)) NotFinite(scale);
   if (!std::isfinite(offset)) NotFinite(offset);
   const double inv = 1 / scale;
+  // One branch-free pass codes every sample and notes whether any cannot be
+  // coded; only then does the careful pass find the first and raise its
+  // error. code * scale + offset is monotonic in the code: every code
+  // decodes finite when the least and the greatest do.
+  bool codable = true;
+  int least = INT16_MAX, greatest = INT16_MIN;
   for (int k = 1; k <= s; ++k) {
-    const double q = std::trunc((x[k] - offset) * inv + 0.5);
-    // Samples outside lo..hi (the vector is not ascending) cannot be coded.
-    if (!(q >= -32768 && q <= 32767)) throw RangeError();
-    // Near the end of the double range a code may decode beyond it: such a
-    // cache could not be read back.
-    if (!std::isfinite(q * scale + offset)) throw FloatError(FloatErrorKind::Overflow);
-    const auto code = static_cast<std::int16_t>(q);
-    std::memcpy(out + 16 + 2 * static_cast<std::size_t>(k - 1), &code, 2);
+    const double t = (x[k] - offset) * inv + 0.5;
+    // Its integer part lies in -32768..32767 exactly when t lies inside
+    // (-32769, 32768); the conversion truncates toward zero.
+    const bool in = t > -32769.0 && t < 32768.0;
+    codable &= in;
+    const int code = in ? static_cast<int>(t) : 0;
+    least = std::min(least, code);
+    greatest = std::max(greatest, code);
+    const auto code16 = static_cast<std::int16_t>(code);
+    std::memcpy(out + 16 + 2 * static_cast<std::size_t>(k - 1), &code16, 2);
+  }
+  if (!codable || !std::isfinite(least * scale + offset) ||
+      !std::isfinite(greatest * scale + offset)) {
+    for (int k = 1; k <= s; ++k) {
+      const double q = std::trunc((x[k] - offset) * inv + 0.5);
+      // Samples outside lo..hi (the vector is not ascending) cannot be coded.
+      if (!(q >= -32768 && q <= 32767)) throw RangeError();
+      // Near the end of the double range a code may decode beyond it: such
+      // a cache could not be read back.
+      if (!std::isfinite(q * scale + offset)) throw FloatError(FloatErrorKind::Overflow);
+    }
   }
   std::memcpy(out, &scale, 8);
   std::memcpy(out + 8, &offset, 8);

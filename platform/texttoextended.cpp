@@ -411,6 +411,32 @@ long double ScaleExact(u64 w, long long e) noexcept {
   return e >= 0 ? x * kPow10[e] : x / kPow10[-e];
 }
 
+// Eight digits at p, when there are, taken in at once as the digit loop
+// would take them one by one: w = w * 10^8 + their value (modulo 2^64, as
+// the loop's arithmetic wraps), nd counting those from the first nonzero
+// digit of the numeral on; p moves past them.
+[[gnu::always_inline]] inline void EightDigits(const char*& p, const char* last, u64& w,
+                                               int& nd) noexcept {
+  if (last - p < 8) return;
+  u64 chunk;
+  std::memcpy(&chunk, p, 8);
+  // Every byte '0'..'9': its high nibble 3, and adding 6 keeps it there.
+  constexpr u64 kHigh = 0xF0F0F0F0F0F0F0F0ULL, kThree = 0x3030303030303030ULL;
+  if ((chunk & kHigh) != kThree || ((chunk + 0x0606060606060606ULL) & kHigh) != kThree) return;
+  const u64 d = chunk - kThree;  // digit values, the first in the lowest byte
+  if (w != 0) {
+    nd += 8;
+  } else if (d != 0) {
+    nd += 8 - __builtin_ctzll(d) / 8;
+  }
+  // Pairs, quadruples, then the eight (the first digit the most significant).
+  u64 v = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFULL;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+  w = w * 100000000 + v;
+  p += 8;
+}
+
 // The common numeral at the front of [p, last) in one lean pass: at most 19
 // digits from the first nonzero one on, an exponent of at most 4 digits (a
 // fifth is no longer the numeral's), a decimal exponent within +-27. Its
@@ -424,12 +450,14 @@ long double ScaleExact(u64 w, long long e) noexcept {
   int nd = 0;
   long long frac = 0;
   const char* const start = p;
+  EightDigits(p, last, w, nd);
   while (p < last && IsDigit(*p)) {
     w = w * 10 + static_cast<u64>(*p++ - '0');
     nd += w != 0;
   }
   if (p < last && *p == sep) {
     const char* const f = ++p;
+    EightDigits(p, last, w, nd);
     while (p < last && IsDigit(*p)) {
       w = w * 10 + static_cast<u64>(*p++ - '0');
       nd += w != 0;

@@ -385,8 +385,9 @@ TEST_F(Cache, AFailedWriteKeepsThePreviousCacheAndTheModelLoadsWithAWarning) {
 
 TEST_F(Cache, SamplesTheCacheCannotCodeLoadWithAWarningAndNoCache) {
   ModelText t = TinyModel();
-  for (const char* line : {"p x 1.7E308 -1.7E308",  // the span overflows
-                           "p x 1E9999 0"}) {       // an infinite sample
+  for (const char* line : {"p x 1.7E308 -1.7E308",             // the span overflows
+                           "p x 1E9999 0",                     // an infinite sample
+                           "p x 0 1.7976931348623157E308"}) {  // its code decodes beyond
     t.lines[7] = line;
     const std::string text = WriteModel(t);
     const test::AcceptedModel m(text);
