@@ -147,7 +147,17 @@ int TruncToInt32(double x) {
 
 int TruncToInt32(long double x) {
   if (!(x > -2147483649.0L && x < 2147483648.0L)) throw RangeError();
-  return static_cast<int>(x);
+  // The x87 truncates only after switching its rounding mode and back,
+  // which costs more than all the rest (the profile statistics truncate
+  // twice a step): through the nearest double instead, truncated there,
+  // then one back toward zero where that double rounded away from zero.
+  long long k = static_cast<long long>(static_cast<double>(x));
+  if (x >= 0) {
+    k -= static_cast<long double>(k) > x;
+  } else {
+    k += static_cast<long double>(k) < x;
+  }
+  return static_cast<int>(k);
 }
 
 long long TruncToInt64(double x) {

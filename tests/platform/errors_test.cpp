@@ -71,6 +71,20 @@ TEST(Errors, TruncationFitsItsWidthOrIsTheRangeError) {
   const long double belowFive = 5.0L - 0x1p-60L;
   EXPECT_EQ(TruncToInt32(belowFive), 4);
   EXPECT_EQ(TruncToInt32(static_cast<double>(belowFive)), 5);
+  // Extended values a little on either side of integers, both signs, up
+  // to the ends of the range: the integer part, whichever double is
+  // nearest.
+  for (const long double n : {0.0L, 1.0L, 2.0L, 5.0L, 4097.0L, 1e9L, 2147483647.0L}) {
+    for (const long double e : {0x1p-63L, 0x1p-60L, 0x1p-40L, 0x1p-20L, 0.25L, 0.5L, 0.75L}) {
+      for (const long double x : {n - e, n + e, -(n - e), -(n + e)}) {
+        if (!(x > -2147483649.0L && x < 2147483648.0L)) continue;
+        const long double whole = std::trunc(x);
+        EXPECT_EQ(TruncToInt32(x), static_cast<long long>(whole)) << static_cast<double>(x);
+      }
+    }
+  }
+  EXPECT_EQ(TruncToInt32(2147483648.0L - 0x1p-32L), INT_MAX);
+  EXPECT_EQ(TruncToInt32(-2147483649.0L + 0x1p-31L), INT_MIN);
 }
 
 // The file name and the reason reach the message in Windows-1252, whoever
