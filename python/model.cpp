@@ -82,8 +82,8 @@ struct StateVariable {
 // The samples of one series: shape (steps, samples), each row the step's
 // ascending samples. A read-only view of the series' block (rows of element
 // 0 and then the samples, so the view skips element 0), which keeps the
-// model alive through its base. A loaded model's deformers are all made
-// over their rows of the block.
+// model alive through its base. A loaded model's steps are all made over
+// their rows of the block; no deformer object is made for them.
 py::array Samples(const py::object& self, const py::handle& series) {
   const Model& model = self.cast<const Model&>();
   const TDAOf_ddp_VectDeMuestras& row = model.M().Deformers[model.SeriesIndex(series)];
