@@ -55,10 +55,11 @@ std::unique_ptr<WorkQueue> StartChartDrawers(int threads) {
       kDrawingRoom);
 }
 
-int ChartDrawersFor(long long charts, int jobs) {
-  const long long most = std::min(jobs, WorkQueue::Cores());
+int ChartDrawersFor(long long charts, int workers, int cores) {
+  const long long forCharts = (charts + kChartsPerDrawer - 1) / kChartsPerDrawer;
+  const long long forWorkers = (2LL * std::max(1, workers) + 2) / 3;
   return static_cast<int>(
-      std::clamp((charts + kChartsPerDrawer - 1) / kChartsPerDrawer, 1LL, std::max(1LL, most)));
+      std::clamp(std::min(forCharts, forWorkers), 1LL, static_cast<long long>(std::max(1, cores))));
 }
 
 void DrawOn(WorkQueue* drawers, const std::function<void()>& draw) {

@@ -26,12 +26,16 @@ std::unique_ptr<WorkQueue> StartChartDrawers(int threads);
 // the smallest report pays for.
 inline constexpr int kEarlyChartDrawers = 1;
 // The drawing threads that pay for their set-up in a report of that many
-// charts drawn (images and vector files) with that many jobs: one for
-// every kChartsPerDrawer charts, at most one a job and one a core. Each
-// draws and encodes its charts on its own image and encoder buffer; one
-// more sets up its own fonts and image, and only the charts it takes from
-// the others make up for that.
-int ChartDrawersFor(long long charts, int jobs);
+// charts drawn (images and vector files) by that many workers on a machine
+// of that many cores: one for every kChartsPerDrawer charts, at most two
+// for every three workers and one a core. Each draws and encodes its charts
+// on its own image and encoder buffer; one more sets up its own fonts and
+// image (about 4 MiB and 5 ms of CPU), and only the charts it takes from the
+// others make up for that. Only a worker waits for a chart, and part of its
+// time goes to the series' statistics and files: over many models, whose
+// charts come no faster than their loads, more drawing threads than that
+// wait idle (#53).
+int ChartDrawersFor(long long charts, int workers, int cores);
 inline constexpr int kChartsPerDrawer = 5;
 
 // Runs draw on one of the drawing threads, if there are any (drawers may be

@@ -187,8 +187,8 @@ void ModelsPipeline::StartWorkers(int seriesCount) {
   queue_ = std::make_unique<WorkQueue>(workers);
   if (const std::optional<ThreadShortfall> shortfall = queue_->Shortfall())
     listener_.ThreadsShort(*shortfall);
-  // As many drawing threads as the charts pay for, counting on the later
-  // models to have as many series as the first.
+  // As many drawing threads as the charts pay for and the workers keep
+  // busy, counting on the later models to have as many series as the first.
   if (run_.Drawers != nullptr) {
     const long long images =
         std::count_if(settings_.Formats.begin(), settings_.Formats.end(),
@@ -196,7 +196,7 @@ void ModelsPipeline::StartWorkers(int seriesCount) {
     const long long charts = static_cast<long long>(slots_.size()) * seriesCount *
                              static_cast<long long>(kProfileCharts.size()) * images;
     if (charts > 0) {
-      run_.Drawers->Grow(ChartDrawersFor(charts, settings_.Jobs));
+      run_.Drawers->Grow(ChartDrawersFor(charts, queue_->Threads(), WorkQueue::Cores()));
       if (const std::optional<ThreadShortfall> shortfall = run_.Drawers->Shortfall())
         listener_.ThreadsShort(*shortfall);
     }

@@ -7,7 +7,7 @@
 #            starts the threads it can, says so, and writes every file;
 #   memory   under `ulimit -v` from 420,000 to 540,000 KB, a report of two
 #            models of 10 series (charts enough for 8 drawing threads at
-#            --jobs 8, #53) never ends by a signal
+#            --jobs 12, #53) never ends by a signal
 #            (#50: the font set-up of threads started where no room was
 #            left crashed, and an exception left a destructor): it writes
 #            its files, or says that memory ran out and what it was doing.
@@ -71,7 +71,7 @@ case $what in
     oom='^borx-explorer: .*/[ab]\.txt: (series TMP_[0-9]: )?out of memory( while (loading the model|drawing its charts))?$'
     for kb in 420000 430000 440000 450000 460000 470000 480000 490000 500000 510000 520000 540000; do
       rm -rf "$dir/out" "$dir"/*.bin
-      (ulimit -v "$kb" && exec "$program" report -q --per-model -o "$dir/out" --jobs 8 \
+      (ulimit -v "$kb" && exec "$program" report -q --per-model -o "$dir/out" --jobs 12 \
         "$dir/a.txt" "$dir/b.txt") > /dev/null 2> "$dir/err"
       status=$?
       [ "$status" -lt 128 ] || fail "under $kb KB: exit status $status"

@@ -575,7 +575,8 @@ TEST(ParallelReport, TheReportAddsTheDrawingThreadsItsChartsPayFor) {
       {1, {OutputFormat::Jpeg}, 8, 1, 1},
       {10, {OutputFormat::Jpeg}, 8, 1, std::min(4, cores)},
       {10, {OutputFormat::Jpeg, OutputFormat::Csv}, 2, 1, std::min(2, cores)},
-      {10, {OutputFormat::Jpeg, OutputFormat::Png}, 16, 1, std::min(8, cores)},
+      // 40 charts, but two drawing threads for the 10 workers' three.
+      {10, {OutputFormat::Jpeg, OutputFormat::Png}, 16, 1, std::min(7, cores)},
       {10, {OutputFormat::Csv}, 8, 1, 1},
       {1, {OutputFormat::Jpeg}, 8, 3, 3},
   };
@@ -596,6 +597,25 @@ TEST(ParallelReport, TheReportAddsTheDrawingThreadsItsChartsPayFor) {
     EXPECT_EQ(drawers->Threads(), run.Drawers)
         << run.Series << " series, " << run.Formats.size() << " formats, " << run.Jobs << " jobs";
   }
+}
+
+// The rule itself: the charts pay for one drawing thread each five, the
+// workers (only they wait for a chart) for two each three, the cores for
+// one each. Forty models of three series from their caches (9 workers) took
+// 15 drawing threads, which waited idle and took 4 MiB each (#53).
+TEST(ParallelReport, TheDrawingThreadsAreThoseTheChartsAndTheWorkersKeepBusy) {
+  const struct {
+    long long Charts;
+    int Workers, Cores, Drawers;
+  } cases[] = {
+      {0, 4, 15, 1},          {1, 1, 15, 1},   {6, 3, 15, 2},   {20, 10, 15, 4},
+      {40, 8, 15, 6},         {40, 12, 15, 8}, {240, 9, 15, 6}, {480, 15, 15, 10},
+      {240, 9, 2, 2},         {240, 0, 15, 1}, {20, 2, 15, 2},  {1LL << 40, 200, 15, 15},
+      {1LL << 40, 200, 0, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChartDrawersFor(c.Charts, c.Workers, c.Cores), c.Drawers)
+        << c.Charts << " charts, " << c.Workers << " workers, " << c.Cores << " cores";
 }
 
 TEST(ParallelReport, AnErrorInSeriesILeavesExactlyTheFilesBeforeIt) {
