@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
   // For the tests on a real display: what the window shows of its layout.
   const QString layoutFile = qEnvironmentVariable("BORX_EXPLORER_LAYOUT");
   if (!layoutFile.isEmpty()) borx::WriteLayoutWhileShown(form, layoutFile.toStdString());
-  if (!args.empty()) form.LoadFile(args[0]);
+  // The first model is loaded, the others opened to compare with it.
+  if (!args.empty()) {
+    form.LoadFile(args[0]);
+    form.CompareFiles(std::vector<std::string>(args.begin() + 1, args.end()));
+  }
   return QApplication::exec();
 }

@@ -19,7 +19,8 @@ namespace borx {
 
 const char* const kUsage =
     N_("Usage:\n"
-       "  borx-explorer [MODEL]                  open the window (with MODEL loaded)\n"
+       "  borx-explorer [MODEL...]               open the window (the first MODEL loaded,\n"
+       "                                         the others opened to compare with it)\n"
        "  borx-explorer report [options] MODEL...\n"
        "  borx-explorer info [--no-cache] MODEL\n"
        "  borx-explorer COMMAND --help | --help | --version\n"
@@ -84,8 +85,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 }  // namespace
 
 bool OpensWindow(const std::vector<std::string>& args) {
-  return args.size() == 1 && !args[0].empty() && args[0][0] != '-' && !IsCommand(args[0]) &&
-         !IsMistypedCommand(args);
+  // Models alone: the first loaded, the others opened to compare with it.
+  if (args.empty() || IsCommand(args[0]) || IsMistypedCommand(args)) return false;
+  for (const std::string& a : args)
+    if (a.empty() || a[0] == '-') return false;
+  return true;
 }
 
 bool AsksForHelpOrVersion(const std::vector<std::string>& args) {

@@ -13,10 +13,10 @@ namespace borx {
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal = false);
 
-// Whether the arguments ask for the window with a model loaded: one
-// argument that is neither a command nor an option (`borx-explorer MODEL`,
-// as a file manager starts it), nor a single word that names no file (a
-// mistyped command).
+// Whether the arguments ask for the window with models loaded: arguments
+// that are neither a command nor options (`borx-explorer MODEL...`, as a
+// file manager starts it; the first is loaded, the others opened to compare
+// with it), nor a single word that names no file (a mistyped command).
 bool OpensWindow(const std::vector<std::string>& args);
 
 // Whether the line asks for a usage or the version, which is answered

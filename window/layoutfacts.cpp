@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/cp1252.hpp"
 #include "platform/safefile.hpp"
 #include "window/uborx_explorer.hpp"
 
@@ -60,27 +61,32 @@ LayoutFacts ReadLayout(TForm1& form) {
   const QPoint origin = seasonal->mapToGlobal(box.topLeft());
   facts.SeasonalOnScreen = QRect(origin * facts.Ratio, box.size() * facts.Ratio);
   facts.DetailShown = form.View->Detail->isVisibleTo(&form);
+  if (const TGrafico* drawn = seasonal->Drawn())
+    for (const auto& y : drawn->YSeriesList)
+      facts.Legend << QString::fromStdString(Cp1252ToUtf8(y->Name));
   return facts;
 }
 
 QString LayoutText(const LayoutFacts& f) {
-  return QStringLiteral(
-             "client %1 %2\nratio %3\nbutton %4\npath %5\ncharts_height %6\n"
-             "chart_texts %7\nchart_texts_cut %8\nwarnings %9\nwarnings_shown %10\n"
-             "warnings_cut %11\nbelow_folded %12\nseasonal_on_screen %13\ndetail_shown %14\n")
-      .arg(f.Client.width())
-      .arg(f.Client.height())
-      .arg(f.Ratio)
-      .arg(Numbers(f.Button), Numbers(f.Path))
-      .arg(f.ChartsHeight)
-      .arg(f.ChartTexts)
-      .arg(f.ChartTextsCut)
-      .arg(f.Warnings)
-      .arg(f.WarningsShown ? 1 : 0)
-      .arg(f.WarningsCut)
-      .arg(f.BelowFolded ? 1 : 0)
-      .arg(Numbers(f.SeasonalOnScreen))
-      .arg(f.DetailShown ? 1 : 0);
+  QString text;
+  const auto line = [&text](const char* name, const QString& value) {
+    text += QLatin1String(name) + ' ' + value + '\n';
+  };
+  line("client", QStringLiteral("%1 %2").arg(f.Client.width()).arg(f.Client.height()));
+  line("ratio", QString::number(f.Ratio));
+  line("button", Numbers(f.Button));
+  line("path", Numbers(f.Path));
+  line("charts_height", QString::number(f.ChartsHeight));
+  line("chart_texts", QString::number(f.ChartTexts));
+  line("chart_texts_cut", QString::number(f.ChartTextsCut));
+  line("warnings", QString::number(f.Warnings));
+  line("warnings_shown", QString::number(f.WarningsShown ? 1 : 0));
+  line("warnings_cut", QString::number(f.WarningsCut));
+  line("below_folded", QString::number(f.BelowFolded ? 1 : 0));
+  line("seasonal_on_screen", Numbers(f.SeasonalOnScreen));
+  line("detail_shown", QString::number(f.DetailShown ? 1 : 0));
+  line("legend", f.Legend.join('|'));
+  return text;
 }
 
 void WriteLayoutWhileShown(TForm1& form, const std::string& file) {

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace borx {
 
@@ -31,6 +32,9 @@ struct LayoutFacts {
   // whether what lies behind a point is shown beside the charts (#58).
   QRect SeasonalOnScreen;
   bool DetailShown = false;
+  // The names of the seasonal chart's lines, as its legend shows them
+  // (UTF-8), when it is shown: a comparison's are the models' stems (#59).
+  QStringList Legend;
 };
 LayoutFacts ReadLayout(TForm1& form);
 

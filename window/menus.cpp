@@ -48,9 +48,14 @@ MainMenus MakeMainMenus(QMenuBar& bar) {
   QMenu* file = bar.addMenu(QStringLiteral("&Archivo"));
   m.Load = AddAction(*file, QStringLiteral("Cargar BORX..."), QKeySequence::Open,
                      QKeySequence(Qt::CTRL | Qt::Key_O));
+  m.Compare = file->addAction(QStringLiteral("Abrir para comparar..."));
+  m.CloseCompared = file->addAction(QStringLiteral("Cerrar las comparaciones"));
+  m.CloseCompared->setEnabled(false);
   m.Recent = file->addMenu(QStringLiteral("Modelos recientes"));
   m.SaveChart = AddAction(*file, QStringLiteral("Guardar gráfico como..."), QKeySequence::Save,
                           QKeySequence(Qt::CTRL | Qt::Key_S));
+  m.WriteCharts = file->addAction(QStringLiteral("Escribir los gráficos"));
+  m.WriteCharts->setEnabled(false);
   m.OutputFolder = file->addAction(QStringLiteral("Carpeta de salida..."));
   m.OpenFolder = file->addAction(QStringLiteral("Abrir carpeta"));
   file->addSeparator();
@@ -60,6 +65,9 @@ MainMenus MakeMainMenus(QMenuBar& bar) {
   QMenu* view = bar.addMenu(QStringLiteral("&Ver"));
   m.FitAxes = view->addAction(QStringLiteral("Ejes ajustados"));
   m.FitAxes->setCheckable(true);
+  m.WriteOnLoad = view->addAction(QStringLiteral("Escribir los gráficos al cargar"));
+  m.WriteOnLoad->setCheckable(true);
+  m.WriteOnLoad->setChecked(true);
 
   QMenu* help = bar.addMenu(QStringLiteral("A&yuda"));
   m.Help = AddAction(*help, QStringLiteral("Ayuda"), QKeySequence::HelpContents,

@@ -32,13 +32,21 @@ class RecentModels {
 struct MainMenus {
   // Archivo
   QAction* Load;
+  // Opens further models to compare with the one shown (#59), and closes
+  // them.
+  QAction* Compare;
+  QAction* CloseCompared;
   QMenu* Recent;
   QAction* SaveChart;
+  // Writes the report of the model shown, as a load does (#59).
+  QAction* WriteCharts;
   QAction* OutputFolder;
   QAction* OpenFolder;
   QAction* Quit;
   // Ver
   QAction* FitAxes;
+  // Whether a load writes the report into the output folder (#59).
+  QAction* WriteOnLoad;
   // Ayuda
   QAction* Help;
   QAction* About;

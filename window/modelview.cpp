@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -121,6 +122,12 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
   CloseDetail->setFlat(true);
   CloseDetail->hide();
   connect(CloseDetail, &QPushButton::clicked, this, [this] { HideDetail(); });
+  CompareExceedance = new QCheckBox(QStringLiteral("PE_20% y PE_80%"), this);
+  CompareExceedance->setObjectName("CompareExceedance");
+  CompareExceedance->setToolTip(QStringLiteral(
+      "En una comparación, también los valores excedidos con probabilidad 20 % y 80 % de cada "
+      "modelo"));
+  CompareExceedance->setEnabled(false);
   FitAxes = new QCheckBox(QStringLiteral("Ejes ajustados"), this);
   FitAxes->setObjectName("FitAxes");
   FitAxes->setToolTip(QStringLiteral(
@@ -142,6 +149,7 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
 
   connect(SeriesList, &QListWidget::currentRowChanged, this, [this](int row) { ShowSeries(row); });
   connect(FitAxes, &QCheckBox::toggled, this, [this] { Redraw(); });
+  connect(CompareExceedance, &QCheckBox::toggled, this, [this] { Redraw(); });
   SaveDialog = [this](ProfileChart which) { return AskForFile(which, OutputFormat::Png); };
   SaveNumbersDialog = [this](ProfileChart which) { return AskForFile(which, OutputFormat::Csv); };
   ShowError = [this](const QString& text) {
@@ -184,9 +192,9 @@ void ModelView::ConnectChartMenu(ChartView* chart) {
   const ProfileChart which = chart->Which();
   chart->PointClicked = [this, which](int index) { ShowDetail(which, index); };
   chart->ZoomChanged = [this, chart] {
-    if (!stats_) return;
+    if (!HasChart()) return;
     try {
-      chart->SetChart(Chart(chart->Which()), KindOf(model_->SeriesNames[row_]));
+      chart->SetChart(Chart(chart->Which()), ShownKind());
     } catch (const std::exception& e) {
       chart->SetText(QString::fromStdString(Describe(e, Language::Spanish).Message));
     }
@@ -204,6 +212,7 @@ QWidget* ModelView::MakeBelow() {
   auto* controls = new QVBoxLayout;
   controls->setContentsMargins(0, 0, 0, 0);
   controls->addWidget(FitAxes);
+  controls->addWidget(CompareExceedance);
   controls->addWidget(SaveAs);
   controls->addStretch(1);
   auto* layout = new QHBoxLayout(below);
@@ -250,7 +259,8 @@ void ModelView::PlaceCharts() {
 }
 
 void ModelView::ShowDetail(ProfileChart which, int index) {
-  if (model_ == nullptr || row_ < 0) return;
+  // A comparison's point has several models behind it: none is shown.
+  if (model_ == nullptr || row_ < 0 || Comparing()) return;
   Detail->Show(model_->SeriesNames[row_], model_->Deformers[row_], which, index);
   Detail->show();
   CloseDetail->show();
@@ -290,9 +300,11 @@ void ModelView::PlaceParts() {
 }
 
 std::optional<std::string> ModelView::AskForFile(ProfileChart which, OutputFormat first) {
-  const std::string suggested = model_ != nullptr && row_ >= 0
-                                    ? ChartFile(SaveFolder, which, model_->SeriesNames[row_], first)
-                                    : SaveFolder;
+  std::string suggested = SaveFolder;
+  if (model_ != nullptr && row_ >= 0)
+    suggested = ChartFile(SaveFolder, which, model_->SeriesNames[row_], first);
+  else if (Comparing())
+    suggested = ChartFile(SaveFolder, which, "Comparacion_" + comparisons_[compareRow_].Key, first);
   // "PNG (*.png)" and the other formats, the first one's chosen.
   QStringList filters;
   QStringList suffixes;
@@ -321,9 +333,24 @@ std::optional<std::string> ModelView::AskForFile(ProfileChart which, OutputForma
   return Chosen(dialog);
 }
 
+SeriesKind ModelView::ShownKind() const {
+  return KindOf(Comparing() ? comparisons_[compareRow_].Key : model_->SeriesNames[row_]);
+}
+
 std::unique_ptr<TGrafico> ModelView::Chart(ProfileChart which) const {
-  const std::string& name = model_->SeriesNames[row_];
-  std::unique_ptr<TGrafico> chart = MakeProfileChart(which, KindOf(name), name, *stats_);
+  std::unique_ptr<TGrafico> chart;
+  if (Comparing()) {
+    std::vector<ComparedProfiles> lines;
+    for (std::size_t i = 0; i < compareStats_.size(); ++i)
+      lines.push_back({compareStems_[i], compareStats_[i].get()});
+    const ComparedSeries& c = comparisons_[compareRow_];
+    chart = MakeComparisonChart(which, ShownKind(),
+                                c.Key + " (" + std::to_string(lines.size()) + " modelos)", lines,
+                                CompareExceedance->isChecked());
+  } else {
+    const std::string& name = model_->SeriesNames[row_];
+    chart = MakeProfileChart(which, KindOf(name), name, *stats_);
+  }
   const std::optional<ChartView::XRange>& zoom = ViewOf(which).Zoom();
   if (zoom) ZoomXAxis(*chart, zoom->From, zoom->To);
   if (FitAxes->isChecked()) {
@@ -341,7 +368,7 @@ ChartView& ModelView::ViewOf(ProfileChart which) const {
 }
 
 void ModelView::SaveChart(ProfileChart which, const std::string& fileName) {
-  if (!stats_) throw Error(N_("No chart to save"), {});
+  if (!HasChart()) throw Error(N_("No chart to save"), {});
   const std::optional<OutputFormat> format = FormatOfFile(fileName);
   if (!format)
     throw Error(N_("A chart is saved as .jpg, .png, .svg, .pdf or .csv, not as %1$s"),
@@ -353,7 +380,7 @@ void ModelView::SaveChart(ProfileChart which, const std::string& fileName) {
 }
 
 void ModelView::CopyChart(ProfileChart which) {
-  if (!stats_) throw Error(N_("No chart to copy"), {});
+  if (!HasChart()) throw Error(N_("No chart to copy"), {});
   QGuiApplication::clipboard()->setImage(
       Render(*Chart(which), kProfileChartWidth, kProfileChartHeight));
 }
@@ -364,7 +391,9 @@ void ModelView::SetModel(const TModeloSintetizadorBORX* model, const std::string
   if (model == nullptr) return;
   std::ostringstream summary;
   WriteModelSummary(summary, path, *model, Language::Spanish);
-  Summary->setPlainText(QString::fromStdString(summary.str()));
+  summary_ = summary.str();
+  stem_ = std::filesystem::path(path).stem().string();
+  Summary->setPlainText(QString::fromStdString(summary_));
   {
     // The list fills without showing a series for each row it adds.
     const QSignalBlocker quiet(SeriesList);
@@ -377,6 +406,7 @@ void ModelView::SetModel(const TModeloSintetizadorBORX* model, const std::string
       SeriesList->addItem(
           new QListWidgetItem(none, QString::fromStdString(PrintableName(model->SeriesNames[i]))));
   }
+  ListComparisons();
   if (model->SeriesCount > 0) SelectSeries(0);
 }
 
@@ -386,6 +416,9 @@ void ModelView::Clear() {
   for (ChartView* c : Charts) c->SetZoom(std::nullopt);
   row_ = -1;
   stats_.reset();
+  compareRow_ = -1;
+  compareStats_.clear();
+  summary_.clear();
   SaveAs->setEnabled(false);
   {
     const QSignalBlocker quiet(SeriesList);
@@ -406,7 +439,18 @@ void ModelView::ShowSeries(int row) {
   HideDetail();
   stats_.reset();
   row_ = -1;
+  compareRow_ = -1;
+  compareStats_.clear();
+  compareStems_.clear();
+  CompareExceedance->setEnabled(false);
   SaveAs->setEnabled(false);
+  const int series = model_ == nullptr ? 0 : model_->SeriesCount;
+  if (row >= series && row - series < static_cast<int>(comparisons_.size())) {
+    ShowComparison(row - series);
+    return;
+  }
+  if (Summary->toPlainText().toStdString() != summary_)
+    Summary->setPlainText(QString::fromStdString(summary_));
   if (model_ == nullptr || row < 0 || row >= model_->SeriesCount) {
     for (ChartView* c : Charts) c->SetText({});
     return;
@@ -424,8 +468,8 @@ void ModelView::ShowSeries(int row) {
 }
 
 void ModelView::Redraw() {
-  if (!stats_) return;
-  const SeriesKind kind = KindOf(model_->SeriesNames[row_]);
+  if (!HasChart()) return;
+  const SeriesKind kind = ShownKind();
   try {
     for (ChartView* c : Charts) c->SetChart(Chart(c->Which()), kind);
     SaveAs->setEnabled(true);
@@ -433,6 +477,100 @@ void ModelView::Redraw() {
     const QString why = QString::fromStdString(Describe(e, Language::Spanish).Message);
     for (ChartView* c : Charts) c->SetText(why);
   }
+}
+
+void ModelView::SetCompared(std::vector<ComparedModel> models) {
+  compared_ = std::move(models);
+  const int shown = SeriesList->currentRow();
+  ListComparisons();
+  // A comparison shown is drawn again with the models it now has.
+  if (shown >= 0 && shown < SeriesList->count() && Comparing()) ShowSeries(shown);
+}
+
+int ModelView::ComparisonRow(const ComparedSeries& compared) const {
+  const int series = model_ == nullptr ? 0 : model_->SeriesCount;
+  for (std::size_t i = 0; i < comparisons_.size(); ++i)
+    if (comparisons_[i].Key == compared.Key && comparisons_[i].ByKind == compared.ByKind)
+      return series + static_cast<int>(i);
+  return -1;
+}
+
+void ModelView::ListComparisons() {
+  const QSignalBlocker quiet(SeriesList);
+  const int series = model_ == nullptr ? 0 : model_->SeriesCount;
+  while (SeriesList->count() > series) delete SeriesList->takeItem(series);
+  comparisons_.clear();
+  if (compared_.empty()) return;
+  // Every series name of the models, the shown model's first, then every
+  // kind some model has.
+  std::vector<const TModeloSintetizadorBORX*> models;
+  if (model_ != nullptr) models.push_back(model_);
+  for (const ComparedModel& m : compared_) models.push_back(m.Model);
+  for (const TModeloSintetizadorBORX* m : models)
+    for (int i = 0; i < m->SeriesCount; ++i) {
+      const ComparedSeries c{m->SeriesNames[i], false};
+      if (ComparisonRow(c) < 0) comparisons_.push_back(c);
+    }
+  for (const std::string& mark : KindMarks())
+    for (const TModeloSintetizadorBORX* m : models)
+      if (SeriesCompared(*m, {mark, true}) >= 0) {
+        comparisons_.push_back({mark, true});
+        break;
+      }
+  QPixmap blank(SeriesList->iconSize());
+  blank.fill(Qt::transparent);
+  for (const ComparedSeries& c : comparisons_) {
+    const QString what = QString::fromStdString(PrintableName(c.Key));
+    auto* item =
+        new QListWidgetItem(QIcon(blank), c.ByKind ? QStringLiteral("⇄ todas las %1").arg(what)
+                                                   : QStringLiteral("⇄ %1").arg(what));
+    item->setToolTip(c.ByKind
+                         ? QStringLiteral("La primera serie %1 de cada modelo, comparada").arg(what)
+                         : QStringLiteral("La serie %1 de cada modelo, comparada").arg(what));
+    SeriesList->addItem(item);
+  }
+}
+
+void ModelView::ShowComparison(int index) {
+  compareRow_ = index;
+  const ComparedSeries& c = comparisons_[index];
+  std::vector<std::pair<std::string, const TModeloSintetizadorBORX*>> models;
+  if (model_ != nullptr) models.push_back({stem_, model_});
+  for (const ComparedModel& m : compared_) models.push_back({m.Stem, m.Model});
+  const std::string what = PrintableName(c.Key);
+  std::string said = (c.ByKind ? "Comparación de la primera serie " + what + " de cada modelo:\n"
+                               : "Comparación de la serie " + what + ":\n");
+  std::vector<std::string> stems;
+  for (const auto& [stem, model] : models) {
+    // The legend tells apart models of one stem.
+    std::string shown = stem;
+    for (int n = 2; std::find(stems.begin(), stems.end(), shown) != stems.end(); ++n)
+      shown = stem + " (" + std::to_string(n) + ")";
+    stems.push_back(shown);
+    const int row = SeriesCompared(*model, c);
+    if (row < 0) {
+      said += "  " + shown + (c.ByKind ? ": no tiene ninguna serie " : ": no tiene la serie ") +
+              what + "\n";
+      continue;
+    }
+    try {
+      compareStats_.push_back(
+          std::make_unique<ProfileStatistics>(model->SeriesNames[row], model->Deformers[row]));
+      compareStems_.push_back(Utf8ToCp1252(shown));
+      said += "  " + shown + ": serie " + PrintableName(model->SeriesNames[row]) + ", " +
+              std::to_string(model->StepCount) + " pasos\n";
+    } catch (const std::exception& e) {
+      said += "  " + shown + ": " + Describe(e, Language::Spanish).Message + "\n";
+    }
+  }
+  Summary->setPlainText(QString::fromStdString(said));
+  CompareExceedance->setEnabled(true);
+  if (compareStats_.empty()) {
+    for (ChartView* ch : Charts)
+      ch->SetText(QStringLiteral("Ningún modelo tiene lo que se compara"));
+    return;
+  }
+  Redraw();
 }
 
 }  // namespace borx

@@ -19,8 +19,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/umodelosintborx.hpp"
+#include "profiles/comparison.hpp"
 #include "profiles/profilecharts.hpp"
 #include "profiles/profiles.hpp"
 #include "report/chartformats.hpp"
@@ -59,6 +61,21 @@ class ModelView : public QWidget {
   // the next SetModel or Clear) and selects its first series.
   void SetModel(const TModeloSintetizadorBORX* model, const std::string& path);
   void Clear();
+
+  // Models opened for comparison (#59), beside the one shown, each with its
+  // file stem (UTF-8); not owned, as SetModel's. With any, the series list
+  // offers below the series, for each series name and each kind of series
+  // (its mark, "KTM_", "TMP_", "VIENTO_"), the comparison of every model's
+  // profiles: the shown model first, then these in order.
+  struct ComparedModel {
+    std::string Stem;
+    const TModeloSintetizadorBORX* Model = nullptr;
+  };
+  void SetCompared(std::vector<ComparedModel> models);
+  // The rows of the list that compare: what each compares.
+  int ComparisonRow(const ComparedSeries& compared) const;
+  // Whether the charts shown compare models.
+  bool Comparing() const noexcept { return compareRow_ >= 0; }
   // Shows the charts of series row (0-based) and selects it in the list.
   void SelectSeries(int row);
   // The chart shown (fitted or not) as its file has it, 1200 x 600
@@ -92,6 +109,8 @@ class ModelView : public QWidget {
   // Draws the y axes fitted to the data: the view and what SaveChart saves,
   // never the files of the load action.
   QCheckBox* FitAxes;
+  // Draws the compared models' 20 % and 80 % values too.
+  QCheckBox* CompareExceedance;
   // "Guardar como...": a menu of the two charts, each asking for a file.
   QPushButton* SaveAs;
   QMenu* SaveMenu;
@@ -120,6 +139,12 @@ class ModelView : public QWidget {
 
  private:
   void ShowSeries(int row);
+  void ShowComparison(int index);
+  // The comparison rows of the list, for the models shown.
+  void ListComparisons();
+  // Something is shown that a save, a copy or a redraw can take.
+  bool HasChart() const noexcept { return stats_ || !compareStats_.empty(); }
+  SeriesKind ShownKind() const;
   // Shows what lies behind point index of the chart, or hides it.
   void ShowDetail(ProfileChart which, int index);
   void HideDetail();
@@ -153,6 +178,15 @@ class ModelView : public QWidget {
   const TModeloSintetizadorBORX* model_ = nullptr;
   int row_ = -1;
   std::unique_ptr<ProfileStatistics> stats_;  // of series row_, when it has any
+  std::string summary_;                       // of the model shown
+  std::string stem_;                          // of its file, UTF-8
+  std::vector<ComparedModel> compared_;
+  std::vector<ComparedSeries> comparisons_;  // a row each, after the series
+  int compareRow_ = -1;                      // of comparisons_, when one is shown
+  // The lines of the comparison shown: each model's stem (Windows-1252)
+  // and the statistics of its series.
+  std::vector<std::string> compareStems_;
+  std::vector<std::unique_ptr<ProfileStatistics>> compareStats_;
 };
 
 }  // namespace borx

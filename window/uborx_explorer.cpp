@@ -45,6 +45,7 @@ const char* const kOutputFolderKey = "outputFolder";
 const char* const kModelFolderKey = "modelFolder";
 const char* const kFitAxesKey = "fitAxes";
 const char* const kBelowHeightKey = "belowHeight";
+const char* const kWriteOnLoadKey = "writeOnLoad";
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -120,6 +121,7 @@ TForm1::TForm1(QWidget* parent, const std::string& settingsFile)
   View->FitAxes->setChecked(settings_.Value(kFitAxesKey, false).toBool());
   Menus.FitAxes->setChecked(View->FitAxes->isChecked());
   View->SetWantedBelowHeight(settings_.Value(kBelowHeightKey, -1).toInt());
+  Menus.WriteOnLoad->setChecked(settings_.Value(kWriteOnLoadKey, true).toBool());
   View->BelowHeightMoved = [this](int height) { settings_.SetValue(kBelowHeightKey, height); };
   const QString settingsShown = Q(Printable(settings_.Path()));
   if (settings_.Refused())
@@ -190,6 +192,17 @@ void TForm1::MakeDialogs() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     return Chosen(dialog);
   };
+  CompareDialog = [this] {
+    QFileDialog dialog(this, QStringLiteral("Abrir para comparar"),
+                       settings_.Value(kModelFolderKey).toString(),
+                       QStringLiteral("Modelos BORX (*.txt *.borx);;Todos los archivos (*)"));
+    PrepareFileDialog(dialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    std::vector<std::string> files;
+    if (dialog.exec() == QDialog::Accepted)
+      for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
+    return files;
+  };
   ChooseFolder = [this] {
     QFileDialog dialog(this, QStringLiteral("Carpeta de salida"), Q(Report.Folder));
     PrepareFileDialog(dialog);
@@ -257,6 +270,11 @@ void TForm1::ConnectButtons() {
 
 void TForm1::ConnectMenus() {
   connect(Menus.Load, &QAction::triggered, this, [this] { RunLoadAction(); });
+  connect(Menus.Compare, &QAction::triggered, this, [this] { CompareFiles(CompareDialog()); });
+  connect(Menus.CloseCompared, &QAction::triggered, this, [this] { CloseCompared(); });
+  connect(Menus.WriteCharts, &QAction::triggered, this, [this] { WriteCharts(); });
+  connect(Menus.WriteOnLoad, &QAction::toggled, this,
+          [this](bool on) { settings_.SetValue(kWriteOnLoadKey, on); });
   connect(Menus.SaveChart, &QAction::triggered, this, [this] {
     if (!View->SaveAs->isEnabled()) {
       SetStatus(QStringLiteral("No hay ningún gráfico que guardar: cargue antes un modelo"));
@@ -428,7 +446,12 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (running_ || urls.isEmpty() || !urls.first().isLocalFile()) return;
   event->acceptProposedAction();
+  // The first is loaded, the others opened to compare with it.
+  std::vector<std::string> others;
+  for (qsizetype i = 1; i < urls.size(); ++i)
+    if (urls[i].isLocalFile()) others.push_back(urls[i].toLocalFile().toStdString());
   LoadFile(urls.first().toLocalFile().toStdString());
+  CompareFiles(others);
 }
 
 void TForm1::SetOutputFolder(const std::string& folder) {
@@ -487,6 +510,80 @@ void TForm1::SetRunning(bool running) {
     w->setEnabled(!running);
   for (QAction* a : {Menus.Load, Menus.OutputFolder}) a->setEnabled(!running);
   Menus.Recent->setEnabled(!running && !recent_.List().isEmpty());
+  Menus.WriteCharts->setEnabled(!running && Model != nullptr);
+  Menus.CloseCompared->setEnabled(!running && !compared_.empty());
+  // What was asked for comparison meanwhile.
+  if (!running) CompareNext();
+}
+
+bool TForm1::WritesOnLoad() const { return Menus.WriteOnLoad->isChecked(); }
+
+void TForm1::CompareFiles(const std::vector<std::string>& fileNames) {
+  toCompare_.insert(toCompare_.end(), fileNames.begin(), fileNames.end());
+  if (!running_) CompareNext();
+}
+
+std::vector<const TModeloSintetizadorBORX*> TForm1::ComparedModels() const {
+  std::vector<const TModeloSintetizadorBORX*> models;
+  for (const ComparedFile& c : compared_) models.push_back(c.Model.get());
+  return models;
+}
+
+void TForm1::CloseCompared() {
+  if (running_) return;
+  View->SetCompared({});
+  compared_.clear();
+  toCompare_.clear();
+  Menus.CloseCompared->setEnabled(false);
+  SetStatus(QStringLiteral("Sin modelos que comparar"));
+}
+
+void TForm1::CompareNext() {
+  if (running_ || toCompare_.empty() || jobs_.Stopped()) return;
+  const std::string fileName = toCompare_.front();
+  toCompare_.erase(toCompare_.begin());
+  SetRunning(true);
+  const QString shown = Q(Printable(fileName));
+  SetStatus(QStringLiteral("Abriendo para comparar ") + shown + QStringLiteral("..."));
+  LoadOptions options;
+  options.Stop = jobs_.StopFlag();
+  auto model = std::make_shared<std::unique_ptr<TModeloSintetizadorBORX>>();
+  jobs_.Start(
+      [model, fileName, options] {
+        *model = std::make_unique<TModeloSintetizadorBORX>(fileName, options);
+        (*model)->WriteCache();
+      },
+      [this, fileName, model](std::exception_ptr failure) { Compared(fileName, model, failure); });
+}
+
+void TForm1::Compared(const std::string& fileName, const ModelHolder& model,
+                      std::exception_ptr failure) {
+  if (failure) {
+    SetStatus(QStringLiteral("No se pudo abrir para comparar ") + Q(Printable(fileName)));
+    ShowFailure(failure);
+  } else {
+    compared_.push_back({std::filesystem::path(fileName).stem().string(), std::move(*model)});
+    std::vector<ModelView::ComparedModel> shown;
+    for (const ComparedFile& c : compared_) shown.push_back({c.Stem, c.Model.get()});
+    View->SetCompared(shown);
+    // The series shown, now compared.
+    const int row = View->SeriesList->currentRow();
+    if (Model != nullptr && row >= 0 && row < Model->SeriesCount)
+      View->SelectSeries(View->ComparisonRow({Model->SeriesNames[row], false}));
+    SetStatus(QStringLiteral("Abierto para comparar: ") + Q(Printable(fileName)) +
+              QStringLiteral(" (%1 en la comparación; elija «⇄» en la lista de series)")
+                  .arg(compared_.size() + (Model != nullptr ? 1 : 0)));
+  }
+  SetRunning(false);
+}
+
+void TForm1::WriteCharts() {
+  if (running_ || Model == nullptr) return;
+  SetRunning(true);
+  Warnings->Clear();
+  for (const LoadWarning& w : Model->Warnings()) Warnings->AddLoad(w);
+  RememberSeries(View->SeriesList->currentRow());
+  MakeFolderAndReport();
 }
 
 void TForm1::LoadFile(const std::string& fileName) {
@@ -543,6 +640,17 @@ void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,
   if (remembered >= 0) View->SelectSeries(remembered);
   RememberSeries(View->SeriesList->currentRow());
 
+  if (!WritesOnLoad()) {
+    SetStatus(QStringLiteral("Modelo cargado sin escribir gráficos (Ver > Escribir los gráficos "
+                             "al cargar); Archivo > Escribir los gráficos los escribe en ") +
+              Q(Printable(Report.Folder)));
+    SetRunning(false);
+    return;
+  }
+  MakeFolderAndReport();
+}
+
+void TForm1::MakeFolderAndReport() {
   const std::string problem = MakeOutputFolder(Report.Folder, Language::Spanish);
   if (!problem.empty()) {
     SetStatus(QStringLiteral("No se escribió ningún gráfico"));

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/umodelosintborx.hpp"
 #include "report/report.hpp"
@@ -70,6 +71,9 @@ class TForm1 : public QMainWindow {
   // The open-file dialog: the chosen full path, or nothing when cancelled.
   // Tests replace it.
   std::function<std::optional<std::string>()> OpenDialog1;
+  // The dialog of the models to compare: the chosen files, none when
+  // cancelled. Tests replace it.
+  std::function<std::vector<std::string>()> CompareDialog;
   // The folder dialog of btCarpeta, the same way.
   std::function<std::optional<std::string>()> ChooseFolder;
   // Shows a folder in the desktop's file manager: false when nothing could.
@@ -95,6 +99,20 @@ class TForm1 : public QMainWindow {
   // The load and the report run off this thread; the call returns at once.
   // Ignored while a load runs.
   void LoadFile(const std::string& fileName);
+  // Opens models to compare with the one shown (#59): each loaded by the
+  // model's constructor, in order, after what runs now; it writes no chart
+  // file and leaves the model shown, its path and the recent models as
+  // they are. The call returns at once.
+  void CompareFiles(const std::vector<std::string>& fileNames);
+  // The models opened for comparison, in order.
+  std::vector<const TModeloSintetizadorBORX*> ComparedModels() const;
+  void CloseCompared();
+  // Whether a load writes the report into the output folder (the
+  // default), or only shows the model (#59); remembered.
+  bool WritesOnLoad() const;
+  // Writes the report of the model shown into the output folder, with the
+  // files and messages of a load's.
+  void WriteCharts();
   // Whether a load or its report is still running.
   bool LoadRunning() const noexcept { return running_; }
   // Sets the output folder (a trailing separator is added) and remembers it.
@@ -140,6 +158,11 @@ class TForm1 : public QMainWindow {
   void RememberSeries(int row);
   void Loaded(const std::string& fileName, const ModelHolder& model, std::exception_ptr failure);
   void StartReport();
+  // The output folder made, then the report; or the failure said.
+  void MakeFolderAndReport();
+  // The next model asked for comparison, when nothing runs.
+  void CompareNext();
+  void Compared(const std::string& fileName, const ModelHolder& model, std::exception_ptr failure);
   void Reported(int charts, std::exception_ptr failure);
   void SetRunning(bool running);
   void SetStatus(const QString& text);
@@ -153,6 +176,12 @@ class TForm1 : public QMainWindow {
   void ShowFailure(std::exception_ptr failure);
 
   std::unique_ptr<TModeloSintetizadorBORX> Model;
+  struct ComparedFile {
+    std::string Stem;  // UTF-8
+    std::unique_ptr<TModeloSintetizadorBORX> Model;
+  };
+  std::vector<ComparedFile> compared_;
+  std::vector<std::string> toCompare_;
   std::string modelPath_;  // absolute, as remembered
   SettingsFile settings_;
   RecentModels recent_;

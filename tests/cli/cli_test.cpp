@@ -148,7 +148,8 @@ TEST(CommandLine, OneArgumentThatIsNeitherACommandNorAnOptionOpensTheWindow) {
       {{"-h"}, false},
       {{"--version"}, false},
       {{"-q"}, false},
-      {{"a.txt", "b.txt"}, false},
+      {{"a.txt", "b.txt"}, true},  // the second opened to compare (#59)
+      {{"a.txt", "-q"}, false},
       {{"report", "m.txt"}, false},
       {{}, false},
       {{""}, false},

@@ -95,12 +95,16 @@ TEST_F(Desktop, TheMenuBarHoldsEveryActionWithTheStandardShortcuts) {
     QKeySequence Keys;
   } rows[] = {
       {m.Load, "Cargar BORX...", QKeySequence(QKeySequence::Open)},
+      {m.Compare, "Abrir para comparar...", {}},
+      {m.CloseCompared, "Cerrar las comparaciones", {}},
       {m.Recent->menuAction(), "Modelos recientes", {}},
       {m.SaveChart, "Guardar gr\u00e1fico como...", QKeySequence(QKeySequence::Save)},
+      {m.WriteCharts, "Escribir los gr\u00e1ficos", {}},
       {m.OutputFolder, "Carpeta de salida...", {}},
       {m.OpenFolder, "Abrir carpeta", {}},
       {m.Quit, "Salir", QKeySequence(Qt::CTRL | Qt::Key_Q)},
       {m.FitAxes, "Ejes ajustados", {}},
+      {m.WriteOnLoad, "Escribir los gr\u00e1ficos al cargar", {}},
       {m.Help, "Ayuda", QKeySequence(QKeySequence::HelpContents)},
       {m.About, "Acerca de", {}},
   };
@@ -414,7 +418,9 @@ TEST_F(Desktop, SeriesWithAWarningAreMarkedAndFittedAxesSayTheFilesKeepTheirs) {
       EXPECT_GE(row.height(), text.height()) << width << " row " << i;
     }
     EXPECT_FALSE(panel.horizontalScrollBar()->isVisible()) << width;
-    if (width == 600) EXPECT_GT(panel.height(), 2 * (fm.height() + 4)) << "wrapped lines";
+    if (width == 600) {
+      EXPECT_GT(panel.height(), 2 * (fm.height() + 4)) << "wrapped lines";
+    }
   }
   // Many warnings: the panel stops at its bound and scrolls.
   for (int i = 0; i < 30; ++i) form_->Warnings->AddThreads(ThreadShortfall{});
@@ -453,7 +459,9 @@ TEST_F(Desktop, TheChartsTakeTheRoomAndNoTextOfAChartOrAWarningIsCut) {
     EXPECT_EQ(facts.WarningsCut, 0) << what;
     EXPECT_GT(facts.ChartTexts, 20) << what;
     EXPECT_EQ(facts.ChartTextsCut, 0) << what;
-    if (c.halfForCharts) EXPECT_GE(2 * facts.ChartsHeight, c.client.height()) << what;
+    if (c.halfForCharts) {
+      EXPECT_GE(2 * facts.ChartsHeight, c.client.height()) << what;
+    }
     if (c.client == QSize(901, 513)) {
       EXPECT_EQ(facts.Button, QRect(32, 24, 128, 32));
       EXPECT_EQ(facts.Path, QRect(32, 72, 781, 33));
