@@ -64,10 +64,14 @@ bool IsCommand(const std::string& arg) { return arg == "report" || arg == "info"
 // One word that is neither a command nor an existing file is a mistyped
 // command rather than a model: a model is named by a path or a file name
 // with its extension.
+bool NamesNoModel(const std::string& word) {
+  std::error_code ec;
+  return word.find_first_of("/.") == std::string::npos && !std::filesystem::exists(word, ec);
+}
+
 bool IsMistypedCommand(const std::vector<std::string>& args) {
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-' || IsCommand(args[0])) return false;
-  std::error_code ec;
-  return args[0].find_first_of("/.") == std::string::npos && !std::filesystem::exists(args[0], ec);
+  return NamesNoModel(args[0]);
 }
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -86,7 +90,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 bool OpensWindow(const std::vector<std::string>& args) {
   // Models alone: the first loaded, the others opened to compare with it.
-  if (args.empty() || IsCommand(args[0]) || IsMistypedCommand(args)) return false;
+  // A first word that names no file is a mistyped command, models after
+  // it or not.
+  if (args.empty() || IsCommand(args[0]) || NamesNoModel(args[0])) return false;
   for (const std::string& a : args)
     if (a.empty() || a[0] == '-') return false;
   return true;

@@ -150,6 +150,7 @@ TEST(CommandLine, OneArgumentThatIsNeitherACommandNorAnOptionOpensTheWindow) {
       {{"-q"}, false},
       {{"a.txt", "b.txt"}, true},  // the second opened to compare (#59)
       {{"a.txt", "-q"}, false},
+      {{"nope", "m.txt"}, false},  // a mistyped command before a model
       {{"report", "m.txt"}, false},
       {{}, false},
       {{""}, false},
