@@ -4,7 +4,10 @@
 // model named by its stem, saved as any chart (the CSV a column per model,
 // each model's profile numbers bit for bit); with Escribir los gráficos al
 // cargar off a load writes nothing until Escribir los gráficos asks.
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -166,6 +169,30 @@ TEST_F(Compare, ModelsOpenedForComparisonWriteNothingAndShowALineEachNamedByThei
   EXPECT_EQ(view.ComparisonRow({"KTM_x", false}), -1);
   EXPECT_EQ(view.SeriesList->count(), 2);
   EXPECT_EQ(Files(), 4);
+}
+
+TEST_F(Compare, SeveralFilesDroppedLoadTheFirstAndCompareTheOthers) {
+  const std::string a = Model("norte.txt", {"KTM_x"}, 3, 1.0 / 64);
+  const std::string b = Model("sur.txt", {"KTM_x"}, 4, 1.0 / 70);
+  const std::string c = Model("este.txt", {"KTM_x"}, 2, 1.0 / 90);
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)),
+                 QUrl::fromLocalFile(QString::fromStdString(b)),
+                 QUrl::fromLocalFile(QString::fromStdString(c))});
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form_.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form_.get(), &drop);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->ComparedModels().size() == 2; }, 20000))
+      << Status() << " " << form_->eArchi->text().toStdString();
+  Wait();
+  EXPECT_EQ(form_->eArchi->text().toStdString(), a);
+  EXPECT_EQ(Files(), 2);
+  EXPECT_EQ(Legend(), (std::vector<std::string>{"norte", "sur", "este"}));
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(Compare, WithWritingOffALoadWritesNothingUntilAskedAndTheChoiceIsRemembered) {
