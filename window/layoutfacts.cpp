@@ -52,6 +52,12 @@ LayoutFacts ReadLayout(TForm1& form) {
     facts.ChartTextsCut += texts.Cut;
   }
   facts.ChartsHeight = std::max(0, bottom - top);
+  // What lies behind a point is a chart shown too.
+  if (form.View->Detail->isVisibleTo(&form)) {
+    const ChartView::TextsShown texts = form.View->Detail->Chart->Texts();
+    facts.ChartTexts += texts.Count;
+    facts.ChartTextsCut += texts.Cut;
+  }
   facts.Warnings = form.Warnings->count();
   facts.WarningsShown = form.Warnings->isVisibleTo(&form);
   facts.WarningsCut = facts.WarningsShown ? RowsCut(*form.Warnings) : facts.Warnings;

@@ -17,6 +17,8 @@ PointDetailView::PointDetailView(QWidget* parent) : QWidget(parent) {
   Chart->installEventFilter(this);
   Caption = new QLabel(this);
   Caption->setObjectName("PointDetailCaption");
+  // Whole in a narrow window too.
+  Caption->setWordWrap(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Chart, 1);

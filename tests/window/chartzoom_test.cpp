@@ -209,6 +209,8 @@ TEST_F(ChartZoom, AClickOpensWhatLiesBehindThePointBesideTheChartsAndEscapeClose
     EXPECT_LE(chart->geometry().right(), detail.left());
   }
   EXPECT_NE(c.geometry(), before);
+  // Its caption wraps rather than runs past its edge in a narrow view.
+  EXPECT_TRUE(view_.Detail->Caption->wordWrap());
   // The annual chart's day.
   ChartView& annual = *view_.Charts[1];
   annual.Image();

@@ -118,6 +118,16 @@ check 1580x950 share
 xdotool windowsize --sync "$main" 100 100
 settled
 check smallest share
+# What lies behind a point, beside the charts there: its texts whole too.
+read -r cx cy cw ch <<<"$(fact seasonal_on_screen 2) $(fact seasonal_on_screen 3) $(fact seasonal_on_screen 4) $(fact seasonal_on_screen 5)"
+xdotool mousemove --sync $((cx + cw / 3)) $((cy + ch / 2)) click 1
+for _ in $(seq 50); do
+  [ "$(fact detail_shown)" = 1 ] && break
+  sleep 0.1
+done
+[ "$(fact detail_shown)" = 1 ] || fail "a click at the smallest size opened nothing"
+settled
+check smallest-with-detail
 quit
 ends "$last" || fail "Ctrl+Q did not end the program"
 
