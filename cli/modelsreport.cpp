@@ -281,27 +281,29 @@ class ModelsReport : public ReportModels {
     return status_;
   }
 
-  std::unique_ptr<TModeloSintetizadorBORX> Load(int i, const std::function<void(int)>& progress,
-                                                const std::atomic<bool>* stop) override {
+  std::unique_ptr<TModeloSintetizadorBORX> Load(int i, const LoadOptions& report) override {
     const ModelInput& in = Input(i);
     if (r_.PerModel) folders_.Claim(in);
     LoadOptions load = LoadOptionsFor(in, r_.Load);
     // The series of the models before wait for this load.
     if (r_.Models.size() > 1 && load.Threads == 0)
       load.Threads = AutoLoadThreads(in.Path, kMaxLoadThreads);
-    load.Stop = stop;
-    if (!r_.Quiet && terminal_) load.Progress = progress;
+    load.Stop = report.Stop;
+    if (!r_.Quiet && terminal_) load.Progress = report.Progress;
+    load.SeriesRead = report.SeriesRead;
+    load.Abandoned = report.Abandoned;
     return std::make_unique<TModeloSintetizadorBORX>(in.Path, load);
   }
 
-  std::string Accept(int i, TModeloSintetizadorBORX& m) override {
+  std::string Folder(int i) override { return r_.PerModel ? FolderOf(i) : std::string(); }
+
+  void Accept(int i, TModeloSintetizadorBORX& m) override {
     // Refused, a model writes nothing, not even its cache.
     if (r_.PerModel)
       folders_.Make(Input(i), FolderOf(i));
     else
       charts_.Claim(m, Input(i).Name);
     m.WriteCache();
-    return r_.PerModel ? FolderOf(i) : std::string();
   }
 
   void Writing(int i, const TModeloSintetizadorBORX& m) override {

@@ -3,8 +3,10 @@
 // one pass under the data-file number format.
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -64,11 +66,17 @@ void ParseDeformerLine(std::string_view line, int samples, double* out) {
 // threads in chunks of consecutive lines while the reader goes on, each into
 // its row of the series' block. The error reported is the first in file
 // order, with its line, as a reading one line after the other would report
-// it.
+// it. A series whose lines are all parsed is told, in file order, while the
+// later ones are read.
 class DeformerLines {
  public:
-  DeformerLines(WorkQueue& queue, int samples, int samplesLine, const std::string& fileName)
-      : queue_(queue), samples_(samples), samplesLine_(samplesLine), fileName_(fileName) {}
+  DeformerLines(WorkQueue& queue, int series, int samples, int samplesLine,
+                const std::string& fileName)
+      : queue_(queue),
+        samples_(samples),
+        samplesLine_(samplesLine),
+        fileName_(fileName),
+        unparsed_(static_cast<std::size_t>(series)) {}
   // The pool outlives the lines: none may still be parsed.
   ~DeformerLines() { queue_.Wait(); }
   DeformerLines(const DeformerLines&) = delete;
@@ -89,6 +97,7 @@ class DeformerLines {
       chunk_.firstLine = lineNumber;
       chunk_.row = &row;
       chunk_.firstStep = step;
+      chunk_.series = series_;
     }
     chunk_.text.append(line);
     chunk_.ends.push_back(chunk_.text.size());
@@ -99,8 +108,50 @@ class DeformerLines {
   // another row.
   void Flush() {
     if (chunk_.ends.empty()) return;
-    queue_.Submit([this, chunk = std::move(chunk_)]() { Parse(chunk); });
+    {
+      const std::lock_guard lock(parsedMutex_);
+      ++unparsed_[static_cast<std::size_t>(chunk_.series)];
+    }
+    queue_.Submit([this, chunk = std::move(chunk_)]() {
+      const bool parsed = Parse(chunk);
+      {
+        const std::lock_guard lock(parsedMutex_);
+        --unparsed_[static_cast<std::size_t>(chunk.series)];
+        failed_ = failed_ || !parsed;
+      }
+      parsedChanged_.notify_all();
+    });
     chunk_ = Chunk();
+  }
+
+  // The lines added from now on are series i's.
+  void BeginSeries(int i) { series_ = i; }
+  // Every line of the series begun is added.
+  void EndSeries() {
+    Flush();
+    added_ = series_ + 1;
+  }
+
+  // Tells tell each series added whose lines are all parsed, in file
+  // order, waiting for them when wait; stops at a failed line, and where
+  // tell returns false.
+  void Tell(const std::function<bool(int)>& tell, bool wait) {
+    while (!stopped_ && told_ < added_) {
+      {
+        std::unique_lock lock(parsedMutex_);
+        const auto parsed = [&] {
+          return failed_ || unparsed_[static_cast<std::size_t>(told_)] == 0;
+        };
+        if (!wait && !parsed()) return;
+        parsedChanged_.wait(lock, parsed);
+        if (failed_) return;
+      }
+      if (!tell(told_)) {
+        stopped_ = true;
+        return;
+      }
+      ++told_;
+    }
   }
 
   // Waits for every line; the first failure in file order is raised.
@@ -120,6 +171,7 @@ class DeformerLines {
     int firstLine = 0;
     DeformerRow* row = nullptr;
     int firstStep = 0;
+    int series = 0;
   };
 
   // A block shorter than its series (see ReadSeries) has no row for the
@@ -135,7 +187,8 @@ class DeformerLines {
     ParseDeformerLine(line, samples_, unkept.data());
   }
 
-  void Parse(const Chunk& chunk) {
+  // Whether every line parsed.
+  bool Parse(const Chunk& chunk) {
     std::size_t begin = 0;
     for (std::size_t k = 0; k < chunk.ends.size(); ++k) {
       const int line = chunk.firstLine + static_cast<int>(k);
@@ -147,13 +200,14 @@ class DeformerLines {
         NoteSamplesHeld(e, std::string_view(chunk.text.data() + begin, chunk.ends[k] - begin),
                         samples_, samplesLine_);
         failure_.Record(line);
-        return;
+        return false;
       } catch (...) {
         failure_.Record(line);
-        return;
+        return false;
       }
       begin = chunk.ends[k];
     }
+    return true;
   }
 
   WorkQueue& queue_;
@@ -162,6 +216,14 @@ class DeformerLines {
   const std::string& fileName_;
   Chunk chunk_;
   FirstFailure failure_;
+  int series_ = 0;  // of the lines being added
+  int added_ = 0;   // series whose lines are all added
+  int told_ = 0;    // series told
+  bool stopped_ = false;
+  std::mutex parsedMutex_;
+  std::condition_variable parsedChanged_;
+  std::vector<int> unparsed_;  // chunks of each series handed over, not yet parsed
+  bool failed_ = false;        // a line failed
 };
 
 }  // namespace
@@ -170,13 +232,14 @@ class DeformerLines {
 class TextModelReader {
  public:
   TextModelReader(TModeloSintetizadorBORX& model, const std::string& fileName, WorkQueue& queue,
-                  const std::function<void(int)>& progress, const std::atomic<bool>* stop)
+                  const LoadOptions& options)
       : m_(model),
         build_(model),
         fileName_(fileName),
-        file_(fileName, stop),
+        file_(fileName, options.Stop),
         queue_(queue),
-        progress_(progress) {}
+        progress_(options.Progress),
+        seriesRead_(options.SeriesRead) {}
 
   void Read();
   // Adds to e, raised by the read, its cause where the reader can tell it.
@@ -223,6 +286,9 @@ class TextModelReader {
   void ReadSeries(int i);
   void NoteStep(std::string_view line, int lineNumber, int i, int j);
   void ReportProgress();
+  // Tells the series parsed whole so far, waiting for the last ones when
+  // wait.
+  void TellSeriesRead(bool wait);
   void ReadFilterSection();
   void ReadFilterBlock(int k);
   void ReadStateReducer();
@@ -234,6 +300,7 @@ class TextModelReader {
   TextFile file_;
   WorkQueue& queue_;
   const std::function<void(int)>& progress_;
+  const decltype(LoadOptions::SeriesRead)& seriesRead_;
   int percent_ = -1;
   int sampleCount_ = 0;
   int ncolsA_ = 0;  // of the last filter block read
@@ -258,8 +325,10 @@ class TextModelReader {
 void TextModelReader::Read() {
   try {
     ReadHeader();
-    deformerLines_ = std::make_unique<DeformerLines>(queue_, sampleCount_, samplesLine_, fileName_);
+    deformerLines_ = std::make_unique<DeformerLines>(queue_, m_.SeriesCount, sampleCount_,
+                                                     samplesLine_, fileName_);
     for (int i = 0; i < m_.SeriesCount; ++i) ReadSeries(i);
+    TellSeriesRead(true);
     deformerLines_->Finish();
     // A block cut short holds fewer lines than the rest of its file could:
     // one of its lines must have failed.
@@ -323,6 +392,7 @@ void TextModelReader::ReadSeries(int i) {
   const std::size_t fit = (RemainingBytes() + 1) / (2 * static_cast<std::size_t>(sampleCount_)) + 1;
   const int rows = static_cast<int>(std::min<std::size_t>(m_.StepCount, fit));
   DeformerRow& row = build_.AddSeries(std::move(name), rows, sampleCount_);
+  deformerLines_->BeginSeries(i);
   for (int j = 0; j < m_.StepCount; ++j) {
     std::string_view line;
     if (!file_.ReadLine(line) && !ended_)
@@ -330,10 +400,27 @@ void TextModelReader::ReadSeries(int i) {
     stepAt_ = {i, j};
     if (stepsNumbered_) NoteStep(line, file_.LineNumber(), i, j);
     deformerLines_->Add(line, file_.LineNumber(), row, j);
-    if (progress_ && (j & 1023) == 0) ReportProgress();
+    if ((j & 1023) == 0) {
+      if (progress_) ReportProgress();
+      TellSeriesRead(false);
+    }
   }
-  deformerLines_->Flush();
+  deformerLines_->EndSeries();
   stepAt_ = {-1, -1};
+  TellSeriesRead(false);
+}
+
+void TextModelReader::TellSeriesRead(bool wait) {
+  if (!seriesRead_) return;
+  // A block cut short fails the read: it is never told, nor any after it.
+  deformerLines_->Tell(
+      [this](int i) {
+        const DeformerRow& row = m_.Deformers[i];
+        if (row.Length() < m_.StepCount) return false;
+        seriesRead_(i, m_.SeriesCount, m_.SeriesNames[i], row);
+        return true;
+      },
+      wait);
 }
 
 // A label that is not the step number is no error (the label is skipped
@@ -530,7 +617,7 @@ void TModeloSintetizadorBORX::ReadText(const std::string& fileName, const std::s
     // One pool for the deformer lines and for the cache they are written to.
     WorkQueue queue(threads);
     NoteShortfall(queue);
-    TextModelReader reader(*this, fileName, queue, progress, options.Stop);
+    TextModelReader reader(*this, fileName, queue, options);
     FileFormatScope fileFormat;
     try {
       reader.Read();

@@ -137,7 +137,13 @@ TModeloSintetizadorBORX::TModeloSintetizadorBORX(const std::string& fileName,
       warnings_.push_back(std::move(w));
     }
   }
-  ReadText(fileName, cacheName, LoadThreads(options, fileName), options);
+  try {
+    ReadText(fileName, cacheName, LoadThreads(options, fileName), options);
+  } catch (...) {
+    // The series heard of are still there.
+    if (options.Abandoned) options.Abandoned();
+    throw;
+  }
 }
 
 bool TModeloSintetizadorBORX::ChooseCache(const std::string& fileName,

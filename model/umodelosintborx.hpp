@@ -62,6 +62,16 @@ struct LoadOptions {
   // within FileReader::kStopLatencyMs while it waits for a pipe) and raises
   // ReadStopped.
   const std::atomic<bool>* Stop = nullptr;
+  // Hears, while a text is read, each series whose name and samples are
+  // final, in file order and on the thread that reads: index, the count of
+  // series, its name (valid during the call) and its deformers, which may
+  // be read from then on, from any thread, while the read goes on. A cache
+  // read hears nothing.
+  std::function<void(int index, int count, const std::string& name, const DeformerRow& deformers)>
+      SeriesRead = nullptr;
+  // Hears that the load fails, before it frees what it read: whoever reads
+  // a series heard of stops, and is done with it when this returns.
+  std::function<void()> Abandoned = nullptr;
 };
 
 // The part of a cache a fault lies in, in the order of the layout.

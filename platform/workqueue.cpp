@@ -152,11 +152,13 @@ void WorkQueue::Submit(std::function<void()> task) {
     return;
   }
   // The worker reads and writes numbers as the submitting thread does.
-  auto underFormat = [format = CurrentFormat(), task = std::move(task)] {
+  // The settings are swapped in and out, not copied: where memory is short
+  // nothing outside the task may fail to allocate.
+  auto underFormat = [format = CurrentFormat(), task = std::move(task)]() mutable {
     FormatSettings& current = CurrentFormat();
-    const FormatSettings saved = std::exchange(current, format);
+    std::swap(current, format);
     task();
-    current = saved;
+    std::swap(current, format);
   };
   {
     std::unique_lock lock(mutex_);
@@ -174,6 +176,9 @@ void WorkQueue::Wait() {
 }
 
 void WorkQueue::Work() {
+  // The thread's own settings, made as it starts rather than in its first
+  // task, when memory may be shorter.
+  CurrentFormat();
   std::unique_lock lock(mutex_);
   for (;;) {
     ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });

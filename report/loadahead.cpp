@@ -6,8 +6,8 @@
 
 namespace borx {
 
-LoadAhead::LoadAhead(int models, ReportModels& caller, std::function<void()> onReady)
-    : caller_(caller), onReady_(std::move(onReady)), slots_(static_cast<std::size_t>(models)) {}
+LoadAhead::LoadAhead(int models, ReportModels& caller, Hooks hooks)
+    : caller_(caller), hooks_(std::move(hooks)), slots_(static_cast<std::size_t>(models)) {}
 
 LoadAhead::~LoadAhead() {
   stop_ = true;
@@ -36,7 +36,8 @@ void LoadAhead::LoadAll() {
 void LoadAhead::Load(int i, bool isInline) {
   Slot& slot = slots_[static_cast<std::size_t>(i)];
   Result r;
-  const std::function<void(int)> progress = [&](int percent) {
+  LoadOptions report;
+  report.Progress = [&](int percent) {
     if (isInline) return caller_.Loading(i, percent);
     {
       const std::lock_guard lock(mutex_);
@@ -44,9 +45,16 @@ void LoadAhead::Load(int i, bool isInline) {
     }
     changed_.notify_all();
   };
+  report.Stop = &stop_;
+  if (hooks_.SeriesRead)
+    report.SeriesRead = [&](int series, int count, const std::string& name,
+                            const DeformerRow& deformers) {
+      hooks_.SeriesRead(i, series, count, name, deformers);
+    };
+  if (hooks_.Abandoned) report.Abandoned = [&] { hooks_.Abandoned(i); };
   try {
-    r.Model = caller_.Load(i, progress, &stop_);
-    r.Folder = caller_.Accept(i, *r.Model);
+    r.Model = caller_.Load(i, report);
+    caller_.Accept(i, *r.Model);
   } catch (...) {
     r.Failure = std::current_exception();
   }
@@ -56,7 +64,7 @@ void LoadAhead::Load(int i, bool isInline) {
     slot.Ready = true;
   }
   changed_.notify_all();
-  if (onReady_) onReady_();
+  if (hooks_.Ready) hooks_.Ready(i);
 }
 
 const LoadAhead::Result* LoadAhead::Ready(int i) {

@@ -2,6 +2,7 @@
 // models in order, at most kModelsAhead ahead of the one being written,
 // and the caller accepts each there, right after its load; the writer
 // waits for each model in turn, hearing how far its text has been read.
+// The series of a text are heard as they are read.
 #pragma once
 
 #include <atomic>
@@ -21,18 +22,26 @@ namespace borx {
 
 class LoadAhead {
  public:
-  // What the load of a model left: the model (also one refused), the
-  // folder of its files, and the failure of its load, its acceptance or
-  // its folder.
+  // What the load of a model left: the model (also one refused) and the
+  // failure of its load, its acceptance or its folder.
   struct Result {
     std::unique_ptr<TModeloSintetizadorBORX> Model;
-    std::string Folder;
     std::exception_ptr Failure;
   };
 
-  // onReady is called, on the loading thread and with no lock held, each
-  // time a model has loaded.
-  LoadAhead(int models, ReportModels& caller, std::function<void()> onReady);
+  // What the loads tell, on the thread that loads, with no lock held.
+  struct Hooks {
+    // Model i has loaded and been accepted, or failed.
+    std::function<void(int i)> Ready;
+    // The series of model i's text, as LoadOptions::SeriesRead and
+    // Abandoned hear them.
+    std::function<void(int i, int series, int count, const std::string& name,
+                       const DeformerRow& deformers)>
+        SeriesRead;
+    std::function<void(int i)> Abandoned;
+  };
+
+  LoadAhead(int models, ReportModels& caller, Hooks hooks);
   // Stops the load running and waits for it.
   ~LoadAhead();
   LoadAhead(const LoadAhead&) = delete;
@@ -61,7 +70,7 @@ class LoadAhead {
   void Load(int i, bool isInline);
 
   ReportModels& caller_;
-  const std::function<void()> onReady_;
+  const Hooks hooks_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;

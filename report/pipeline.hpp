@@ -2,7 +2,8 @@
 // worker threads in order, within the bounds of the series in flight and
 // of the files the process may open, also across models, while the
 // calling thread puts their files in place in order. The models beyond
-// the first are loaded ahead (LoadAhead).
+// the first are loaded ahead (LoadAhead). The series of a text are drawn as
+// they are read, their files held in memory until the model is accepted.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "model/umodelosintborx.hpp"
+#include "platform/formatsettings.hpp"
 #include "platform/safefile.hpp"
 #include "platform/workqueue.hpp"
 #include "report/loadahead.hpp"
@@ -63,34 +65,61 @@ class ModelsPipeline {
   void Run();
 
  private:
+  // A chart drawn before its model was accepted, its files in memory.
+  struct Waiting {
+    int Series = 0, Chart = 0;
+    std::shared_ptr<SplitSeries> Split;
+    SeriesFiles Part;
+  };
+
   // A model of the report, from its load until its files are written.
   struct Slot {
     std::optional<SeriesSet> Series;               // once loaded
     std::string Folder;                            // of its files
     std::exception_ptr Failure;                    // of its load, acceptance, folder or Writing
     bool Ready = false;                            // loaded, or its load failed
+    std::atomic<bool> Accepted{false};             // loaded and accepted: its files may be made
     std::vector<std::optional<SeriesFiles>> Done;  // rendered, not yet written
     int Submitted = 0;                             // series handed to the workers
     int Finished = 0;                              // of those, rendered or skipped
     std::atomic<bool> Stop{false};                 // a series failed: the later ones are skipped
+    // While its text is read: the series read so far, sized once.
+    int Read = 0;
+    std::vector<std::string> ReadNames;
+    std::vector<const TDAOf_ddp_VectDeMuestras*> ReadRows;
+    std::vector<Waiting> Waits;  // charts waiting for it to be accepted
+  };
+
+  // A series to submit: its model's slot, its index, name and deformers.
+  struct Next {
+    Slot* In = nullptr;
+    int Series = 0, Count = 0;
+    const std::string* Name = nullptr;
+    const TDAOf_ddp_VectDeMuestras* Deformers = nullptr;
   };
 
   std::exception_ptr WriteModel(int i);
-  void Fill(Slot& slot, const std::optional<SeriesSet>& series, const std::string& folder,
-            std::exception_ptr failure);
+  void Fill(Slot& slot, const std::optional<SeriesSet>& series, std::exception_ptr failure);
   void Adopt(Slot& slot, const LoadAhead::Result& loaded);
   SeriesFiles Rendered(Slot& slot, int s);
-  std::pair<int, int> NextSeries();
-  void SubmitAhead();
-  void RenderPart(Slot& slot, int s, int c, SplitSeries& split);
+  Next NextSeries();
+  void SubmitAhead(bool tell);
+  void RenderPart(const Next& next, int c, const std::shared_ptr<SplitSeries>& split);
+  void Keep(Slot& slot, int s, int c, SplitSeries& split, SeriesFiles part);
   void StartWorkers(int seriesCount);
   void ReleaseReplaced(std::vector<SafeFileWriter> files);
   void DropRendered(Slot& slot);
+  // The loads' hooks (LoadAhead::Hooks).
+  void SeriesRead(int i, int s, int count, const std::string& name,
+                  const TDAOf_ddp_VectDeMuestras& deformers);
+  void LoadReady(int i);
+  void Abandon(int i);
 
   ReportModels* const caller_;
   ReportListener& listener_;
   const ReportSettings& settings_;
   const ReportRun& run_;
+  const FormatSettings format_;  // of the thread that runs the report
   std::vector<std::unique_ptr<Slot>> slots_;
   std::unique_ptr<LoadAhead> loader_;
   // The scheduler's state: the slots' Ready and what follows it, and these.
@@ -102,7 +131,11 @@ class ModelsPipeline {
   int ahead_ = 1;                       // the most series in flight
   std::atomic<int> unreleased_{0};      // series whose replaced files are yet to be freed
   const long long openable_;
+  std::once_flag workersMade_;
   std::unique_ptr<WorkQueue> queue_;
+  bool streaming_ = false;               // series are submitted while their text is read
+  std::vector<ThreadShortfall> untold_;  // of the workers made, for the writer to tell
+  int hooks_ = 0;                        // loads' hooks running that may submit
 };
 
 }  // namespace borx

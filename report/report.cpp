@@ -9,6 +9,7 @@ void ReportListener::OutsideAxis(const std::string&, const AxisWarning&) {}
 void ReportListener::ThreadsShort(const ThreadShortfall&) {}
 void ReportListener::Written(const std::string&) {}
 
+std::string ReportModels::Folder(int) { return {}; }
 void ReportModels::Next(int) {}
 void ReportModels::Loading(int, int) {}
 void ReportModels::Loaded(int, const TModeloSintetizadorBORX&) {}

@@ -65,19 +65,21 @@ inline constexpr int kModelsAhead = 2;
 // in model order and at most kModelsAhead models ahead of the one being
 // written; the others on the calling thread, in model order, Next, then
 // Loading while the report waits for the model, Loaded, Writing, the
-// listener's calls for its series, and Ended.
+// listener's calls for its series, and Ended. Folder from any thread.
 class ReportModels : public ReportListener {
  public:
-  // Loads model i, raising on failure. progress hears the share of its
-  // text read; stop is set when the report gives up.
-  virtual std::unique_ptr<TModeloSintetizadorBORX> Load(int i,
-                                                        const std::function<void(int)>& progress,
-                                                        const std::atomic<bool>* stop) = 0;
+  // Loads model i, raising on failure, with the report's Progress (the
+  // share of its text read), Stop (set when the report gives up),
+  // SeriesRead and Abandoned (the series drawn while the rest of the text
+  // is read) in its options; report's other fields are unset.
+  virtual std::unique_ptr<TModeloSintetizadorBORX> Load(int i, const LoadOptions& report) = 0;
+  // The folder of model i's files, ending with its separator (empty: the
+  // settings' folder): its charts are drawn for it before Accept makes it.
+  virtual std::string Folder(int i);
   // Accepts model i, right after its load: raises to refuse it (its
-  // warnings are still told, none of its files written), or returns the
-  // folder of its files, made, ending with its separator (empty: the
-  // settings' folder).
-  virtual std::string Accept(int i, TModeloSintetizadorBORX& model) = 0;
+  // warnings are still told, none of its files written), or makes the
+  // folder of its files.
+  virtual void Accept(int i, TModeloSintetizadorBORX& model) = 0;
   // Model i is next.
   virtual void Next(int i);
   // The share of model i's text read so far, while the report waits for it.

@@ -56,7 +56,7 @@ SeriesBasis MakeBasis(const std::string& seriesName, const TDAOf_ddp_VectDeMuest
 
 SeriesFiles RenderChart(ProfileChart which, const std::string& seriesName, const SeriesBasis& basis,
                         const std::string& folder, const ReportSettings& settings,
-                        WorkQueue* drawers) {
+                        WorkQueue* drawers, bool inMemory) {
   SeriesFiles out;
   if (basis.Failure) {
     out.Failure = basis.Failure;
@@ -69,8 +69,17 @@ SeriesFiles RenderChart(ProfileChart which, const std::string& seriesName, const
       const std::unique_ptr<TGrafico> chart =
           MakeProfileChart(which, basis.Kind, seriesName, *basis.St);
       if (settings.FitAxes) FitYAxisToData(*chart);
-      for (OutputFormat format : settings.Formats)
-        AddFile(out, ChartFile(folder, which, seriesName, format), *chart, which, format, drawers);
+      for (OutputFormat format : settings.Formats) {
+        std::string name = ChartFile(folder, which, seriesName, format);
+        if (!inMemory) {
+          AddFile(out, name, *chart, which, format, drawers);
+          continue;
+        }
+        std::string bytes;
+        WriteChart(*chart, which, format, name, drawers,
+                   [&bytes](std::string_view piece) { bytes.append(piece); });
+        out.InMemory.push_back({std::move(name), std::move(bytes)});
+      }
       // Said of the charts drawn, not of one whose drawing failed, nor of
       // numbers written without an image.
       if (drawn)
@@ -82,6 +91,24 @@ SeriesFiles RenderChart(ProfileChart which, const std::string& seriesName, const
     out.Failure = SeriesFailure(seriesName);
   }
   return out;
+}
+
+void MakeFiles(SeriesFiles& chart, const std::string& seriesName) {
+  try {
+    for (FileInMemory& file : chart.InMemory) {
+      SafeFileWriter w(file.Target);
+      w.Write(file.Bytes);
+      w.Prepare();
+      chart.Files.push_back(std::move(w));
+      std::string().swap(file.Bytes);
+    }
+  } catch (...) {
+    // As when the file failed while the chart was drawn: its warning is
+    // not told.
+    chart.Failure = SeriesFailure(seriesName);
+    chart.Warnings.clear();
+  }
+  chart.InMemory.clear();
 }
 
 SeriesFiles Joined(SeriesFiles seasonal, SeriesFiles annual) {

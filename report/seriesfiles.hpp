@@ -19,12 +19,20 @@
 
 namespace borx {
 
+// A file's bytes made before its folder may hold it.
+struct FileInMemory {
+  std::string Target;
+  std::string Bytes;
+};
+
 // The files of one series in the order they are written, each already in
 // its temporary file and synced (only the renames are left), and the error
 // that stopped the series (the files before it are still written, as they
 // would have been one after the other).
 struct SeriesFiles {
   std::vector<SafeFileWriter> Files;
+  // A chart's files held in memory until MakeFiles: all of them, or none.
+  std::vector<FileInMemory> InMemory;
   std::exception_ptr Failure;
   // Charts whose values lie outside their y axis.
   std::vector<AxisWarning> Warnings;
@@ -40,10 +48,16 @@ struct SeriesBasis {
 
 SeriesBasis MakeBasis(const std::string& seriesName, const TDAOf_ddp_VectDeMuestras& deformers);
 
-// The files of one chart of the series, in their temporary files in folder.
+// The files of one chart of the series, in their temporary files in folder,
+// or, inMemory, held in memory for a folder that may not be there yet.
 SeriesFiles RenderChart(ProfileChart which, const std::string& seriesName, const SeriesBasis& basis,
                         const std::string& folder, const ReportSettings& settings,
-                        WorkQueue* drawers);
+                        WorkQueue* drawers, bool inMemory = false);
+
+// The chart's files held in memory, each in its temporary file, in order;
+// one that fails comes before the chart's own failure, and the files after
+// it are not made.
+void MakeFiles(SeriesFiles& chart, const std::string& seriesName);
 
 // The series' files as the charts one after the other give them: the
 // seasonal chart's, then, unless it failed, the annual chart's.

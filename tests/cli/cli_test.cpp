@@ -983,6 +983,43 @@ TEST(ManyModels, AFailingModelInTheMiddleLeavesTheOthersWhole) {
   }
 }
 
+// The series of a text are drawn while the rest of it loads (#54): a
+// parse error in its last step leaves no file of the model, no temporary
+// one, no folder and no cache, and says the error as ever.
+TEST(ManyModels, AParseErrorInTheLastSeriesLeavesNothingOfItsModel) {
+  test::TempDir dir;
+  const std::string a = dir.File("a.txt"), bad = dir.File("bad.txt"), c = dir.File("c.txt");
+  test::WriteFile(a, test::YearModelText({"KTM_a", "TMP_b"}, 2));
+  test::WriteFile(c, test::YearModelText({"KTM_a", "TMP_b"}, 3));
+  std::string text = test::YearModelText({"KTM_a", "TMP_b", "VEL_c"}, 2);
+  const std::size_t end = text.find("\nign\nign\nNCOLSB");
+  const std::size_t last = text.rfind('\n', end - 1) + 1;
+  text.replace(last, end - last, "p x 1 2x5");
+  test::WriteFile(bad, text);
+  const std::string line = std::to_string(std::count(text.begin(), text.begin() + last, '\n') + 1);
+  const std::string said = "borx-explorer: " + bad + ":" + line +
+                           ": Error: cannot evaluate \"2x5\" to a real number (an operator "
+                           "expected at character 4)\n";
+  const std::string out = dir.File("o");
+  for (const char* jobs : {"1", "8"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(out);
+    CliResult r = Cli({"report", "--jobs", jobs, "-o", out, bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, said);
+    EXPECT_TRUE(FileNames(out).empty());
+    r = Cli({"report", "-q", "--per-model", "--jobs", jobs, "-o", out, a, bad, c});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, said + "borx-explorer: 3 models: 2 reported, 1 failed (" + bad + ")\n");
+    EXPECT_EQ(FileNames(out), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(FileNames(out + "/c").size(), 4u);
+    EXPECT_FALSE(fs::exists(dir.File("bad.bin")));
+    EXPECT_TRUE(fs::exists(dir.File("c.bin")));
+    fs::remove(dir.File("a.bin"));
+    fs::remove(dir.File("c.bin"));
+  }
+}
+
 // With -q only the run's summary is said; one model says neither its
 // number nor a summary (#51).
 TEST(ManyModels, ProgressNamesEachModelOfHowManyAndQuietOnlySumsTheRunUp) {

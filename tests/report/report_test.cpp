@@ -418,21 +418,19 @@ TEST_F(Report, ManyModelsAreWrittenInOrderWithFewLoadedAtOnce) {
     Caller(const std::string& text, const std::string& dir, std::mutex& mutex, int& loaded,
            int& most, std::vector<std::string>& steps)
         : text_(text), dir_(dir), mutex_(mutex), loaded_(loaded), most_(most), steps_(steps) {}
-    std::unique_ptr<TModeloSintetizadorBORX> Load(int, const std::function<void(int)>&,
-                                                  const std::atomic<bool>*) override {
-      LoadOptions textOnly;
+    std::unique_ptr<TModeloSintetizadorBORX> Load(int, const LoadOptions& report) override {
+      LoadOptions textOnly = report;
       textOnly.Cache = CachePolicy::TextOnly;
       auto m = std::make_unique<TModeloSintetizadorBORX>(text_, textOnly);
       const std::lock_guard lock(mutex_);
       most_ = std::max(most_, ++loaded_);
       return m;
     }
+    std::string Folder(int i) override { return dir_ + "/o" + std::to_string(i) + "/"; }
     // Model 3 is refused: its warnings are told, none of its files written.
-    std::string Accept(int i, TModeloSintetizadorBORX&) override {
+    void Accept(int i, TModeloSintetizadorBORX&) override {
       if (i == 3) throw Error("refused");
-      const std::string folder = dir_ + "/o" + std::to_string(i) + "/";
-      fs::create_directories(folder);
-      return folder;
+      fs::create_directories(Folder(i));
     }
     void Next(int i) override { steps_.push_back("begin " + std::to_string(i)); }
     void Loaded(int i, const TModeloSintetizadorBORX&) override {
