@@ -56,6 +56,11 @@ int OpenableFiles() noexcept {
   return static_cast<int>(std::max(0LL, limit - open));
 }
 
+bool AddressSpaceLimited() noexcept {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 std::size_t PhysicalMemoryBytes() noexcept {
   const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
   return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(size)

@@ -36,6 +36,10 @@ int OpenableFiles() noexcept;
 // The machine's physical memory in bytes (0 when it cannot be told).
 std::size_t PhysicalMemoryBytes() noexcept;
 
+// Whether the process's address space is limited (a soft limit of virtual
+// memory, `ulimit -v`).
+bool AddressSpaceLimited() noexcept;
+
 // The size of the kernel's huge pages that a block aligned to it may be
 // backed with (2 MiB on x86-64).
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;

@@ -7,6 +7,7 @@
 
 #include "chart/qt/chartraster.hpp"
 #include "chart/qt/qtsurface.hpp"
+#include "chart/qt/sharedchartfont.hpp"
 #include "platform/errors.hpp"
 #include "profiles/profilecharts.hpp"
 
@@ -39,10 +40,12 @@ std::unique_ptr<WorkQueue> StartChartDrawers(int threads) {
           {
             // One set-up at a time: the toolkit's font database takes them
             // one after the other anyway, and threads that wait here sleep
-            // instead of contending for its lock at each font engine.
+            // instead of contending for its lock at each font engine. The
+            // shared engines are made once, by the first; a thread gets
+            // engines of its own only where they cannot be had.
             static std::mutex settingUp;
             const std::lock_guard lock(settingUp);
-            PrepareChartFont();
+            if (!ShareChartFontOnThisThread()) PrepareChartFont();
           }
           // The image's pages are first touched here rather than by the
           // thread's first chart (every chart fills it anew).

@@ -13,8 +13,9 @@ namespace borx {
 
 class TGrafico;
 
-// Threads that draw charts, each of which sets up its fonts and its image
-// as it starts: the first text drawn on a thread waits for that (a few
+// Threads that draw charts, each of which sets up its fonts (the shared
+// engines, or its own where they cannot be had) and its image as it
+// starts: the first text drawn on a thread waits for that (a few
 // milliseconds of CPU, one thread after the other), so the first of these
 // are made before a model loads and get ready while it does; the report
 // adds those its charts pay for (ChartDrawersFor, WorkQueue::Grow). Each
@@ -29,8 +30,9 @@ inline constexpr int kEarlyChartDrawers = 1;
 // charts drawn (images and vector files) by that many workers on a machine
 // of that many cores: one for every kChartsPerDrawer charts, at most two
 // for every three workers and one a core. Each draws and encodes its charts
-// on its own image and encoder buffer; one more sets up its own fonts and
-// image (about 4 MiB and 5 ms of CPU), and only the charts it takes from the
+// on its own image and encoder buffer; one more sets up its own image and
+// encoder (about 4 MiB and 4 ms of CPU; the chart font's engines are
+// shared, sharedchartfont.hpp), and only the charts it takes from the
 // others make up for that. Only a worker waits for a chart, and part of its
 // time goes to the series' statistics and files: over many models, whose
 // charts come no faster than their loads, more drawing threads than that

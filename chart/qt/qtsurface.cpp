@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "chart/qt/sharedchartfont.hpp"
 #include "platform/errors.hpp"
 
 namespace borx {
@@ -276,7 +277,6 @@ void QtSurface::LineTo(int x, int y) {
 void QtSurface::TextOut(int x, int y, const std::string& text) {
   FlushPath();
   if (text.empty()) return;
-  const QFontMetrics& fm = Metrics();
   const QString s = ChartText(text);
   const SurfaceState& st = State();
   ApplyClip(State());
@@ -296,6 +296,11 @@ void QtSurface::TextOut(int x, int y, const std::string& text) {
   const Restore restore{painter_};
   painter_.translate(x, y);
   if (st.FontOrientation != 0) painter_.rotate(-st.FontOrientation / 10.0);
+  if (const SharedChartFont* shared = Shared()) {
+    painter_.setPen(ToQColor(st.FontColor));
+    if (shared->Draw(painter_, s, st.BrushFills() ? ToQColor(st.BrushColor) : QColor())) return;
+  }
+  const QFontMetrics& fm = Metrics();
   if (st.BrushFills())
     painter_.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), ToQColor(st.BrushColor));
   painter_.setFont(font_.Font());
@@ -303,10 +308,21 @@ void QtSurface::TextOut(int x, int y, const std::string& text) {
   painter_.drawText(0, fm.ascent(), s);
 }
 
-int QtSurface::TextWidth(const std::string& text) {
-  return Metrics().horizontalAdvance(ChartText(text));
+const SharedChartFont* QtSurface::Shared() const {
+  // The shared engines draw at a ratio of 1 only (the charts of files).
+  return ratio_ == 1 ? SharedChartFont::For(State().FontSize) : nullptr;
 }
 
-int QtSurface::TextHeight(const std::string&) { return Metrics().height(); }
+int QtSurface::TextWidth(const std::string& text) {
+  const QString s = ChartText(text);
+  if (const SharedChartFont* shared = Shared())
+    if (const std::optional<int> width = shared->Width(s)) return *width;
+  return Metrics().horizontalAdvance(s);
+}
+
+int QtSurface::TextHeight(const std::string&) {
+  if (const SharedChartFont* shared = Shared()) return shared->Height();
+  return Metrics().height();
+}
 
 }  // namespace borx

@@ -22,6 +22,8 @@
 
 namespace borx {
 
+class SharedChartFont;
+
 // Sets up the toolkit's font database and the chart font, which the first
 // text drawn in a process waits for otherwise (reading the font
 // configuration takes several milliseconds): for a thread of its own while a
@@ -51,6 +53,9 @@ class QtSurface final : public Surface {
   void ApplyShapeState(const SurfaceState& s, bool withBrush);
   void ApplyClip(const SurfaceState& s);
   const QFontMetrics& Metrics() { return font_.Metrics(State().FontSize); }
+  // The shared chart font at the state's size, or nullptr when this
+  // surface draws its text with its thread's own engines.
+  const SharedChartFont* Shared() const;
   // One segment of a wide solid pen, written into the pixels.
   void StampLine(const SurfaceState& s, QPoint a, QPoint b);
   // The device pixel a stroke through a chart pixel is centred on, and the
