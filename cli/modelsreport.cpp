@@ -303,8 +303,9 @@ class ModelsReport : public ReportModels {
       folders_.Make(Input(i), FolderOf(i));
     else
       charts_.Claim(m, Input(i).Name);
-    m.WriteCache();
   }
+
+  void Keep(int, TModeloSintetizadorBORX& m) override { m.WriteCache(); }
 
   void Writing(int i, const TModeloSintetizadorBORX& m) override {
     if (!r_.PerModel) charts_.Check(m, Input(i).Name, r_.Settings.Folder, r_.Settings.Formats);

@@ -14,10 +14,56 @@ LoadAhead::~LoadAhead() {
   { const std::lock_guard lock(mutex_); }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
+  // The models loaded are kept still, in order.
+  if (keeper_.joinable()) keeper_.join();
 }
 
 std::string LoadAhead::Start() {
-  return StartThread(thread_, [this] { LoadAll(); });
+  // Without a keeping thread each model is kept where it loads.
+  if (!StartThread(keeper_, [this] { KeepAll(); }).empty()) keeper_ = std::thread();
+  std::string reason = StartThread(thread_, [this] { LoadAll(); });
+  if (!reason.empty()) {
+    {
+      const std::lock_guard lock(mutex_);
+      loading_ = false;
+    }
+    changed_.notify_all();
+  }
+  return reason;
+}
+
+void LoadAhead::KeepAll() {
+  for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
+    Result r;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return loaded_ > i || !loading_; });
+      if (loaded_ <= i) return;
+      r = std::move(slots_[static_cast<std::size_t>(i)].Loaded);
+    }
+    Keep(i, r);
+    Finish(i, std::move(r));
+  }
+}
+
+void LoadAhead::Keep(int i, Result& r) {
+  if (!r.Model || r.Failure) return;
+  try {
+    caller_.Keep(i, *r.Model);
+  } catch (...) {
+    r.Failure = std::current_exception();
+  }
+}
+
+void LoadAhead::Finish(int i, Result r) {
+  {
+    const std::lock_guard lock(mutex_);
+    Slot& slot = slots_[static_cast<std::size_t>(i)];
+    slot.Loaded = std::move(r);
+    slot.Ready = true;
+  }
+  changed_.notify_all();
+  if (hooks_.Ready) hooks_.Ready(i);
 }
 
 void LoadAhead::LoadAll() {
@@ -25,10 +71,15 @@ void LoadAhead::LoadAll() {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return stop_ || i <= writing_ + kModelsAhead; });
-      if (stop_) return;
+      if (stop_) break;
     }
     Load(i, false);
   }
+  {
+    const std::lock_guard lock(mutex_);
+    loading_ = false;
+  }
+  changed_.notify_all();
 }
 
 // Loads model i, here on the loading thread or, inline, on the calling
@@ -58,13 +109,18 @@ void LoadAhead::Load(int i, bool isInline) {
   } catch (...) {
     r.Failure = std::current_exception();
   }
-  {
-    const std::lock_guard lock(mutex_);
-    slot.Loaded = std::move(r);
-    slot.Ready = true;
+  // The keeping thread keeps it while the next model loads.
+  if (!isInline && keeper_.joinable()) {
+    {
+      const std::lock_guard lock(mutex_);
+      slot.Loaded = std::move(r);
+      ++loaded_;
+    }
+    changed_.notify_all();
+    return;
   }
-  changed_.notify_all();
-  if (hooks_.Ready) hooks_.Ready(i);
+  Keep(i, r);
+  Finish(i, std::move(r));
 }
 
 const LoadAhead::Result* LoadAhead::Ready(int i) {

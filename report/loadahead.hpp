@@ -1,6 +1,7 @@
 // The loading ahead of a report over many models: one thread loads the
 // models in order, at most kModelsAhead ahead of the one being written,
-// and the caller accepts each there, right after its load; the writer
+// and the caller accepts each there, right after its load, then keeps it
+// on a thread of its own while the next model loads; the writer
 // waits for each model in turn, hearing how far its text has been read.
 // The series of a text are heard as they are read.
 #pragma once
@@ -68,6 +69,11 @@ class LoadAhead {
   };
   void LoadAll();
   void Load(int i, bool isInline);
+  void KeepAll();
+  // The caller's Keep of a model accepted.
+  void Keep(int i, Result& r);
+  // Model i is ready.
+  void Finish(int i, Result r);
 
   ReportModels& caller_;
   const Hooks hooks_;
@@ -75,8 +81,11 @@ class LoadAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::atomic<bool> stop_{false};
-  int writing_ = 0;  // the model being written
+  int writing_ = 0;      // the model being written
+  int loaded_ = 0;       // models loaded on the loading thread, for the keeping thread
+  bool loading_ = true;  // the loading thread loads on
   std::thread thread_;
+  std::thread keeper_;
 };
 
 }  // namespace borx

@@ -46,6 +46,7 @@ ModelsPipeline::ModelsPipeline(int models, ReportModels* caller, ReportListener&
     slots_.push_back(std::make_unique<Slot>());
     const std::string folder = caller_ != nullptr ? caller_->Folder(i) : std::string();
     slots_.back()->Folder = folder.empty() ? settings_.Folder : folder;
+    slots_.back()->FolderThere = folder.empty();
   }
   if (caller_ != nullptr) {
     LoadAhead::Hooks hooks;
@@ -257,9 +258,9 @@ void ModelsPipeline::StartWorkers(int seriesCount) {
 }
 
 // Chart c of the series, on a worker; the second of the two puts the
-// series in place for the writer. Before its model is accepted, its files
-// wait in memory: the folder may not be there yet, and a load that fails
-// leaves none of them.
+// series in place for the writer. Before its model is accepted, a folder
+// of its own may not be there yet: its files wait in memory. A load that
+// fails leaves none of them.
 void ModelsPipeline::RenderPart(const Next& next, int c,
                                 const std::shared_ptr<SplitSeries>& split) {
   Slot& slot = *next.In;
@@ -273,12 +274,12 @@ void ModelsPipeline::RenderPart(const Next& next, int c,
   } else {
     basis = split->BasisReady.get();
   }
-  const bool accepted = slot.Accepted;
+  const bool inMemory = !slot.FolderThere && !slot.Accepted;
   SeriesFiles part;
   if (basis)
     part = RenderChart(kProfileCharts[static_cast<std::size_t>(c)], name, *basis, slot.Folder,
-                       settings_, run_.Drawers, !accepted);
-  if (!accepted) {
+                       settings_, run_.Drawers, inMemory);
+  if (inMemory) {
     bool make = false;
     {
       const std::lock_guard lock(mutex_);

@@ -3,7 +3,8 @@
 // of the files the process may open, also across models, while the
 // calling thread puts their files in place in order. The models beyond
 // the first are loaded ahead (LoadAhead). The series of a text are drawn as
-// they are read, their files held in memory until the model is accepted.
+// they are read, into temporary files in the settings' folder, or held in
+// memory until the model is accepted where its folder is its own.
 #pragma once
 
 #include <atomic>
@@ -76,6 +77,7 @@ class ModelsPipeline {
   struct Slot {
     std::optional<SeriesSet> Series;               // once loaded
     std::string Folder;                            // of its files
+    bool FolderThere = false;                      // the settings' folder, there from the start
     std::exception_ptr Failure;                    // of its load, acceptance, folder or Writing
     bool Ready = false;                            // loaded, or its load failed
     std::atomic<bool> Accepted{false};             // loaded and accepted: its files may be made

@@ -10,6 +10,7 @@ void ReportListener::ThreadsShort(const ThreadShortfall&) {}
 void ReportListener::Written(const std::string&) {}
 
 std::string ReportModels::Folder(int) { return {}; }
+void ReportModels::Keep(int, TModeloSintetizadorBORX&) {}
 void ReportModels::Next(int) {}
 void ReportModels::Loading(int, int) {}
 void ReportModels::Loaded(int, const TModeloSintetizadorBORX&) {}

@@ -65,7 +65,8 @@ inline constexpr int kModelsAhead = 2;
 // in model order and at most kModelsAhead models ahead of the one being
 // written; the others on the calling thread, in model order, Next, then
 // Loading while the report waits for the model, Loaded, Writing, the
-// listener's calls for its series, and Ended. Folder from any thread.
+// listener's calls for its series, and Ended. Keep follows Accept on a
+// thread of the report's; Folder from any thread.
 class ReportModels : public ReportListener {
  public:
   // Loads model i, raising on failure, with the report's Progress (the
@@ -80,6 +81,10 @@ class ReportModels : public ReportListener {
   // warnings are still told, none of its files written), or makes the
   // folder of its files.
   virtual void Accept(int i, TModeloSintetizadorBORX& model) = 0;
+  // Keeps model i once accepted (its cache written), in model order, on
+  // the loading thread or on one of its own while the next model loads;
+  // raises to refuse it still.
+  virtual void Keep(int i, TModeloSintetizadorBORX& model);
   // Model i is next.
   virtual void Next(int i);
   // The share of model i's text read so far, while the report waits for it.

@@ -1,10 +1,12 @@
 // The series of a text drawn while the rest of it loads (#54): their files
 // are the same bytes, and they wait until the model is loaded and accepted;
 // a model that fails to load, is refused or stopped leaves none of them.
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,68 @@ TEST(StreamedSeries, TheirFilesWaitForTheModelAndAreTheSameBytes) {
     for (const std::string& f : files)
       EXPECT_EQ(test::ReadFile((written / f).string()), test::ReadFile(dir.File("expected/" + f)))
           << f;
+  }
+}
+
+// Each model is kept (its cache written, on a thread of the report's) only
+// once accepted, in model order, and before its files are written; a
+// model refused or failed is never kept.
+TEST(StreamedSeries, ManyModelsAreKeptInOrderOnceAccepted) {
+  test::TempDir dir;
+  const std::string good = dir.File("good.txt"), bad = dir.File("bad.txt");
+  const std::string text = test::YearModelText({"KTM_a", "TMP_b"}, 2);
+  test::WriteFile(good, text);
+  test::WriteFile(bad, WithBadLastLine(text));
+  struct Models : ReportModels {
+    Models(const std::string& good, const std::string& bad, const std::string& dir)
+        : good_(good), bad_(bad), dir_(dir) {}
+    std::unique_ptr<TModeloSintetizadorBORX> Load(int i, const LoadOptions& report) override {
+      LoadOptions o = report;
+      o.Cache = CachePolicy::TextOnly;
+      return std::make_unique<TModeloSintetizadorBORX>(i == 4 ? bad_ : good_, o);
+    }
+    std::string Folder(int i) override { return dir_ + "/o" + std::to_string(i) + "/"; }
+    void Accept(int i, TModeloSintetizadorBORX&) override {
+      if (i == 2) throw Error("refused");
+      Say("accepted", i);
+      fs::create_directories(Folder(i));
+    }
+    void Keep(int i, TModeloSintetizadorBORX&) override { Say("kept", i); }
+    void Loaded(int i, const TModeloSintetizadorBORX&) override { Say("loaded", i); }
+    void Say(const char* what, int i) {
+      const std::lock_guard lock(mutex_);
+      Steps.push_back(what + (" " + std::to_string(i)));
+    }
+    std::vector<std::string> Steps;
+
+   private:
+    const std::string good_, bad_, dir_;
+    std::mutex mutex_;
+  } models(good, bad, dir.Path().string());
+  ReportSettings settings;
+  settings.Jobs = 8;
+  settings.Folder = dir.File("out") + "/";
+  RunModelsReport(6, models, settings);
+  std::vector<std::string> kept, accepted;
+  for (std::size_t k = 0; k < models.Steps.size(); ++k) {
+    const std::string& step = models.Steps[k];
+    const std::string i = step.substr(step.find(' ') + 1);
+    if (step.starts_with("kept")) {
+      kept.push_back(i);
+      // Accepted before, its files written after.
+      const auto before = models.Steps.begin() + static_cast<std::ptrdiff_t>(k);
+      EXPECT_NE(std::find(models.Steps.begin(), before, "accepted " + i), before) << step;
+      EXPECT_NE(std::find(before, models.Steps.end(), "loaded " + i), models.Steps.end()) << step;
+      EXPECT_EQ(std::find(models.Steps.begin(), before, "loaded " + i), before) << step;
+    }
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"0", "1", "3", "5"}));
+  for (int i = 0; i < 6; ++i) {
+    const std::string folder = dir.File("o" + std::to_string(i));
+    if (i == 2 || i == 4)
+      EXPECT_FALSE(fs::exists(folder)) << i;
+    else
+      EXPECT_EQ(FilesIn(folder).size(), 4u) << i;
   }
 }
 
