@@ -38,7 +38,7 @@ struct Asked {
   bool quiet = false;
   bool perModel = false;
   ModelFolderNaming naming = ModelFolderNaming::Stem;
-  std::optional<AxisWarnings> axisWarnings;
+  std::optional<AxisWarnings> axisWarnings{};
   bool noCache = false;
   std::vector<std::string> models{"m.txt"};
 };

@@ -184,7 +184,9 @@ TEST_F(ShownCharts, EachIsADrawAtItsSizeAndTheScreensRatioPaintedAsIs) {
         // larger one where its texts need more room (#57).
         const double scale = c->LayoutScale();
         EXPECT_EQ(scale, FittingLayoutScale(*chart, box.size())) << size.width();
-        if (size.width() < 1000) EXPECT_GT(scale, 1);
+        if (size.width() < 1000) {
+          EXPECT_GT(scale, 1);
+        }
         const QImage drawn = scale == 1 ? Render(*chart, box.width(), box.height(), ratio)
                                         : DrawnForBox(*chart, box.size(), ratio);
         EXPECT_EQ(shown, drawn) << size.width() << ", row " << row;
