@@ -51,10 +51,15 @@ ModelsPipeline::ModelsPipeline(int models, ReportModels* caller, ReportListener&
   if (caller_ != nullptr) {
     LoadAhead::Hooks hooks;
     hooks.Ready = [this](int i) { LoadReady(i); };
-    hooks.SeriesRead = [this](int i, int s, int count, const std::string& name,
-                              const TDAOf_ddp_VectDeMuestras& deformers) {
-      SeriesRead(i, s, count, name, deformers);
-    };
+    // Under an address-space limit a series waits for its whole model, as
+    // it did before series were drawn during the load: the load's buffers and
+    // the workers' charts at once left a run near the limit out of memory
+    // now and then (1 run in 20 of the limits sweep).
+    if (!AddressSpaceLimited())
+      hooks.SeriesRead = [this](int i, int s, int count, const std::string& name,
+                                const TDAOf_ddp_VectDeMuestras& deformers) {
+        SeriesRead(i, s, count, name, deformers);
+      };
     hooks.Abandoned = [this](int i) { Abandon(i); };
     loader_ = std::make_unique<LoadAhead>(models, *caller_, std::move(hooks));
   }
