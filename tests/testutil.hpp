@@ -58,6 +58,17 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The parts of text between the separators; a separator at its end (a
+// last line's end) makes no empty part.
+inline std::vector<std::string> Split(const std::string& text, char at) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find(at, from)) != std::string::npos; from = end + 1)
+    parts.push_back(text.substr(from, end - from));
+  if (from < text.size()) parts.push_back(text.substr(from));
+  return parts;
+}
+
 // DateCacheAfterText (tests/cachetime.hpp), asserted.
 inline void MakeCacheNewer(const std::string& text, const std::string& cache) {
   ASSERT_TRUE(DateCacheAfterText(text, cache)) << text << ", " << cache;

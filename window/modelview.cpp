@@ -340,13 +340,10 @@ SeriesKind ModelView::ShownKind() const {
 std::unique_ptr<TGrafico> ModelView::Chart(ProfileChart which) const {
   std::unique_ptr<TGrafico> chart;
   if (Comparing()) {
-    std::vector<ComparedProfiles> lines;
-    for (std::size_t i = 0; i < compareStats_.size(); ++i)
-      lines.push_back({compareStems_[i], compareStats_[i].get()});
     const ComparedSeries& c = comparisons_[compareRow_];
     chart = MakeComparisonChart(which, ShownKind(),
-                                c.Key + " (" + std::to_string(lines.size()) + " modelos)", lines,
-                                CompareExceedance->isChecked());
+                                c.Key + " (" + std::to_string(compareLines_.size()) + " modelos)",
+                                compareLines_, CompareExceedance->isChecked());
   } else {
     const std::string& name = model_->SeriesNames[row_];
     chart = MakeProfileChart(which, KindOf(name), name, *stats_);
@@ -418,6 +415,7 @@ void ModelView::Clear() {
   stats_.reset();
   compareRow_ = -1;
   compareStats_.clear();
+  compareLines_.clear();
   summary_.clear();
   SaveAs->setEnabled(false);
   {
@@ -441,7 +439,7 @@ void ModelView::ShowSeries(int row) {
   row_ = -1;
   compareRow_ = -1;
   compareStats_.clear();
-  compareStems_.clear();
+  compareLines_.clear();
   CompareExceedance->setEnabled(false);
   SaveAs->setEnabled(false);
   const int series = model_ == nullptr ? 0 : model_->SeriesCount;
@@ -503,17 +501,15 @@ void ModelView::ListComparisons() {
   if (compared_.empty()) return;
   // Every series name of the models, the shown model's first, then every
   // kind some model has.
-  std::vector<const TModeloSintetizadorBORX*> models;
-  if (model_ != nullptr) models.push_back(model_);
-  for (const ComparedModel& m : compared_) models.push_back(m.Model);
-  for (const TModeloSintetizadorBORX* m : models)
-    for (int i = 0; i < m->SeriesCount; ++i) {
-      const ComparedSeries c{m->SeriesNames[i], false};
+  const std::vector<ComparedModel> models = ModelsCompared();
+  for (const ComparedModel& m : models)
+    for (int i = 0; i < m.Model->SeriesCount; ++i) {
+      const ComparedSeries c{m.Model->SeriesNames[i], false};
       if (ComparisonRow(c) < 0) comparisons_.push_back(c);
     }
   for (const std::string& mark : KindMarks())
-    for (const TModeloSintetizadorBORX* m : models)
-      if (SeriesCompared(*m, {mark, true}) >= 0) {
+    for (const ComparedModel& m : models)
+      if (SeriesCompared(*m.Model, {mark, true}) >= 0) {
         comparisons_.push_back({mark, true});
         break;
       }
@@ -531,17 +527,21 @@ void ModelView::ListComparisons() {
   }
 }
 
+std::vector<ModelView::ComparedModel> ModelView::ModelsCompared() const {
+  std::vector<ComparedModel> models;
+  if (model_ != nullptr) models.push_back({stem_, model_});
+  models.insert(models.end(), compared_.begin(), compared_.end());
+  return models;
+}
+
 void ModelView::ShowComparison(int index) {
   compareRow_ = index;
   const ComparedSeries& c = comparisons_[index];
-  std::vector<std::pair<std::string, const TModeloSintetizadorBORX*>> models;
-  if (model_ != nullptr) models.push_back({stem_, model_});
-  for (const ComparedModel& m : compared_) models.push_back({m.Stem, m.Model});
   const std::string what = PrintableName(c.Key);
   std::string said = (c.ByKind ? "Comparación de la primera serie " + what + " de cada modelo:\n"
                                : "Comparación de la serie " + what + ":\n");
   std::vector<std::string> stems;
-  for (const auto& [stem, model] : models) {
+  for (const auto& [stem, model] : ModelsCompared()) {
     // The legend tells apart models of one stem.
     std::string shown = stem;
     for (int n = 2; std::find(stems.begin(), stems.end(), shown) != stems.end(); ++n)
@@ -556,7 +556,7 @@ void ModelView::ShowComparison(int index) {
     try {
       compareStats_.push_back(
           std::make_unique<ProfileStatistics>(model->SeriesNames[row], model->Deformers[row]));
-      compareStems_.push_back(Utf8ToCp1252(shown));
+      compareLines_.push_back({Utf8ToCp1252(shown), compareStats_.back().get()});
       said += "  " + shown + ": serie " + PrintableName(model->SeriesNames[row]) + ", " +
               std::to_string(model->StepCount) + " pasos\n";
     } catch (const std::exception& e) {
@@ -565,7 +565,7 @@ void ModelView::ShowComparison(int index) {
   }
   Summary->setPlainText(QString::fromStdString(said));
   CompareExceedance->setEnabled(true);
-  if (compareStats_.empty()) {
+  if (compareLines_.empty()) {
     for (ChartView* ch : Charts)
       ch->SetText(QStringLiteral("Ningún modelo tiene lo que se compara"));
     return;

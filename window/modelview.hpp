@@ -142,8 +142,10 @@ class ModelView : public QWidget {
   void ShowComparison(int index);
   // The comparison rows of the list, for the models shown.
   void ListComparisons();
+  // The models a comparison takes: the one shown first, then the others.
+  std::vector<ComparedModel> ModelsCompared() const;
   // Something is shown that a save, a copy or a redraw can take.
-  bool HasChart() const noexcept { return stats_ || !compareStats_.empty(); }
+  bool HasChart() const noexcept { return stats_ || !compareLines_.empty(); }
   SeriesKind ShownKind() const;
   // Shows what lies behind point index of the chart, or hides it.
   void ShowDetail(ProfileChart which, int index);
@@ -183,10 +185,10 @@ class ModelView : public QWidget {
   std::vector<ComparedModel> compared_;
   std::vector<ComparedSeries> comparisons_;  // a row each, after the series
   int compareRow_ = -1;                      // of comparisons_, when one is shown
-  // The lines of the comparison shown: each model's stem (Windows-1252)
-  // and the statistics of its series.
-  std::vector<std::string> compareStems_;
+  // The comparison shown: the statistics of each model's series, and its
+  // lines, each model's stem (Windows-1252) with those statistics.
   std::vector<std::unique_ptr<ProfileStatistics>> compareStats_;
+  std::vector<ComparedProfiles> compareLines_;
 };
 
 }  // namespace borx

@@ -545,15 +545,23 @@ void TForm1::CompareNext() {
   SetRunning(true);
   const QString shown = Q(Printable(fileName));
   SetStatus(QStringLiteral("Abriendo para comparar ") + shown + QStringLiteral("..."));
-  LoadOptions options;
+  LoadInBackground(fileName, {}, &TForm1::Compared);
+}
+
+void TForm1::LoadInBackground(const std::string& fileName, LoadOptions options,
+                              void (TForm1::*done)(const std::string&, const ModelHolder&,
+                                                   std::exception_ptr)) {
   options.Stop = jobs_.StopFlag();
   auto model = std::make_shared<std::unique_ptr<TModeloSintetizadorBORX>>();
   jobs_.Start(
       [model, fileName, options] {
         *model = std::make_unique<TModeloSintetizadorBORX>(fileName, options);
+        // The window takes every model it loads.
         (*model)->WriteCache();
       },
-      [this, fileName, model](std::exception_ptr failure) { Compared(fileName, model, failure); });
+      [this, fileName, model, done](std::exception_ptr failure) {
+        (this->*done)(fileName, model, failure);
+      });
 }
 
 void TForm1::Compared(const std::string& fileName, const ModelHolder& model,
@@ -597,7 +605,6 @@ void TForm1::LoadFile(const std::string& fileName) {
   // A percentage posted only when it changes: the reader reports far more often.
   auto last = std::make_shared<std::atomic<int>>(-1);
   LoadOptions options;
-  options.Stop = jobs_.StopFlag();
   options.Progress = [this, last, shown](int percent) {
     if (last->exchange(percent) == percent) return;
     jobs_.Post([this, shown, percent] {
@@ -606,14 +613,7 @@ void TForm1::LoadFile(const std::string& fileName) {
                   QString::number(percent) + QStringLiteral(" %"));
     });
   };
-  auto model = std::make_shared<std::unique_ptr<TModeloSintetizadorBORX>>();
-  jobs_.Start(
-      [model, fileName, options] {
-        *model = std::make_unique<TModeloSintetizadorBORX>(fileName, options);
-        // The window takes every model it loads.
-        (*model)->WriteCache();
-      },
-      [this, fileName, model](std::exception_ptr failure) { Loaded(fileName, model, failure); });
+  LoadInBackground(fileName, std::move(options), &TForm1::Loaded);
 }
 
 void TForm1::Loaded(const std::string& fileName, const ModelHolder& model,

@@ -157,6 +157,11 @@ class TForm1 : public QMainWindow {
   // remembered for the model.
   void RememberSeries(int row);
   void Loaded(const std::string& fileName, const ModelHolder& model, std::exception_ptr failure);
+  // Loads the model off this thread (its cache written, as for every model
+  // the window takes), then done on this thread with it or its failure.
+  void LoadInBackground(const std::string& fileName, LoadOptions options,
+                        void (TForm1::*done)(const std::string&, const ModelHolder&,
+                                             std::exception_ptr));
   void StartReport();
   // The output folder made, then the report; or the failure said.
   void MakeFolderAndReport();

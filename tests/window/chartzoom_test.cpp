@@ -22,14 +22,6 @@
 namespace borx {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(text.substr(at, end - at));
-  return lines;
-}
-
 class ChartZoom : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,7 +154,8 @@ TEST_F(ChartZoom, TheFittedAxisTheSavesAndTheNumbersAreThoseShown) {
       ChartBytes(*MakeProfileChart(ProfileChart::Seasonal, SeriesKind::Wind, "VEL_a",
                                    ProfileStatistics("VEL_a", model_->Deformers[0])),
                  ProfileChart::Seasonal, OutputFormat::Csv, csv);
-  const std::vector<std::string> rows = Lines(whole), shown = Lines(test::ReadFile(csv));
+  const std::vector<std::string> rows = test::Split(whole, '\n'),
+                                 shown = test::Split(test::ReadFile(csv), '\n');
   const TDAofNReal& x = expected->XSeriesList.front()->Values;
   std::vector<std::string> inRange{rows[0]};
   for (int i = 0; i < x.Length(); ++i)

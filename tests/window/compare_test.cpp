@@ -23,19 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Split(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (std::size_t end; (end = text.find(at, from)) != std::string::npos; from = end + 1)
-    parts.push_back(text.substr(from, end - from));
-  if (from < text.size()) parts.push_back(text.substr(from));
-  return parts;
-}
-
 // A column of a CSV, its heading first.
 std::vector<std::string> Column(const std::string& csv, std::size_t k) {
   std::vector<std::string> column;
-  for (const std::string& line : Split(csv, '\n')) column.push_back(Split(line, ',').at(k));
+  for (const std::string& line : test::Split(csv, '\n'))
+    column.push_back(test::Split(line, ',').at(k));
   return column;
 }
 

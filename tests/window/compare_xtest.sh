@@ -19,24 +19,9 @@ source "$(dirname "$0")/xdisplay.sh"
 require_tools Xvfb xdotool
 start_display
 
-layout="$work/layout.txt"
-fact() { awk -v n="$1" -v f="${2:-2}" '$1 == n { print $f }' "$layout"; }
-
-# Starts the program in $work with a fresh HOME ($1) on the models given.
-start() {
-  local home=$1
-  shift
-  rm -f "$layout"
-  mkdir -p "$home"
-  (cd "$work" && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$work" \
-    BORX_EXPLORER_LAYOUT="$layout" "$program" "$@" >"$home.log" 2>&1) &
-  pids+=($!)
-  last=$!
-}
-
 cp "$model" "$work/norte.txt"
 cp "$model" "$work/sur.txt"
-start "$work/home" norte.txt sur.txt
+start_explorer "$work/home" -- norte.txt sur.txt
 for _ in $(seq 300); do
   [ -f "$layout" ] && [ "$(fact legend)" = "norte|sur" ] && break
   sleep 0.1
@@ -60,7 +45,7 @@ wait "$last" 2>/dev/null || true
 # Writing off: the model is shown and nothing is written.
 mkdir -p "$work/quiet/.config/borx-explorer"
 printf '[General]\nwriteOnLoad=false\n' >"$work/quiet/.config/borx-explorer/borx-explorer.conf"
-start "$work/quiet" norte.txt
+start_explorer "$work/quiet" -- norte.txt
 for _ in $(seq 300); do
   [ -f "$layout" ] && [ "$(fact chart_texts)" != "" ] && [ "$(fact chart_texts)" != 0 ] && break
   sleep 0.1

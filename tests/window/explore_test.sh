@@ -20,22 +20,15 @@ require_tools Xvfb import compare openbox xdotool
 start_display
 start_window_manager
 
-layout="$work/layout.txt"
-fact() { awk -v n="$1" -v f="${2:-2}" '$1 == n { print $f }' "$layout"; }
-
 cp "$model" "$work/model.txt"
-mkdir -p "$work/home"
-(cd "$work" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work" BORX_EXPLORER_LAYOUT="$layout" \
-  "$program" model.txt >"$work/program.log" 2>&1) &
-pids+=($!)
-last=$!
+start_explorer "$work/home" -- model.txt
 main=$(timeout 10 xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1) || true
-[ -n "$main" ] || fail "no window titled Form1: $(cat "$work/program.log")"
+[ -n "$main" ] || fail "no window titled Form1: $(cat "$work/home.log")"
 for _ in $(seq 300); do
   [ -f "$layout" ] && [ "$(fact chart_texts)" != "" ] && [ "$(fact chart_texts)" != 0 ] && break
   sleep 0.1
 done
-[ "$(fact chart_texts)" != 0 ] || fail "no chart shown: $(cat "$layout" "$work/program.log")"
+[ "$(fact chart_texts)" != 0 ] || fail "no chart shown: $(cat "$layout" "$work/home.log")"
 sleep 0.5
 
 read -r cx cy cw ch <<<"$(fact seasonal_on_screen 2) $(fact seasonal_on_screen 3) $(fact seasonal_on_screen 4) $(fact seasonal_on_screen 5)"

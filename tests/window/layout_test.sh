@@ -42,26 +42,17 @@ for i in range(2):
 open(sys.argv[1], "w").write(s + "ign\n")
 PY
 
-layout="$work/layout.txt"
-# The value of a fact of the layout: fact NAME [FIELD].
-fact() { awk -v n="$1" -v f="${2:-2}" '$1 == n { print $f }' "$layout"; }
-
 start() {
-  rm -f "$layout"
-  mkdir -p "$work/home"
-  (cd "$work" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work" BORX_EXPLORER_LAYOUT="$layout" \
-    "$@" "$program" dos.txt >"$work/program.log" 2>&1) &
-  pids+=($!)
-  last=$!
+  start_explorer "$work/home" "$@" -- dos.txt
   main=$(timeout 10 xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1) ||
     true
-  [ -n "$main" ] || fail "no window titled Form1: $(cat "$work/program.log")"
+  [ -n "$main" ] || fail "no window titled Form1: $(cat "$work/home.log")"
   # Until the report has run and both warnings are shown.
   for _ in $(seq 300); do
     [ -f "$layout" ] && [ "$(fact warnings)" = 2 ] && [ "$(fact chart_texts)" != 0 ] && break
     sleep 0.1
   done
-  [ "$(fact warnings)" = 2 ] || fail "the two warnings never showed: $(cat "$layout" "$work/program.log")"
+  [ "$(fact warnings)" = 2 ] || fail "the two warnings never showed: $(cat "$layout" "$work/home.log")"
 }
 
 # Waits until the layout written is that of a client area of the size

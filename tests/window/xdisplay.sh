@@ -5,6 +5,13 @@
 #   start_display           $work (removed at exit), $pids (killed at exit),
 #                           Xvfb on a free display, DISPLAY and the xcb platform
 #   start_window_manager    openbox, once it answers for its desktops
+#   start_explorer HOME [VAR=VALUE...] [-- ARG...]
+#                           $program started in $work with HOME (its output
+#                           in HOME.log), the environment's VAR=VALUE and the
+#                           ARGs, writing what its window shows of its layout
+#                           to $layout; its pid in $last
+#   fact NAME [FIELD]       field FIELD (2, the first value, by default) of
+#                           the layout's line NAME
 #   fail MESSAGE            says it, exits 1
 #   ends PID                waits at most 10 seconds for the process to end
 
@@ -36,6 +43,7 @@ start_display() {
     exit 1
   fi
   export DISPLAY=":$(cat "$work/display")"
+  layout="$work/layout.txt"
   export QT_QPA_PLATFORM=xcb
 }
 
@@ -70,3 +78,22 @@ ends() {
   done
   return 1
 }
+
+start_explorer() {
+  local home=$1
+  shift
+  local vars=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    vars+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  rm -f "$layout"
+  mkdir -p "$home"
+  (cd "$work" && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$work" \
+    BORX_EXPLORER_LAYOUT="$layout" "${vars[@]}" "$program" "$@" >"$home.log" 2>&1) &
+  pids+=($!)
+  last=$!
+}
+
+fact() { awk -v n="$1" -v f="${2:-2}" '$1 == n { print $f }' "$layout"; }
